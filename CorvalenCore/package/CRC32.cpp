@@ -1,0 +1,57 @@
+#include "package/CRC32.h"
+
+#include <cstring>
+
+namespace Corvalen::CRC32 {
+
+namespace {
+
+Tables buildTables() {
+    Tables t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+        t[0][n] = c;
+    }
+    for (int k = 1; k < 8; ++k)
+        for (std::uint32_t n = 0; n < 256; ++n)
+            t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+    return t;
+}
+
+std::uint32_t loadLE32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+} // namespace
+
+const Tables& tables() {
+    static const Tables instance = buildTables(); // thread-safe once-only initialisation
+    return instance;
+}
+
+void updateRaw(const Tables& t, const std::uint8_t*& position, const std::uint8_t* end, std::uint32_t& reg) {
+    const std::uint8_t* p = position;
+    std::uint32_t r = reg;
+    // Slicing by eight: one step consumes eight bytes through eight table look-ups.
+    while (end - p >= 8) {
+        const std::uint32_t w = r ^ loadLE32(p);
+        r = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][w >> 24] ^
+            t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        p += 8;
+    }
+    while (p < end) r = (r >> 8) ^ t[0][(r ^ *p++) & 0xFF];
+    position = p;
+    reg = r;
+}
+
+std::uint32_t update(std::uint32_t crc, const void* bytes, std::size_t count) {
+    if (count == 0) return crc;
+    const auto* p = static_cast<const std::uint8_t*>(bytes);
+    std::uint32_t reg = ~crc;
+    updateRaw(tables(), p, p + count, reg);
+    return ~reg;
+}
+
+} // namespace Corvalen::CRC32

@@ -1,0 +1,168 @@
+#include "platform/UnicodeText.h"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/casemap.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+namespace Corvalen::UnicodeText {
+
+namespace {
+
+bool isASCII(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// Decodes one scalar at `i`; returns its length, or 0 for an ill-formed sequence, setting
+// `bad` to the length of the maximal ill-formed subpart (at least 1).
+std::size_t decodeOne(std::string_view s, std::size_t i, std::size_t& bad) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    const std::size_t n = s.size();
+    bad = 1;
+    if (c < 0x80) return 1;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) { len = 3; lo = 0xA0; }
+    else if (c == 0xED) { len = 3; hi = 0x9F; }
+    else if (c >= 0xE1 && c <= 0xEF) len = 3;
+    else if (c == 0xF0) { len = 4; lo = 0x90; }
+    else if (c == 0xF4) { len = 4; hi = 0x8F; }
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if (i + k >= n) { bad = k; return 0; }
+        const unsigned char d = b(i + k);
+        const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+        if (d < l || d > h) { bad = k; return 0; }
+    }
+    return len;
+}
+
+std::string toUTF8(const icu::UnicodeString& u) {
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString fromUTF8(std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+} // namespace
+
+bool isValidUTF8(std::string_view text) {
+    std::size_t bad;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = decodeOne(text, i, bad);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string repairUTF8(std::string_view text) {
+    if (isValidUTF8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t bad;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t len = decodeOne(text, i, bad);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            i += bad;
+        } else {
+            out.append(text.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+std::string textKey(std::string_view utf8) {
+    if (isASCII(utf8)) return std::string(utf8);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return repairUTF8(utf8);
+    const icu::UnicodeString source = fromUTF8(utf8);
+    if (nfc->isNormalized(source, status) && U_SUCCESS(status)) return repairUTF8(utf8);
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString normal = nfc->normalize(source, status);
+    if (U_FAILURE(status)) return repairUTF8(utf8);
+    return toUTF8(normal);
+}
+
+std::string lowercased(std::string_view utf8) {
+    if (isASCII(utf8)) {
+        std::string out(utf8);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    icu::UnicodeString u = fromUTF8(utf8);
+    u.toLower(icu::Locale::getRoot());
+    return toUTF8(u);
+}
+
+std::string caseInsensitiveKey(std::string_view utf8) { return textKey(lowercased(utf8)); }
+
+std::size_t utf16Length(std::string_view utf8) {
+    std::size_t units = 0, bad;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t len = decodeOne(utf8, i, bad);
+        if (len == 0) { ++units; i += bad; continue; }
+        units += len == 4 ? 2 : 1;
+        i += len;
+    }
+    return units;
+}
+
+namespace {
+
+// Calls `visit(endByte)` after each grapheme cluster until it returns false.
+template <typename Visit>
+void forEachGraphemeEnd(std::string_view utf8, Visit visit) {
+    if (utf8.empty()) return;
+    const std::string valid = repairUTF8(utf8);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* text = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
+    if (U_FAILURE(status) || !it) {
+        utext_close(text);
+        return;
+    }
+    it->setText(text, status);
+    // UTF-8 UText indices are byte offsets into `valid`, which equals `utf8` when it was valid.
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next())
+        if (!visit(static_cast<std::size_t>(end))) break;
+    utext_close(text);
+}
+
+} // namespace
+
+std::size_t graphemeCount(std::string_view utf8) {
+    std::size_t count = 0;
+    forEachGraphemeEnd(utf8, [&](std::size_t) { ++count; return true; });
+    return count;
+}
+
+std::size_t graphemePrefixBytes(std::string_view utf8, std::size_t count) {
+    if (count == 0) return 0;
+    std::size_t result = utf8.size(), seen = 0;
+    const bool valid = isValidUTF8(utf8);
+    forEachGraphemeEnd(utf8, [&](std::size_t end) {
+        if (++seen == count) {
+            result = valid ? end : utf8.size();
+            return false;
+        }
+        return true;
+    });
+    return result;
+}
+
+} // namespace Corvalen::UnicodeText

@@ -1,0 +1,59 @@
+#include "package/CRC32.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace CRC32 = Corvalen::CRC32;
+
+namespace {
+
+// The plain bit-by-bit reflected CRC-32, as the reference.
+std::uint32_t bitwiseCRC(const std::vector<std::uint8_t>& bytes) {
+    std::uint32_t reg = 0xFFFFFFFFu;
+    for (std::uint8_t b : bytes) {
+        reg ^= b;
+        for (int k = 0; k < 8; ++k) reg = (reg & 1) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+    }
+    return ~reg;
+}
+
+} // namespace
+
+TEST(CRC32, KnownValues) {
+    const std::string check = "123456789";
+    EXPECT_EQ(CRC32::update(0, check.data(), check.size()), 0xCBF43926u);
+    EXPECT_EQ(CRC32::update(0, nullptr, 0), 0u);
+    EXPECT_EQ(CRC32::update(0x12345678u, check.data(), 0), 0x12345678u);
+}
+
+TEST(CRC32, AnySplitIntoChunksGivesTheSameValueAsOneCall) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> bytes(4099);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    const std::uint32_t whole = CRC32::update(0, bytes.data(), bytes.size());
+    EXPECT_EQ(whole, bitwiseCRC(bytes));
+    for (std::size_t maxChunk : {1u, 3u, 7u, 8u, 9u, 64u, 1000u}) {
+        std::uint32_t crc = 0;
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+            const std::size_t n = std::min<std::size_t>(random() % (maxChunk + 1), bytes.size() - at);
+            crc = CRC32::update(crc, bytes.data() + at, n); // zero-length chunks included
+            at += n;
+        }
+        EXPECT_EQ(crc, whole) << maxChunk;
+    }
+}
+
+TEST(CRC32, RawRegisterCarriedAcrossChunks) {
+    std::vector<std::uint8_t> bytes(100);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31);
+    std::uint32_t reg = 0xFFFFFFFFu;
+    const std::uint8_t* p = bytes.data();
+    CRC32::updateRaw(CRC32::tables(), p, bytes.data() + 13, reg);
+    EXPECT_EQ(p, bytes.data() + 13);
+    CRC32::updateRaw(CRC32::tables(), p, bytes.data() + bytes.size(), reg);
+    EXPECT_EQ(~reg, bitwiseCRC(bytes));
+}
