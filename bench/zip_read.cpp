@@ -163,7 +163,7 @@ int main() {
     std::printf("ZipArchive::read (file reads, inflate, size and CRC checks): %8.0f MB/s\n", mb / ours);
     std::printf("bare ISA-L isal_inflate, in memory, no CRC:                 %8.0f MB/s\n", mb / bare);
     std::printf("bare ISA-L isal_inflate, in memory, with ISA-L's CRC-32:    %8.0f MB/s\n", mb / bareWithCRC);
-    std::printf("our CRC32::update alone (slicing by eight):                 %8.0f MB/s\n", firstXML.size() / 1e6 / crcAlone);
+    std::printf("our CRC32::update alone:                                    %8.0f MB/s\n", firstXML.size() / 1e6 / crcAlone);
     std::printf("ours / bare inflate: %.0f%% (target 85%%); ours / bare with CRC: %.0f%%\n", 100 * bare / ours,
                 100 * bareWithCRC / ours);
     std::filesystem::remove(path);
