@@ -2,7 +2,9 @@
 //   bench-csv_read [MEGABYTES]   (default 200)
 #include "text/CSV.h"
 
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,17 @@
 using namespace Corvalen;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// Counts allocations, to show that a warm reader allocates nothing per field.
+static std::atomic<std::size_t> allocations{0};
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,8 +85,10 @@ int main(int argc, char** argv) {
 
     std::size_t records = 0, fields = 0, fieldBytes = 0;
     double best = 1e9;
+    std::size_t readAllocations = 0;
     for (int round = 0; round < 3; ++round) {
         records = fields = fieldBytes = 0;
+        const std::size_t before = allocations.load();
         t0 = Clock::now();
         CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {}, [&](const CSVRecord& record) {
             ++records;
@@ -81,6 +96,7 @@ int main(int argc, char** argv) {
             for (std::string_view f : record) fieldBytes += f.size();
         });
         best = std::min(best, seconds(Clock::now() - t0));
+        readAllocations = allocations.load() - before;
     }
 
     const std::string script =
@@ -102,6 +118,7 @@ int main(int argc, char** argv) {
 
     std::printf("CSV reading, %.1f MB, %zu records, %zu fields (%zu field bytes)\n", mb, records, fields, fieldBytes);
     std::printf("  ours   CSV::readRecords (UTF-8 in memory, best of 3): %8.1f MB/s  (%.3f s)\n", mb / best, best);
+    std::printf("  ours   allocations during one whole read:               %8zu\n", readAllocations);
     std::printf("  ours   CSV::loadFile (read, detect, decode):          %8.1f MB/s  (%.3f s)\n", mb / loadSeconds, loadSeconds);
     std::printf("  ours   load and read together:                          %8.1f MB/s\n", mb / (loadSeconds + best));
     if (pySeconds > 0)

@@ -1,6 +1,7 @@
 #include "text/CSVReader.h"
 
 #include "platform/UnicodeText.h"
+#include "workbook/CorvalenError.h"
 
 #include <cstring>
 
@@ -73,6 +74,7 @@ void CSVReader::addBytes(CSVRecord& record, std::size_t fieldStart, const char* 
 void CSVReader::endField(CSVRecord& record, std::size_t fieldStart) {
     ++record.fieldCount_;
     std::string& bytes = record.bytes_;
+    if (bytes.size() > fieldStart) record.nonEmpty_ = true;
     if (record.ends_.size() >= maxStoredFields_) {
         bytes.resize(fieldStart);
         return;
@@ -153,5 +155,18 @@ bool CSVReader::next(CSVRecord& record) {
         return true;
     }
 }
+
+namespace CSV {
+
+std::size_t countRecords(std::string_view utf8, std::uint8_t delimiter, std::size_t maxFieldBytes,
+                         const std::function<bool()>& isCancelled) {
+    std::size_t count = 0;
+    readRecords(utf8, delimiter, maxFieldBytes, isCancelled, [&](const CSVRecord& record) {
+        if (count > 0 || record.hasNonEmptyField()) ++count;
+    });
+    return count;
+}
+
+} // namespace CSV
 
 } // namespace Corvalen

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "workbook/CorvalenError.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +41,8 @@ public:
     bool empty() const { return ends_.empty(); }
     // Number of fields the record has, stored or not.
     std::size_t fieldCount() const { return fieldCount_; }
+    // Whether any field, stored or not, holds text.
+    bool hasNonEmptyField() const { return nonEmpty_; }
 
     std::string_view operator[](std::size_t index) const {
         const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
@@ -56,6 +57,7 @@ public:
         bytes_.clear();
         ends_.clear();
         fieldCount_ = 0;
+        nonEmpty_ = false;
     }
 
 private:
@@ -63,6 +65,7 @@ private:
     std::string bytes_;               // the stored fields' bytes, back to back
     std::vector<std::size_t> ends_;   // end offset of each stored field in bytes_
     std::size_t fieldCount_ = 0;
+    bool nonEmpty_ = false;
 };
 
 namespace CSV {
@@ -111,6 +114,11 @@ namespace CSV {
 
 // Calls `consumer(const CSVRecord&)` once per record of `utf8`, in order. Empty text yields no
 // record; an empty line yields an empty record. Whatever the consumer throws ends the reading.
+// The counting variant: the number of records from the first one that holds a non-empty field
+// to the end of the text (empty lines before it are not counted, later ones are).
+std::size_t countRecords(std::string_view utf8, std::uint8_t delimiter, std::size_t maxFieldBytes,
+                         const std::function<bool()>& isCancelled);
+
 template <class Consumer>
 void readRecords(std::string_view utf8, std::uint8_t delimiter, std::size_t maxFieldBytes,
                  const std::function<bool()>& isCancelled, Consumer&& consumer) {

@@ -98,8 +98,28 @@ TEST(CSVReader, KeepsAtMostSixteenThousandFieldsButCountsThemAll) {
         lastStored = std::string(r[r.size() - 1]);
     });
     EXPECT_EQ(stored, (std::vector<std::size_t>{16'384, 1}));
+    EXPECT_EQ(lastStored, "next");
     EXPECT_EQ(counted, (std::vector<std::size_t>{20'001, 1}));
     EXPECT_EQ(lastStored, "next");
+}
+
+TEST(CSVReader, ANonEmptyFieldBeyondTheStoredOnesStillCounts) {
+    std::vector<bool> content;
+    Corvalen::CSV::readRecords(std::string(20'000, ',') + "far\n,,\n\"\"\n", ',', Corvalen::CSV::maxFieldBytes, {},
+                               [&](const CSVRecord& r) { content.push_back(r.hasNonEmptyField()); });
+    EXPECT_EQ(content, (std::vector<bool>{true, false, false}));
+}
+
+TEST(CSVReader, CountsRecordsFromTheFirstThatHoldsText) {
+    const std::vector<std::pair<std::string, std::size_t>> cases = {
+        {"", 0},
+        {"\n\n,,\n\"\"\n", 0},
+        {"\n,\nhead,er\n\n1,2\n\n", 4},
+        {"a", 1},
+        {"\n" + std::string(20'000, ',') + "x\n\n", 2},
+    };
+    for (const auto& [text, count] : cases)
+        EXPECT_EQ(Corvalen::CSV::countRecords(text, ',', Corvalen::CSV::maxFieldBytes, {}), count) << text;
 }
 
 TEST(CSVReader, PollsForCancellationEveryFourThousandNinetySixRecordEnds) {
