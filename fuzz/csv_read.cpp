@@ -4,6 +4,7 @@
 #include "text/CSV.h"
 #include "workbook/CorvalenError.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const CorvalenError&) {
             continue; // an overlong field
         }
+        std::size_t fromText = 0;
+        for (const auto& record : records)
+            if (fromText > 0 || std::any_of(record.begin(), record.end(), [](const std::string& f) { return !f.empty(); }))
+                ++fromText;
+        if (CSV::countRecords(resolved.text, d, 4096, {}) != fromText) std::abort();
         // Written back with the field writer, the same records read again. A record of one empty
         // field is written as an empty line and comes back empty.
         if (d == '"' || d == '\r' || d == '\n') continue;
