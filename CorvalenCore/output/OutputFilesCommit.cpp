@@ -123,11 +123,19 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
     if (int error = FileCalls::syncFile(temp); error != 0 && error != ENOENT && error != ENOTDIR)
         throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(error));
 
+    // A crash between placement and the journal line below must not leave an output that recovery
+    // cannot prove to be ours: the placed file keeps the temporary file's identity, so it is
+    // journalled under the candidate name before it gets that name.
+    const auto identity = FileCalls::identityOf(temp);
+
     for (int attempt = 1;; ++attempt) {
         const std::string b = finalBase(base, ext);
         fs::path candidate = folder / (b + "." + ext);
         for (std::uint64_t n = 2; !nameIsFree(candidate, taken); ++n)
             candidate = folder / (b + " (" + std::to_string(n) + ")." + ext);
+        if (identity)
+            RunJournal::record(RunJournal::Entry{"final", candidate.string(), identity->device, identity->inode,
+                                                 identity->birthNanoseconds});
         const int result = place(temp, candidate);
         if (result == 0) {
             RunJournal::noteFinal(candidate);

@@ -86,12 +86,15 @@ TEST(RunJournal, RecordsEveryTemporaryAndFinalFileOfARunDurably) {
     TestSupport::writeTemporaryOutput(temp, "x");
     const fs::path final = OutputFiles::commit(temp, out, "Out", "csv", {});
 
+    // Journalled once before it takes the name (a crash in between must not hide it) and once after.
     const auto written = journalLines(*journal);
-    ASSERT_EQ(written.size(), 2u);
-    const auto entry = RunJournal::decode(written[1]);
-    ASSERT_TRUE(entry);
-    EXPECT_EQ(*entry, finalEntry(final));
-    EXPECT_TRUE(entry->dev && entry->ino);
+    ASSERT_EQ(written.size(), 3u);
+    for (int i : {1, 2}) {
+        const auto entry = RunJournal::decode(written[i]);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(*entry, finalEntry(final));
+        EXPECT_TRUE(entry->dev && entry->ino);
+    }
 
     RunJournal::end();
     EXPECT_FALSE(RunJournal::currentJournal());
