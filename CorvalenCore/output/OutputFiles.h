@@ -18,6 +18,8 @@ inline constexpr std::size_t pathRuleExtraBytes = 1 + 120 + 24;
 inline constexpr std::size_t pathRuleLimit = 1024;
 inline constexpr double staleSeconds = 86'400;
 inline constexpr int maxCommitAttempts = 5;
+// Names lost to another process that took them first do not use up attempts, up to this bound.
+inline constexpr int maxNamesLostToOthers = 1000;
 inline constexpr const char* fallbackBaseName = "Untitled";
 inline constexpr const char* reservedAttribute = "dev.pellmoor.corvalen.reserved"; // in the user namespace
 

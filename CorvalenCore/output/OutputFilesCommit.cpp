@@ -128,6 +128,7 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
     // journalled under the candidate name before it gets that name.
     const auto identity = FileCalls::identityOf(temp);
 
+    int lostToOthers = 0;
     for (int attempt = 1;; ++attempt) {
         const std::string b = finalBase(base, ext);
         fs::path candidate = folder / (b + "." + ext);
@@ -144,6 +145,10 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
         if (result != EEXIST)
             throw CorvalenError::cannotWrite(quotedName(folder) + " refused the file " + candidate.filename().string() +
                                              " because " + CorvalenError::reasonForErrno(result));
+        // Another process took the name between the test and the placement: it shows now, and the
+        // next choice skips it. Only a name that still looks free uses up an attempt.
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) == 0 && ++lostToOthers <= maxNamesLostToOthers) --attempt;
         if (attempt == maxCommitAttempts)
             throw CorvalenError::cannotWrite("no free name for " + base + " in " + quotedName(folder));
     }

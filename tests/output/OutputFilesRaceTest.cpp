@@ -166,6 +166,8 @@ TEST(OutputFilesRace, RecoveryAfterAKilledRunRemovesExactlyThatRunsFiles) {
                 if (name != "Out.xlsx" && name != "notes.txt" && !isOurs(name)) saved = name;
             if (!saved.empty()) {
                 fs::remove(out / saved);
+                ::usleep(30'000); // birth times tick coarsely; no person saves faster
+
                 writeText(out / saved, "saved by the user");
                 ++userSaves;
             }

@@ -253,8 +253,10 @@ TEST(OutputFiles, DiscardsOnlyFilesThisProcessCommittedThatAreStillTheSame) {
     const fs::path replaced = placeOutput(folder.path(), "Replaced", "csv");
     const fs::path untouched = placeOutput(folder.path(), "Untouched", "csv");
     writeText(folder / "Foreign.csv", "not ours");
-    // The user saves a new file under the committed name.
+    // The user saves a new file under the committed name. Birth times tick coarsely (a few
+    // milliseconds), and no person saves faster than this.
     fs::remove(replaced);
+    ::usleep(30'000);
     writeText(folder / "elsewhere", "user's");
     fs::rename(folder / "elsewhere", replaced);
 
@@ -272,4 +274,21 @@ TEST(OutputFiles, DiscardsOnlyFilesThisProcessCommittedThatAreStillTheSame) {
     OutputFiles::discard({{again, "a"}});
     EXPECT_TRUE(fs::exists(again));
     (void)kept;
+}
+
+TEST(OutputFiles, NamesLostToOtherProcessesDoNotUseUpAttempts) {
+    ScratchFolder folder;
+    TestSupport::FaultInjection faults;
+    int taken = 0;
+    // Seven times in a row another process takes the chosen name just before the placement.
+    faults.before = [&](Call call, const fs::path& path) {
+        if (call == Call::link && taken < 7 && !fs::exists(path)) {
+            writeText(path, "theirs");
+            ++taken;
+        }
+    };
+    EXPECT_EQ(placeOutput(folder.path(), "Out", "xlsx", {}, "ours"), folder / "Out (8).xlsx");
+    EXPECT_EQ(readText(folder / "Out.xlsx"), "theirs");
+    EXPECT_EQ(readText(folder / "Out (7).xlsx"), "theirs");
+    EXPECT_EQ(readText(folder / "Out (8).xlsx"), "ours");
 }
