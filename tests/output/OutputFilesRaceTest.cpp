@@ -140,9 +140,10 @@ TEST(OutputFilesRace, RecoveryAfterAKilledRunRemovesExactlyThatRunsFiles) {
     for (int i = 0; i < 3; ++i) span = std::max<long long>(span, timeOneRun());
     span = std::max<long long>(span * 5 / 4, 200);
 
-    int killedWithJournal = 0, userSaves = 0;
+    int killedWithJournal = 0, userSaves = 0, rounds = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
     for (int round = 0; round < 300 && std::chrono::steady_clock::now() < deadline; ++round) {
+        ++rounds;
         const fs::path out = scratch / ("out" + std::to_string(round));
         fs::create_directories(out);
         writeText(out / "Out.xlsx", "the user's own");
@@ -186,16 +187,21 @@ TEST(OutputFilesRace, RecoveryAfterAKilledRunRemovesExactlyThatRunsFiles) {
         if (journalled) {
             ++killedWithJournal;
             EXPECT_EQ(runOutputs, Names{}) << "round " << round;
-            if (!saved.empty()) EXPECT_EQ(readText(out / saved), "saved by the user");
+            if (!saved.empty()) {
+                EXPECT_EQ(readText(out / saved), "saved by the user");
+            }
         } else {
             // Killed before the run began, or after it ended: nothing of it, or all of it, whole.
             EXPECT_TRUE(runOutputs.empty() || runOutputs.size() == outputsPerRun) << "round " << round;
             for (const auto& name : runOutputs) EXPECT_EQ(fs::file_size(out / name), 256u * 1024) << name;
+            // Keep the kills inside the runs when this machine is slower or faster than measured.
+            span = runOutputs.empty() ? span * 5 / 4 : std::max<long long>(span * 4 / 5, 200);
         }
         if (::testing::Test::HasFailure()) break;
         fs::remove_all(out);
     }
-    EXPECT_GT(killedWithJournal, 10) << "the kills missed the runs";
+    EXPECT_GE(killedWithJournal, std::max(5, rounds / 5))
+        << "the kills missed the runs: " << killedWithJournal << " of " << rounds << " rounds";
     RecordProperty("killedWithJournal", killedWithJournal);
     RecordProperty("userSaves", userSaves);
 }
