@@ -158,8 +158,12 @@ const std::vector<std::string>& splitDocuments() {
 
 TEST(XMLPushParser, EveryChunkSizeGivesTheSameEvents) {
     for (const std::string& doc : splitDocuments()) {
+        for (const bool fastCells : {false, true}) {
+            const Events whole = parseInChunks(doc, 0, fastCells);
+            for (std::size_t chunk : {1, 2, 3, 7, 13, 65536})
+                EXPECT_EQ(parseInChunks(doc, chunk, fastCells), whole) << doc << " " << chunk << " " << fastCells;
+        }
         const Events whole = parseInChunks(doc, 0);
-        for (std::size_t chunk : {1, 2, 3, 7, 13, 65536}) EXPECT_EQ(parseInChunks(doc, chunk), whole) << doc << " " << chunk;
         for (std::size_t cut = 3; cut < doc.size(); ++cut) EXPECT_EQ(parseSplit(doc, {cut}), whole) << doc << " @" << cut;
     }
 }
