@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FileIO.h"
-#include "platform/FunctionRef.h"
+#include "package/FunctionRef.h"
 
 #include <cstdint>
 #include <filesystem>
