@@ -4,8 +4,7 @@
 
 namespace Corvalen {
 
-// One attribute of an element: the qualified name as written and the value
-// (entities already decoded when it comes from the push parser).
+// One attribute: the qualified name as written (prefix included) and its decoded value.
 struct XAttr {
     std::string name;
     std::string value;
