@@ -94,6 +94,7 @@ private:
     // Skip mode resumes a waiting token from a small state instead of keeping its bytes.
     SkipToken skipToken_ = SkipToken::none;
     std::uint8_t skipQuote_ = 0;
+    bool skipSlash_ = false; // the last byte of a waiting tag was "/"
     // The fast path asks again about a waiting cell only once its buffered bytes have doubled;
     // a waiting cell it refused is not asked about again.
     std::size_t fastWait_ = 0;
