@@ -77,6 +77,10 @@ struct Cell {
     // below count; else absent.
     std::optional<std::size_t> sharedStringIndex(std::size_t count) const;
 
+    // The plain text of stored inline-string XML: the t texts of the root and of its
+    // runs, entities and then _xHHHH_ escapes decoded; empty when it does not parse.
+    static std::string inlineStringPlainText(std::string_view xml);
+
     // Number to text everywhere but CSV export: integers up to 15 digits plainly,
     // else the shortest text that reads back exactly (%.15g or %.17g for exponents).
     static std::string numberText(double x);
