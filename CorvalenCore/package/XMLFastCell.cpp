@@ -177,8 +177,28 @@ Step readFormulaAttributes(const char* b, std::size_t n, std::size_t& p, CellFor
     }
 }
 
+// The cell's new formula, in the spare extension when no other cell holds it, so
+// that a warm parser keeps reusing one extension and its strings.
+CellFormula& startFormula(Cell& cell, CellExtRef& spareExt) {
+    if (spareExt.unique()) cell.ext = std::move(spareExt);
+    CellExt& ext = cell.ensureExt();
+    ext.inlineRaw.reset();
+    ext.extra.clear();
+    ext.newString.reset();
+    ext.otherType.reset();
+    if (!ext.formula) return ext.formula.emplace();
+    CellFormula& formula = *ext.formula;
+    formula.text.clear();
+    formula.type.reset();
+    formula.ref.reset();
+    formula.si.reset();
+    formula.other.clear();
+    return formula;
+}
+
 // Reads the c element at b[i] into cell. On `ok`, end is the index after its last ">".
-Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size_t& end, TextDecoder& decoder) {
+Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size_t& end, TextDecoder& decoder,
+              CellExtRef& spareExt) {
     std::size_t p = i + 2;
 
     // The start tag: only r, s and t, double-quoted, with "=" right after the name.
@@ -250,7 +270,7 @@ Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size
             std::size_t q = p + 2;
             if (q >= n) return Step::more;
             if (!isSpace(b[q]) && b[q] != '/' && b[q] != '>') return Step::no; // another element, such as fx
-            CellFormula& formula = cell.ensureExt().formula.emplace();
+            CellFormula& formula = startFormula(cell, spareExt);
             bool selfClosing = false;
             if (const Step s = readFormulaAttributes(b, n, q, formula, selfClosing, decoder); s != Step::ok) return s;
             if (!selfClosing) {
@@ -302,9 +322,19 @@ Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size
 } // namespace
 
 XMLPushParser::FastResult XMLPushParser::fastCell(const char* bytes, std::size_t n, std::size_t i, std::size_t& end) {
-    Cell cell;
+    // Start from a blank cell that keeps the buffers of the last one.
+    Cell& cell = fastScratch_;
+    cell.rowS = 0;
+    cell.colS = 0;
+    cell.styleS = 0;
+    cell.tcode = 0;
+    cell.v.reset();
+    if (cell.ext) {
+        if (cell.ext.unique()) fastSpareExt_ = std::move(cell.ext);
+        cell.ext = nullptr;
+    }
     TextDecoder decoder(valueScratch_, textScratch_);
-    switch (readCell(bytes, n, i, cell, end, decoder)) {
+    switch (readCell(bytes, n, i, cell, end, decoder, fastSpareExt_)) {
     case Step::ok:
         emitCell(cell);
         return FastResult::cell;

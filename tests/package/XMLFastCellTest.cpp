@@ -1,11 +1,13 @@
 #include "package/XMLPushParser.h"
 
 #include "sheet/Cell.h"
+#include "support/AllocationCounter.h"
 #include "support/SheetCellReader.h"
 #include "workbook/CorvalenError.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -259,4 +261,36 @@ TEST(XMLFastCell, ACellWaitingBeyondThePendingTokenLimitComesAsOrdinaryEvents) {
     } catch (const CorvalenError& e) {
         EXPECT_EQ(e, CorvalenError::corrupt("test.xlsx: xl/worksheets/sheet1.xml", "a text node is too large"));
     }
+}
+
+TEST(XMLFastCell, AWarmParserAllocatesNothingPerCell) {
+    // Every common shape, long values and formulas included; the handler keeps nothing.
+    std::string row = "<row r=\"1\">";
+    for (int k = 0; k < 50; ++k) {
+        row += "<c r=\"A1\" s=\"3\" t=\"s\"><v>" + std::to_string(k) + "</v></c>";
+        row += "<c r=\"B1\"><v>0.30000000000000004441</v></c>";
+        row += "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C300\" si=\"12\">SUM(A1:B1)*VLOOKUP(A1,Data!A:Z,3,FALSE)</f>"
+               "<v>123456.78901234567</v></c>";
+        row += "<c r=\"D1\" t=\"inlineStr\"><is><t>a longer inline text of some length</t></is></c>";
+    }
+    row += "</row>";
+    const std::string part = row;
+    std::size_t cells = 0;
+    auto handler = [&](const Corvalen::XEvent& e) {
+        if (e.kind == Corvalen::XEvent::Kind::cell) ++cells;
+    };
+    XMLPushParser parser("t", handler);
+    parser.fastCells = true;
+    parser.feed(std::string_view("<worksheet><sheetData>"));
+    parser.feed(part); // warms the buffers
+    const std::size_t before = Corvalen::TestSupport::allocationCount();
+    for (int k = 0; k < 20; ++k) parser.feed(part);
+    const std::size_t after = Corvalen::TestSupport::allocationCount();
+    parser.feed(std::string_view("</sheetData></worksheet>"));
+    parser.finish();
+    EXPECT_EQ(cells, 21u * 200u);
+    EXPECT_EQ(after - before, 0u);
+    // The counter does see allocations.
+    auto probe = std::make_unique<std::string>(100, 'x');
+    EXPECT_GT(Corvalen::TestSupport::allocationCount(), after);
 }
