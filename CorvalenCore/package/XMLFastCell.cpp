@@ -3,6 +3,7 @@
 #include "package/XMLEscaping.h"
 #include "platform/UnicodeText.h"
 #include "sheet/Cell.h"
+#include "workbook/CorvalenLimits.h"
 #include "workbook/SharedStringEscapes.h"
 
 #include <cstring>
@@ -125,7 +126,9 @@ private:
 Step readFormulaAttributes(const char* b, std::size_t n, std::size_t& p, CellFormula& formula, bool& selfClosing,
                            TextDecoder& decoder) {
     bool sawType = false, sawRef = false, sawSi = false;
-    for (;;) {
+    // Past the attribute limit the ordinary path reports the element: leave it to it.
+    for (std::int64_t count = 0;; ++count) {
+        if (count > CorvalenLimits::maxXMLAttributes) return Step::no;
         p = skipSpace(b, n, p);
         if (p >= n) return Step::more;
         if (b[p] == '/') {
@@ -145,6 +148,8 @@ Step readFormulaAttributes(const char* b, std::size_t n, std::size_t& p, CellFor
         if (p >= n) return Step::more;
         const std::string_view name(b + nameStart, p - nameStart);
         if (name.empty() || b[p] != '=') return Step::no;
+        // A quote in a name would shift where the ordinary tag scan finds the tag's end.
+        if (name.find_first_of("\"'") != std::string_view::npos) return Step::no;
         ++p;
         if (p >= n) return Step::more;
         if (b[p] != '"') return Step::no;
@@ -202,7 +207,8 @@ Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size
     std::size_t p = i + 2;
 
     // The start tag: only r, s and t, double-quoted, with "=" right after the name.
-    for (;;) {
+    for (std::int64_t count = 0;; ++count) {
+        if (count > CorvalenLimits::maxXMLAttributes) return Step::no;
         p = skipSpace(b, n, p);
         if (p >= n) return Step::more;
         if (b[p] == '/') {

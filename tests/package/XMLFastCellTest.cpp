@@ -126,6 +126,7 @@ const std::vector<Shape> shapes = {
     {R"(<c r="A1"><fo="1">x</fo></c>)", false, "r1 c1 s0 t0 v(none)"},
     {R"(<c r="A1"><f t='shared'>1</f></c>)", false, nullptr},
     {R"(<c r="A1"><f t="shared" t="normal">1</f></c>)", false, nullptr},
+    {R"(<c r="A1"><f a"b="1" c"d="2">1</f></c>)", false, nullptr},
     {R"(<c r="A1"><f>1</f ></c>)", false, nullptr},
     {R"(<c r="A1">x<v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
     {R"(<c r="A1"><!-- note --><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
@@ -293,4 +294,55 @@ TEST(XMLFastCell, AWarmParserAllocatesNothingPerCell) {
     // The counter does see allocations.
     auto probe = std::make_unique<std::string>(100, 'x');
     EXPECT_GT(Corvalen::TestSupport::allocationCount(), after);
+}
+
+TEST(XMLFastCell, ElementsOverTheAttributeLimitAreLeftToTheOrdinaryPath) {
+    auto repeated = [](const std::string& attr, int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k) out += attr;
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> elements = {
+        {"<c" + repeated(" r=\"A1\"", 512) + "><v>1</v></c>", "<c" + repeated(" r=\"A1\"", 513) + "><v>1</v></c>"},
+        {"<c><f" + repeated(" a=\"1\"", 512) + ">1</f></c>", "<c><f" + repeated(" a=\"1\"", 513) + ">1</f></c>"},
+    };
+    for (const auto& [atLimit, overLimit] : elements) {
+        const SheetCellReader fast = read(oneCell(atLimit), true);
+        EXPECT_EQ(fast.fastCells, 1);
+        EXPECT_EQ(describe(fast.cells), describe(read(oneCell(atLimit), false).cells));
+        for (bool fastCells : {true, false}) {
+            try {
+                read(oneCell(overLimit), fastCells);
+                ADD_FAILURE() << "no error";
+            } catch (const CorvalenError& e) {
+                EXPECT_EQ(e, CorvalenError::tooLarge("test.xlsx: xl/worksheets/sheet1.xml has an element with too many "
+                                                     "attributes."));
+            }
+        }
+    }
+}
+
+TEST(XMLFastCell, AQuoteInAFormulaAttributeNameIsLeftToTheOrdinaryTagScan) {
+    // The ordinary scan takes the quote as opening a value, so the tag ends elsewhere
+    // (here it never closes properly); the fast path must not read such a cell either.
+    const std::vector<std::string> cells = {
+        R"(<c r="A1"><f a"b="1">x</f></c><c r="B1"><v>"</v></c>)",
+        R"(<c r="A1"><f a'b="1">x</f></c><c r="B1"><v>'</v></c>)",
+    };
+    for (const std::string& c : cells) {
+        std::string fastError, ordinaryError;
+        std::vector<std::string> fastCells, ordinaryCells;
+        try {
+            fastCells = describe(read(oneCell(c), true).cells);
+        } catch (const CorvalenError& e) {
+            fastError = e.description();
+        }
+        try {
+            ordinaryCells = describe(read(oneCell(c), false).cells);
+        } catch (const CorvalenError& e) {
+            ordinaryError = e.description();
+        }
+        EXPECT_EQ(fastError, ordinaryError) << c;
+        EXPECT_EQ(fastCells, ordinaryCells) << c;
+    }
 }

@@ -1,4 +1,4 @@
-#include "support/SheetCellReader.h"
+#include "SheetCellReader.h"
 
 #include "package/XMLEscaping.h"
 #include "platform/UnicodeText.h"
