@@ -161,7 +161,9 @@ TEST(XMLFastCell, ReadsTheCommonShapesAndRefusesTheRestAsTheOrdinaryPathWouldBui
         EXPECT_EQ(fast.fastCells, shape.fast ? 1 : 0) << shape.xml;
         EXPECT_EQ(ordinary.fastCells, 0);
         EXPECT_EQ(describe(fast.cells), describe(ordinary.cells)) << shape.xml;
-        if (shape.expected) EXPECT_EQ(describeCell(fast.cells[0]), shape.expected) << shape.xml;
+        if (shape.expected) {
+            EXPECT_EQ(describeCell(fast.cells[0]), shape.expected) << shape.xml;
+        }
     }
 }
 
