@@ -122,7 +122,7 @@ private:
 };
 
 // The attributes of an f start tag, from p (just after the name) to its closing
-// "/>" or ">"; `closed` tells which.
+// "/>" or ">"; `selfClosing` tells which.
 Step readFormulaAttributes(const char* b, std::size_t n, std::size_t& p, CellFormula& formula, bool& selfClosing,
                            TextDecoder& decoder) {
     bool sawType = false, sawRef = false, sawSi = false;

@@ -64,7 +64,9 @@ std::optional<double> readNumber(std::string_view text) {
         z = large.c_str();
     }
     char* end = nullptr;
-    const double x = strtod_l(z, &end, cLocale());
+    // The process locale could make "," the decimal mark; the C locale never does.
+    const locale_t c = cLocale();
+    const double x = c ? strtod_l(z, &end, c) : std::strtod(z, &end);
     if (end != z + text.size()) return std::nullopt;
     return x;
 }
