@@ -1,6 +1,7 @@
 #include "text/TextParsing.h"
 
 #include "platform/UnicodeText.h"
+#include "text/NumberDecorations.h"
 #include "text/TextScan.h"
 
 #include <algorithm>
@@ -195,7 +196,7 @@ void ColumnEvidence::classify(std::string_view value) {
             return;
         }
         // Digits, signs, spaces and tabs.
-        if (stripNumberDecorations(value).text.empty()) {
+        if (NumberDecorations::strip(value).text.empty()) {
             ++codeCells;
         } else if (isOrganisationNumber(value)) {
             ++orgCells;
@@ -226,8 +227,7 @@ void ColumnEvidence::classify(std::string_view value) {
             }
             return;
         }
-        const StrippedNumber stripped = stripNumberDecorations(value);
-        const std::string_view s = stripped.text;
+        const std::string_view s = NumberDecorations::strip(value).text;
         if (!s.empty() && isDigitByte(s.front()) &&
             std::all_of(s.begin(), s.end(), [](char c) { return isDigitByte(c) || c == '.' || c == ','; }) &&
             dottedShortGroups(s))
@@ -235,10 +235,10 @@ void ColumnEvidence::classify(std::string_view value) {
         return;
     }
 
-    if (n.other > 0 && (n.dollar || value.find("\u20AC") != std::string_view::npos ||
-                        value.find("\u00A3") != std::string_view::npos))
+    if (n.other > 0 && (n.dollar || (!TextScan::isASCII(value) && (value.find("\u20AC") != std::string_view::npos ||
+                                                                  value.find("\u00A3") != std::string_view::npos))))
         ++amountCells;
-    if (!stripNumberDecorations(value).text.empty() && mightBeNumber(value)) ++plainCells;
+    if (!NumberDecorations::strip(value).text.empty() && mightBeNumber(value)) ++plainCells;
 }
 
 void ColumnEvidence::observe(std::string_view value) {
@@ -279,15 +279,11 @@ void ColumnEvidence::observe(std::string_view value) {
 
 SeparatorReading readSeparators(std::string_view value) {
     if (!mightBeNumber(value)) return SeparatorReading::none;
-    std::string stripped;
     std::string_view bytes = value;
     const bool plainBytes = std::all_of(value.begin(), value.end(), [](char c) {
         return isDigitByte(c) || c == '+' || c == ',' || c == '-' || c == '.';
     });
-    if (!plainBytes) {
-        stripped = stripNumberDecorations(value).text;
-        bytes = stripped;
-    }
+    if (!plainBytes) bytes = NumberDecorations::strip(value).text;
     if (bytes.empty()) return SeparatorReading::none;
     if (bytes[0] == '+' || bytes[0] == '-') bytes.remove_prefix(1);
     if (bytes.empty() || !isDigitByte(bytes[0])) return SeparatorReading::none;
@@ -299,7 +295,8 @@ SeparatorReading readSeparators(std::string_view value) {
     if (dots == 0 && commas == 0) return SeparatorReading::none;
 
     if (dots > 0 && commas > 0) {
-        const std::size_t last = bytes.find_last_of(".,");
+        std::size_t last = bytes.size() - 1;
+        while (bytes[last] != '.' && bytes[last] != ',') --last;
         const char mark = bytes[last];
         const char group = mark == '.' ? ',' : '.';
         if ((mark == '.' ? dots : commas) != 1 || last + 1 >= bytes.size()) return SeparatorReading::none;

@@ -1,6 +1,8 @@
 #include "text/TextParsing.h"
 
 #include "platform/Region.h"
+#include "text/NumberDecorations.h"
+#include "text/NumberReading.h"
 #include "text/NumberPatterns.h"
 #include "text/TextScan.h"
 
@@ -57,28 +59,18 @@ std::optional<double> toDouble(std::string_view text) {
 
 std::string_view trimmed(std::string_view s) { return TextScan::trimWhiteSpace(s); }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
+} // namespace
 
-void removeAll(std::string& text, char c) { std::erase(text, c); }
+} // namespace Corvalen::TextParsing
 
-std::optional<std::string_view> currencyPrefix(std::string_view text) {
-    for (std::string_view mark : currencyMarks)
-        if (TextScan::hasWholePrefix(text, mark)) return mark;
-    return std::nullopt;
-}
+namespace Corvalen::NumberReading {
 
-std::optional<std::string_view> currencySuffix(std::string_view text) {
-    for (std::string_view mark : currencyMarks)
-        if (TextScan::hasWholeSuffix(text, mark)) return mark;
-    return std::nullopt;
-}
+using namespace TextParsing;
+using TextScan::isASCIIDigit;
 
 std::optional<ParsedNumber> fullReading(std::string_view input, Decimal decimal, const NumberRules& rules) {
-    const StrippedNumber stripped = stripNumberDecorations(input);
-    const std::string& s = stripped.text;
+    const NumberDecorations::Stripped stripped = NumberDecorations::strip(input);
+    const std::string_view s = stripped.text;
     // Only ASCII digits convert, so any other text ends as no number whatever form it takes.
     if (s.empty() || s.size() > fullReadingCharacters || !TextScan::isASCII(s)) return std::nullopt;
 
@@ -87,65 +79,105 @@ std::optional<ParsedNumber> fullReading(std::string_view input, Decimal decimal,
     if (body.size() > 1 && body.front() == '0' && !body.starts_with("0.") && !body.starts_with("0,"))
         return std::nullopt;
 
-    const bool restIsDigits = s.size() > 1 && std::all_of(s.begin() + 1, s.end(), [](char c) {
-        return isASCIIDigit(static_cast<unsigned char>(c));
-    });
-    if (s.front() == '+' && restIsDigits && s.size() >= 8) return std::nullopt;
-
-    const bool bodyIsDigits = !body.empty() && std::all_of(body.begin(), body.end(), [](char c) {
-        return isASCIIDigit(static_cast<unsigned char>(c));
-    });
-    if (!rules.longDigitsAreNumbers && bodyIsDigits && body.size() >= 12) return std::nullopt;
-
+    auto isDigitChar = [](char c) { return isASCIIDigit(static_cast<unsigned char>(c)); };
+    if (s.front() == '+' && s.size() >= 8 && std::all_of(s.begin() + 1, s.end(), isDigitChar)) return std::nullopt;
+    if (!rules.longDigitsAreNumbers && body.size() >= 12 && std::all_of(body.begin(), body.end(), isDigitChar))
+        return std::nullopt;
     if (!rules.parenSingleDigitIsNegative && s.size() < 2 && trimmed(input).starts_with('(')) return std::nullopt;
 
-    auto finish = [&](std::string_view normal, std::int64_t decimals) -> std::optional<ParsedNumber> {
-        auto value = toDouble(normal);
+    // The normalised text: at most 40 bytes, built in place.
+    char normal[fullReadingCharacters];
+    std::size_t length = 0;
+    auto finish = [&](std::int64_t decimals) -> std::optional<ParsedNumber> {
+        auto value = toDouble(std::string_view(normal, length));
         if (!value) return std::nullopt;
         double v = stripped.negative ? -*value : *value;
         if (stripped.percent) v /= 100;
         return ParsedNumber{v, stripped.percent, decimals};
     };
+    // Copies s without the bytes `drop`, turning `toDot` into ".".
+    auto normalise = [&](char drop, char toDot) {
+        length = 0;
+        for (const char c : s) {
+            if (c == drop) continue;
+            normal[length++] = c == toDot ? '.' : c;
+        }
+    };
 
-    if (s.find_first_of("eE") != std::string::npos) {
+    if (TextScan::containsEither(s, 'e', 'E')) {
         const ExponentMark mark = exponentMark(s);
         if (mark != ExponentMark::none) {
             const bool sameMark = mark == ExponentMark::withoutMark ||
                                   (mark == ExponentMark::dot && decimal == Decimal::dot) ||
                                   (mark == ExponentMark::comma && decimal == Decimal::comma);
             if (!sameMark) return std::nullopt;
-            std::string normal = s;
-            std::replace(normal.begin(), normal.end(), ',', '.');
-            return finish(normal, 0);
+            normalise(0, ',');
+            return finish(0);
         }
     }
 
-    std::string normal = s;
     if (decimal == Decimal::dot) {
-        if (NumberPatterns::commaGroupsDotDecimal(s) || NumberPatterns::indianGroups(s)) removeAll(normal, ',');
-        else if (!NumberPatterns::plainDotDecimal(s) && !NumberPatterns::dotDecimalOnly(s)) return std::nullopt;
+        if (NumberPatterns::commaGroupsDotDecimal(s) || NumberPatterns::indianGroups(s)) normalise(',', 0);
+        else if (NumberPatterns::plainDotDecimal(s) || NumberPatterns::dotDecimalOnly(s)) normalise(0, 0);
+        else return std::nullopt;
     } else {
         if (NumberPatterns::dotGroupsCommaDecimal(s)) {
-            std::string_view integerPart = body.substr(0, body.find(','));
-            const bool hasDecimals = s.find(',') != std::string::npos;
+            const std::string_view integerPart = body.substr(0, body.find(','));
+            const bool hasDecimals = TextScan::contains(s, ',');
             if (!hasDecimals && !rules.dottedGroupsAreNumbers && looksLikeDottedAddress(integerPart))
                 return std::nullopt;
-            removeAll(normal, '.');
-            std::replace(normal.begin(), normal.end(), ',', '.');
+            normalise('.', ',');
         } else if (NumberPatterns::plainCommaDecimal(s)) {
-            std::replace(normal.begin(), normal.end(), ',', '.');
+            normalise(0, ',');
         } else if (NumberPatterns::plainDotDecimal(s)) {
-            if (s.find('.') != std::string::npos) return std::nullopt;
+            if (TextScan::contains(s, '.')) return std::nullopt;
+            normalise(0, 0);
         } else {
             return std::nullopt;
         }
     }
-    const auto dot = normal.find('.');
-    const std::int64_t decimals = dot == std::string::npos ? 0 : static_cast<std::int64_t>(normal.size() - dot - 1);
-    return finish(normal, decimals);
+    const std::string_view normalised(normal, length);
+    const auto dot = normalised.find('.');
+    const std::int64_t decimals =
+        dot == std::string_view::npos ? 0 : static_cast<std::int64_t>(normalised.size() - dot - 1);
+    return finish(decimals);
 }
 
-} // namespace
+// A byte that removing decorations never takes away and no number form holds, or a sign between
+// two digits: the full reading could only end without a number, so it is not tried.
+bool cannotBeNumber(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) continue;
+        if (isASCIILetter(c)) {
+            switch (c) {
+            case 'k': case 'r': case 'e': case 'U': case 'S': case 'D': case 'E': case 'R': case 'G': case 'B':
+            case 'P': case 'N': case 'O': case 'K':
+                continue;
+            default:
+                return true;
+            }
+        }
+        switch (c) {
+        case '/': case ':': case ';': case '=': case '?': case '@': case '#': case '&': case '*': case '!':
+        case '"': case '<': case '>': case '[': case ']': case '{': case '}': case '\\': case '|': case '^':
+        case '~': case '`': case '_':
+            return true;
+        case '+': case '-':
+            if (i > 0 && i + 1 < text.size() && isASCIIDigit(static_cast<unsigned char>(text[i - 1])) &&
+                isASCIIDigit(static_cast<unsigned char>(text[i + 1])))
+                return true;
+            continue;
+        default:
+            if (c < 0x20 && c != '\t') return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Corvalen::NumberReading
+
+namespace Corvalen::TextParsing {
 
 std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, const NumberRules& rules) {
     if (rules.keepText) return std::nullopt;
@@ -199,80 +231,17 @@ std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, 
         }
     }
 
-    if (!mightBeNumber(text)) return std::nullopt;
+    if (!mightBeNumber(text) || NumberReading::cannotBeNumber(text)) return std::nullopt;
     NumberRules full = rules;
     full.keepText = false;
-    return fullReading(text, decimal, full);
+    return NumberReading::fullReading(text, decimal, full);
 }
 
 Decimal regionDecimal() { return Region::decimalSeparator() == "," ? Decimal::comma : Decimal::dot; }
 
 StrippedNumber stripNumberDecorations(std::string_view input) {
-    StrippedNumber result;
-    std::string text(trimmed(input));
-    if (!TextScan::isASCII(text)) {
-        replaceAll(text, "\u00A0", " ");
-        replaceAll(text, "\u202F", " ");
-        replaceAll(text, "\u2009", " ");
-        replaceAll(text, "\u2212", "-");
-    }
-    auto retrim = [&] {
-        const std::string_view t = trimmed(text);
-        if (t.size() != text.size()) text = std::string(t);
-    };
-    retrim();
-
-    if (TextScan::hasWholeSuffix(text, "%")) {
-        text.pop_back();
-        retrim();
-        result.percent = true;
-    }
-    if (text.size() > 1 && TextScan::hasWholeSuffix(text, "-")) {
-        text.pop_back();
-        result.negative = true;
-    }
-
-    bool parenthesesRemoved = false;
-    for (int pass = 0; pass < 3; ++pass) {
-        retrim();
-        if (text.size() >= 2 && (text[0] == '+' || text[0] == '-') &&
-            currencyPrefix(trimmed(std::string_view(text).substr(1)))) {
-            if (text[0] == '-') result.negative = !result.negative;
-            text.erase(0, 1);
-            continue;
-        }
-        if (const auto mark = currencyPrefix(text)) {
-            text.erase(0, mark->size());
-            continue;
-        }
-        if (const auto mark = currencySuffix(text)) {
-            text.erase(text.size() - mark->size());
-            continue;
-        }
-        if (!parenthesesRemoved && text.size() >= 2 && TextScan::hasWholePrefix(text, "(") &&
-            TextScan::hasWholeSuffix(text, ")")) {
-            text = text.substr(1, text.size() - 2);
-            result.negative = !result.negative;
-            parenthesesRemoved = true;
-            continue;
-        }
-        break;
-    }
-    retrim();
-
-    if (text.find(' ') != std::string::npos) {
-        if (NumberPatterns::spaceGroups(text)) removeAll(text, ' ');
-        else text.clear();
-    } else if (text.find('\'') != std::string::npos || text.find("\u2019") != std::string::npos) {
-        if (NumberPatterns::apostropheGroups(text)) {
-            removeAll(text, '\'');
-            replaceAll(text, "\u2019", "");
-        } else {
-            text.clear();
-        }
-    }
-    result.text = std::move(text);
-    return result;
+    const NumberDecorations::Stripped stripped = NumberDecorations::strip(input);
+    return StrippedNumber{std::string(stripped.text), stripped.percent, stripped.negative};
 }
 
 bool mightBeNumber(std::string_view text) {

@@ -11,6 +11,19 @@ namespace Corvalen::TextScan {
 
 inline bool isASCIIDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Plain loops: the values are short, and a library search costs a call per byte or per value.
+inline bool contains(std::string_view text, char c) {
+    for (const char x : text)
+        if (x == c) return true;
+    return false;
+}
+
+inline bool containsEither(std::string_view text, char a, char b) {
+    for (const char x : text)
+        if (x == a || x == b) return true;
+    return false;
+}
+
 inline bool isASCII(std::string_view text) {
     for (unsigned char c : text)
         if (c >= 0x80) return false;

@@ -152,13 +152,24 @@ TEST(TextParsingNumbers, ReadsEveryWrittenForm) {
         // foreign digits pass the patterns but are no number
         {"\xD9\xA1\xD9\xA2", dot, std::nullopt},
         {"\xEF\xBC\x91\xEF\xBC\x92", dot, std::nullopt},
+        // characters no number holds end the reading early; signs still work where numbers allow them
+        {"5-%", dot, number(-0.05, 0, true)},
+        {"1e-5", dot, number(0.00001)},
+        {"5 NOK", dot, number(5)},
+        {"EUR-5", dot, number(-5)},
+        {"2026-03-12", dot, std::nullopt},
+        {"12/03/2026", dot, std::nullopt},
+        {"1:30", dot, std::nullopt},
+        {"5\n", dot, std::nullopt},
         // keepText
         {"1", dot, std::nullopt, Rule{.keepText = true}},
     };
     for (const auto& c : cases) {
         const auto got = parseNumber(c.text, c.mark, c.rule.rules());
         EXPECT_EQ(show(got), show(c.expected)) << c.text << (c.mark == dot ? " (dot)" : " (comma)");
-        if (got && c.expected) EXPECT_DOUBLE_EQ(got->value, c.expected->value) << c.text;
+        if (got && c.expected) {
+            EXPECT_DOUBLE_EQ(got->value, c.expected->value) << c.text;
+        }
     }
 }
 
