@@ -46,7 +46,7 @@ void checkNumber(std::string_view text) {
             }
     }
     const StrippedNumber stripped = stripNumberDecorations(text);
-    require(stripped.text.size() <= text.size() + 2 * text.size()); // replacements never grow it much
+    require(stripped.text.size() <= text.size()); // every step removes or shortens
     (void)mightBeNumber(text);
     (void)exponentMark(text);
     (void)readSeparators(text);

@@ -85,8 +85,9 @@ std::string columnLetters(std::size_t position) {
 }
 
 // Per column of a delimited file: how its text would be read. "kind" is "text" (numbers stay
-// text), "durations" or "converted" (values that read as numbers or dates become them); "format" is the number format of durations or the decimal
-// mark numbers are read with; "dates" is the order numeric dates are read in.
+// text), "durations" or "converted" (values that read as numbers or dates become them); "format"
+// is the number format of durations or the decimal mark numbers are read with; "dates" is the
+// order numeric dates are read in.
 nlohmann::json columnPlanCommand(const Args& arguments) {
     Args args = arguments;
     const auto chosen = decimalOption(args);
