@@ -1,5 +1,6 @@
 #pragma once
 
+#include "package/ZipArchive.h"
 #include "package/ZipSink.h"
 
 #include <chrono>
@@ -19,7 +20,6 @@
 namespace Corvalen {
 
 class RawDeflate;
-class ZipArchive;
 
 // Writes one new ZIP package into a new file, front to back, never seeking back. Parts are added
 // streamed and deflated (addEntry and its family) or copied raw from a source package (copyRaw),
@@ -45,6 +45,11 @@ public:
     // One streamed entry holding `bytes`, written as one run.
     void addData(std::string_view name, std::string_view bytes);
     void addBytes(std::string_view name, std::span<const std::uint8_t> bytes);
+
+    // Copies `entry` of `source` with its stored bytes unchanged, under `newName` when given.
+    // Entries the source lists as usable are read through and checked first.
+    void copyRaw(const ZipArchive::Entry& entry, const ZipArchive& source,
+                 std::optional<std::string_view> newName = std::nullopt, ZipArchive::CancelTest cancel = {});
 
     // Writes the central directory and the end records, then closes the file.
     void finish();
