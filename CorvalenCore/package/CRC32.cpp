@@ -1,5 +1,7 @@
 #include "package/CRC32.h"
 
+#include "package/CRC32Folding.h"
+
 #include <cstring>
 
 namespace Corvalen::CRC32 {
@@ -34,6 +36,13 @@ const Tables& tables() {
 void updateRaw(const Tables& t, const std::uint8_t*& position, const std::uint8_t* end, std::uint32_t& reg) {
     const std::uint8_t* p = position;
     std::uint32_t r = reg;
+    // Long runs fold 64 bytes per step with carry-less multiplication where the processor has it;
+    // the same register results, and the tables finish the last bytes.
+    if (end - p >= 256 && foldingAvailable()) {
+        const std::size_t folded = static_cast<std::size_t>(end - p) & ~std::size_t{15};
+        r = foldRaw(r, p, folded);
+        p += folded;
+    }
     // Slicing by eight: one step consumes eight bytes through eight table look-ups.
     while (end - p >= 8) {
         const std::uint32_t w = r ^ loadLE32(p);

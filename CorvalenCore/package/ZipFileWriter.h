@@ -28,8 +28,10 @@ class ZipFileWriter final {
 public:
     // Creates the file exclusively (never over an existing one). `moment` is the time stamped on
     // every entry; absent, the current time. Throws CorvalenError::cannotWrite naming the folder.
+    // Every package is deflated at RawDeflate::defaultLevel; only the benchmark asks for another.
     explicit ZipFileWriter(std::filesystem::path url, bool forceZip64 = false,
-                           std::optional<std::chrono::system_clock::time_point> moment = std::nullopt);
+                           std::optional<std::chrono::system_clock::time_point> moment = std::nullopt,
+                           int deflateLevel = -1);
     ~ZipFileWriter();
     ZipFileWriter(const ZipFileWriter&) = delete;
     ZipFileWriter& operator=(const ZipFileWriter&) = delete;
@@ -100,6 +102,7 @@ private:
 
     int writeError_ = 0;    // the errno of a failed write; the file is then unusable
     bool inBody_ = false;   // a body is running: no other entry may start
+    int deflateLevel_;
     std::unique_ptr<RawDeflate> deflate_;           // reused by every streamed entry
     std::unique_ptr<std::uint8_t[]> deflateArea_;   // the compressed-output area, likewise
 };
