@@ -46,7 +46,7 @@ void ZipFileWriter::addStreamed(std::string_view name, BodyFunction body, void* 
 
     // The encoder and its output area are made once and restarted for every entry.
     try {
-        if (!deflate_) deflate_ = std::make_unique<RawDeflate>();
+        if (!deflate_) deflate_ = std::make_unique<RawDeflate>(deflateLevel_);
         if (!deflateArea_) deflateArea_ = std::make_unique<std::uint8_t[]>(deflateAreaSize);
     } catch (const std::bad_alloc&) {
         throw CorvalenError::cannotWrite("compression could not start");
