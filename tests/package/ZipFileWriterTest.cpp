@@ -1,5 +1,7 @@
 #include "package/ZipFileWriter.h"
 
+#include "package/CRC32.h"
+#include "support/RawZipBuilder.h"
 #include "workbook/CorvalenError.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -121,50 +125,59 @@ struct EndOfPackage {
     std::vector<Listed> entries;
 };
 
-EndOfPackage readEnd(const std::string& b) {
+// `b` holds the file from offset `base` to its end (the whole file when base is 0).
+EndOfPackage readEnd(const std::string& whole, std::uint64_t base = 0) {
+    struct View {
+        const std::string& s;
+        std::uint64_t base;
+        std::uint32_t u16(std::uint64_t at) const { return Corvalen::u16(s, at - base); }
+        std::uint32_t u32(std::uint64_t at) const { return Corvalen::u32(s, at - base); }
+        std::uint64_t u64(std::uint64_t at) const { return Corvalen::u64(s, at - base); }
+        std::string bytes(std::uint64_t at, std::size_t n) const { return s.substr(at - base, n); }
+    } b{whole, base};
     EndOfPackage end;
-    const std::size_t e = b.size() - 22;
-    EXPECT_EQ(u32(b, e), 0x06054b50u);
-    end.plainCount = u16(b, e + 10);
-    end.plainSize = u32(b, e + 12);
-    end.plainOffset = u32(b, e + 16);
+    const std::uint64_t e = base + whole.size() - 22;
+    EXPECT_EQ(b.u32(e), 0x06054b50u);
+    end.plainCount = b.u16(e + 10);
+    end.plainSize = b.u32(e + 12);
+    end.plainOffset = b.u32(e + 16);
     end.count = end.plainCount;
     end.directorySize = end.plainSize;
     end.directoryStart = end.plainOffset;
-    if (e >= 20 && u32(b, e - 20) == 0x07064b50u) {
+    if (e >= base + 20 && b.u32(e - 20) == 0x07064b50u) {
         end.zip64 = true;
-        const std::size_t record = u64(b, e - 20 + 8);
+        const std::uint64_t record = b.u64(e - 20 + 8);
         EXPECT_EQ(record, e - 76);
-        EXPECT_EQ(u32(b, record), 0x06064b50u);
-        EXPECT_EQ(u64(b, record + 4), 44u);
-        EXPECT_EQ(u32(b, e - 20 + 16), 1u);
-        end.count = u64(b, record + 32);
-        EXPECT_EQ(u64(b, record + 24), end.count);
-        end.directorySize = u64(b, record + 40);
-        end.directoryStart = u64(b, record + 48);
+        EXPECT_EQ(b.u32(record), 0x06064b50u);
+        EXPECT_EQ(b.u64(record + 4), 44u);
+        EXPECT_EQ(b.u32(e - 20 + 16), 1u);
+        end.count = b.u64(record + 32);
+        EXPECT_EQ(b.u64(record + 24), end.count);
+        end.directorySize = b.u64(record + 40);
+        end.directoryStart = b.u64(record + 48);
     }
-    std::size_t at = end.directoryStart;
+    std::uint64_t at = end.directoryStart;
     for (std::uint64_t i = 0; i < end.count; ++i) {
-        EXPECT_EQ(u32(b, at), 0x02014b50u);
+        EXPECT_EQ(b.u32(at), 0x02014b50u);
         Listed l{};
-        l.versionMadeBy = u16(b, at + 4);
-        l.versionNeeded = u16(b, at + 6);
-        l.flags = u16(b, at + 8);
-        l.method = u16(b, at + 10);
-        l.time = u16(b, at + 12);
-        l.date = u16(b, at + 14);
-        l.crc = u32(b, at + 16);
-        l.csize = u32(b, at + 20);
-        l.usize = u32(b, at + 24);
-        l.extraLength = u16(b, at + 30);
-        l.offset = u32(b, at + 42);
-        l.name = b.substr(at + 46, u16(b, at + 28));
+        l.versionMadeBy = b.u16(at + 4);
+        l.versionNeeded = b.u16(at + 6);
+        l.flags = b.u16(at + 8);
+        l.method = b.u16(at + 10);
+        l.time = b.u16(at + 12);
+        l.date = b.u16(at + 14);
+        l.crc = b.u32(at + 16);
+        l.csize = b.u32(at + 20);
+        l.usize = b.u32(at + 24);
+        l.extraLength = b.u16(at + 30);
+        l.offset = b.u32(at + 42);
+        l.name = b.bytes(at + 46, b.u16(at + 28));
         if (l.extraLength == 12) {
-            EXPECT_EQ(u16(b, at + 46 + l.name.size()), 1u);
-            EXPECT_EQ(u16(b, at + 48 + l.name.size()), 8u);
-            l.offset = u64(b, at + 50 + l.name.size());
+            EXPECT_EQ(b.u16(at + 46 + l.name.size()), 1u);
+            EXPECT_EQ(b.u16(at + 48 + l.name.size()), 8u);
+            l.offset = b.u64(at + 50 + l.name.size());
         }
-        at += 46 + l.name.size() + l.extraLength + u16(b, at + 32);
+        at += 46 + l.name.size() + l.extraLength + b.u16(at + 32);
         end.entries.push_back(std::move(l));
     }
     EXPECT_EQ(at, end.directoryStart + end.directorySize);
@@ -514,6 +527,267 @@ TEST_F(ZipFileWriterTest, AStreamedPartStopsAtTheRunThatReaches4GB) {
     ASSERT_EQ(listing["entries"].size(), 1u);
     EXPECT_EQ(listing["entries"][0]["name"], "after.xml");
     EXPECT_TRUE(listing["bad"].is_null());
+}
+
+
+// ---- raw copies ----
+
+const ZipArchive::Entry& rawOnlyEntry(const ZipArchive& archive, std::string_view name) {
+    for (const auto& e : archive.rawOnly())
+        if (e.name == name) return e;
+    throw std::runtime_error("no raw-only entry " + std::string(name));
+}
+
+TEST_F(ZipFileWriterTest, ARawCopyKeepsTheStoredBytesMethodAndCRCUnderTheWritersStamp) {
+    std::string image(70'000, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 131 % 251);
+    std::string sheet;
+    for (int r = 1; r <= 5'000; ++r) sheet += "<row r=\"" + std::to_string(r) + "\"/>";
+    Testing::RawZipBuilder source;
+    source.stored("xl/media/image1.png", image);
+    source.deflated("xl/worksheets/sheet1.xml", sheet);
+    auto& other = source.stored("xl/custom.bin", "opaque bytes of another method");
+    other.method = 93; // copied as it is stored although no reader here inflates it
+    const fs::path sourcePath = dir / "source.xlsx";
+    source.writeTo(sourcePath);
+    const ZipArchive archive(sourcePath);
+    ASSERT_EQ(archive.entries().size(), 2u);
+
+    const auto moment = localMoment(2025, 3, 5, 14, 37, 59);
+    const fs::path path = dir / "copied.xlsx";
+    ZipFileWriter writer(path, false, moment);
+    writer.copyRaw(archive.entries()[0], archive);
+    writer.copyRaw(archive.entries()[1], archive, "xl/worksheets/sheet7.xml");
+    writer.addData("xl/new.xml", "<new/>");
+    writer.copyRaw(rawOnlyEntry(archive, "xl/custom.bin"), archive);
+    writer.finish();
+
+    const std::string b = readFile(path);
+    const EndOfPackage end = readEnd(b);
+    ASSERT_EQ(end.entries.size(), 4u);
+    const std::vector<std::tuple<std::string, std::uint32_t, std::string>> expected = {
+        {"xl/media/image1.png", 0, image}, {"xl/worksheets/sheet7.xml", 8, source.entries[1].data},
+        {"xl/new.xml", 8, ""}, {"xl/custom.bin", 93, other.data}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Listed& l = end.entries[i];
+        EXPECT_EQ(l.name, std::get<0>(expected[i]));
+        EXPECT_EQ(l.method, std::get<1>(expected[i]));
+        EXPECT_EQ(l.time, 29'885u);
+        EXPECT_EQ(l.date, 23'141u);
+        EXPECT_EQ(u16(b, l.offset + 10), 29'885u);
+        if (i == 2) continue; // the streamed one
+        EXPECT_EQ(l.flags, 0x0800u) << "no data descriptor";
+        EXPECT_EQ(u16(b, l.offset + 6), 0x0800u);
+        EXPECT_EQ(u32(b, l.offset + 14), l.crc);
+        EXPECT_EQ(u32(b, l.offset + 18), l.csize);
+        EXPECT_EQ(u32(b, l.offset + 22), l.usize);
+        EXPECT_TRUE(b.substr(l.offset + 30 + l.name.size(), l.csize) == std::get<2>(expected[i])) << l.name;
+        const std::size_t next = i + 1 < end.entries.size() ? end.entries[i + 1].offset : end.directoryStart;
+        EXPECT_EQ(next, l.offset + 30 + l.name.size() + l.csize) << "the data ends where the next record begins";
+    }
+    EXPECT_EQ(end.entries[3].crc, Testing::crcOf(other.data));
+
+    // Our own reader takes the copy back with every CRC checked; the unknown method stays raw-only.
+    const ZipArchive copy(path);
+    EXPECT_TRUE(copy.data("xl/media/image1.png", 1 << 20) == image);
+    EXPECT_EQ(copy.data("xl/worksheets/sheet7.xml", 1 << 20), sheet);
+    EXPECT_EQ(copy.data("xl/new.xml", 1 << 20), "<new/>");
+    EXPECT_EQ(rawOnlyEntry(copy, "xl/custom.bin").crc, other.crc);
+
+    // Independent readers on the package without the unknown method.
+    const fs::path plain = dir / "plain.xlsx";
+    ZipFileWriter second(plain);
+    for (const auto& e : archive.entries()) second.copyRaw(e, archive, "copy/" + e.name);
+    second.finish();
+    const auto listing = pythonListing(plain);
+    EXPECT_TRUE(listing["bad"].is_null());
+    EXPECT_EQ(listing["entries"][1]["data"], hex(sheet));
+    unzipTests(plain);
+}
+
+TEST_F(ZipFileWriterTest, CopiesFromOneSourceObjectNeverAddUpToMoreThanItsFile) {
+    Testing::RawZipBuilder source;
+    source.stored("a.bin", std::string(1'000, 'a'));
+    const fs::path sourcePath = dir / "small.xlsx";
+    source.writeTo(sourcePath);
+    const ZipArchive archive(sourcePath);
+    const ZipArchive again(sourcePath);
+
+    ZipFileWriter writer(dir / "out.xlsx");
+    writer.copyRaw(archive.entries()[0], archive, "one.bin");
+    EXPECT_EQ(description([&] { writer.copyRaw(archive.entries()[0], archive, "two.bin"); }),
+              CorvalenError::corrupt("small.xlsx", "its parts add up to more data than the file holds").description());
+    EXPECT_EQ(description([&] { writer.addData("two.bin", "x"); }),
+              CorvalenError::cannotWrite("a part name was not valid (two.bin)").description())
+        << "the refused copy keeps its name";
+    writer.copyRaw(again.entries()[0], again, "three.bin"); // another archive object has its own budget
+    writer.finish();
+    EXPECT_EQ(pythonListing(dir / "out.xlsx")["entries"].size(), 2u);
+}
+
+TEST_F(ZipFileWriterTest, AUsableEntryIsReadThroughBeforeAnyByteIsCopied) {
+    Testing::RawZipBuilder source;
+    source.deflated("good.xml", std::string(300'000, 'g'));
+    source.deflated("bad.xml", std::string(300'000, 'b')).crc ^= 1;
+    const fs::path sourcePath = dir / "src.xlsx";
+    source.writeTo(sourcePath);
+    const ZipArchive archive(sourcePath);
+    ASSERT_EQ(archive.entries().size(), 2u);
+
+    const auto moment = std::chrono::system_clock::now();
+    const fs::path path = dir / "out.xlsx";
+    ZipFileWriter writer(path, false, moment);
+    EXPECT_EQ(description([&] { writer.copyRaw(archive.entries()[1], archive, "renamed.xml"); }),
+              CorvalenError::corrupt("src.xlsx", "part bad.xml failed its checksum").description());
+    int polls = 0;
+    auto cancelSoon = [&] { return ++polls > 1; };
+    EXPECT_EQ(description([&] { writer.copyRaw(archive.entries()[0], archive, "cancelled.xml", cancelSoon); }),
+              "Cancelled.");
+    writer.finish();
+    const fs::path twin = dir / "twin.xlsx";
+    ZipFileWriter empty(twin, false, moment);
+    empty.finish();
+    EXPECT_EQ(readFile(path), readFile(twin)) << "neither failure wrote anything";
+}
+
+TEST_F(ZipFileWriterTest, RawCopyRefusalsNameTheSourceEntryAndLeaveTheWriterUsable) {
+    Testing::RawZipBuilder source;
+    auto& huge = source.deflated("huge.xml", std::string(1'000, 'h'));
+    huge.size = 5'000'000'000; // declared, so the entry is raw-only and too large to copy
+    huge.zip64 = true;
+    auto& big = source.stored("big.bin", std::string(600'000, 'z'));
+    big.method = 93;
+    const fs::path sourcePath = dir / "src.xlsx";
+    source.writeTo(sourcePath);
+    const ZipArchive archive(sourcePath);
+    const ZipArchive again(sourcePath); // a fresh budget for the second copy of big.bin
+
+    const fs::path path = dir / "out.xlsx";
+    ZipFileWriter writer(path);
+    EXPECT_EQ(description([&] { writer.copyRaw(rawOnlyEntry(archive, "huge.xml"), archive); }),
+              "A part is larger than 4 GB.");
+
+    ZipArchive::Entry outside = rawOnlyEntry(archive, "big.bin");
+    outside.dataOffset = archive.fileSize() - 10;
+    EXPECT_EQ(description([&] { writer.copyRaw(outside, archive, "new-name.bin"); }),
+              CorvalenError::corrupt("src.xlsx", "part big.bin is truncated").description());
+
+    int polls = 0;
+    auto cancelOnSecond = [&] { return ++polls == 2; };
+    EXPECT_EQ(description([&] { writer.copyRaw(rawOnlyEntry(again, "big.bin"), again, "c.bin", cancelOnSecond); }),
+              "Cancelled.");
+    writer.addData("after.xml", "after");
+    writer.finish();
+
+    const std::string b = readFile(path);
+    const EndOfPackage end = readEnd(b);
+    ASSERT_EQ(end.entries.size(), 1u);
+    EXPECT_EQ(end.entries[0].name, "after.xml");
+    // Left unlisted in the file: the truncated copy's header, then the cancelled copy's header and
+    // its first 256 KiB.
+    EXPECT_EQ(b.substr(30, 12), "new-name.bin");
+    EXPECT_EQ(b.substr(42 + 30, 5), "c.bin");
+    EXPECT_EQ(end.entries[0].offset, 42u + 35u + 262'144u);
+    EXPECT_TRUE(pythonListing(path)["bad"].is_null());
+}
+
+TEST_F(ZipFileWriterTest, ASourceThatShrinksDuringTheCopyIsReportedAsTruncated) {
+    Testing::RawZipBuilder source;
+    source.stored("data.bin", std::string(100'000, 'd')).method = 93;
+    const fs::path sourcePath = dir / "src.xlsx";
+    source.writeTo(sourcePath);
+    const ZipArchive archive(sourcePath);
+    fs::resize_file(sourcePath, 1'000);
+    ZipFileWriter writer(dir / "out.xlsx");
+    EXPECT_EQ(description([&] { writer.copyRaw(rawOnlyEntry(archive, "data.bin"), archive); }),
+              CorvalenError::corrupt("src.xlsx", "the archive is truncated").description());
+}
+
+// ---- a package past 4 GiB ----
+
+std::uint64_t freeBytes(const fs::path& folder) {
+    struct statvfs s {};
+    return ::statvfs(folder.c_str(), &s) == 0 ? std::uint64_t{s.f_bavail} * s.f_frsize : 0;
+}
+
+void writeAt(int fd, std::uint64_t offset, const std::string& bytes) {
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string le(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+    return out;
+}
+
+TEST(ZipFileWriterZip64, EntriesPastFourGibibytesTakeTheZip64FormAndReadBack) {
+    // Memory-backed when possible: the output really holds 4.4 GB, the source is a sparse file.
+    const fs::path folder = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    if (freeBytes(folder) < (std::uint64_t{6} << 30)) GTEST_SKIP() << "less than 6 GiB free in " << folder;
+    const fs::path dir = folder / ("corvalen-zip64-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Cleanup { fs::path dir; ~Cleanup() { fs::remove_all(dir); } } cleanup{dir};
+
+    // A source whose one stored entry of zeros, just past 2 GiB and so raw-only, is a hole.
+    const std::uint64_t size = 2'147'483'700;
+    const std::string zeros(1 << 20, '\0');
+    std::uint32_t crc = 0;
+    for (std::uint64_t left = size; left > 0; left -= std::min<std::uint64_t>(left, zeros.size()))
+        crc = CRC32::update(crc, zeros.data(), std::min<std::uint64_t>(left, zeros.size()));
+    const fs::path sourcePath = dir / "source.zip";
+    {
+        const int fd = ::open(sourcePath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string name = "big.bin";
+        writeAt(fd, 0, le(0x04034b50, 4) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(crc, 4) + le(size, 4) +
+                           le(size, 4) + le(name.size(), 2) + le(0, 2) + name);
+        const std::uint64_t directory = 30 + name.size() + size;
+        const std::string central = le(0x02014b50, 4) + le(20, 2) + le(20, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+                                    le(crc, 4) + le(size, 4) + le(size, 4) + le(name.size(), 2) + le(0, 2) +
+                                    le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) + le(0, 4) + name;
+        writeAt(fd, directory, central + le(0x06054b50, 4) + le(0, 4) + le(1, 2) + le(1, 2) + le(central.size(), 4) +
+                                   le(directory, 4) + le(0, 2));
+        ::close(fd);
+    }
+    const ZipArchive first(sourcePath), second(sourcePath);
+    ASSERT_EQ(first.rawOnly().size(), 1u);
+
+    const fs::path path = dir / "big.xlsx";
+    ZipFileWriter writer(path);
+    writer.addData("first.xml", "first");
+    writer.copyRaw(first.rawOnly()[0], first, "a.bin");
+    writer.copyRaw(second.rawOnly()[0], second, "b.bin");
+    writer.addData("after.xml", "after");
+    writer.finish();
+
+    const std::uint64_t fileSize = fs::file_size(path);
+    ASSERT_GT(fileSize, std::uint64_t{4} << 30);
+    std::string tail(4'096, '\0');
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_EQ(::pread(fd, tail.data(), tail.size(), static_cast<off_t>(fileSize - tail.size())), 4'096);
+        ::close(fd);
+    }
+    const EndOfPackage end = readEnd(tail, fileSize - tail.size());
+    EXPECT_TRUE(end.zip64) << "the directory starts past 4 GiB";
+    ASSERT_EQ(end.entries.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(end.entries[i].versionNeeded, 20u) << end.entries[i].name;
+        EXPECT_EQ(end.entries[i].extraLength, 0u);
+    }
+    EXPECT_EQ(end.entries[3].name, "after.xml");
+    EXPECT_EQ(end.entries[3].versionMadeBy, 45u);
+    EXPECT_EQ(end.entries[3].extraLength, 12u);
+    EXPECT_GT(end.entries[3].offset, 0xfffffffeu);
+
+    const ZipArchive copy(path);
+    EXPECT_EQ(copy.data("after.xml", 100), "after");
+    EXPECT_EQ(copy.rawOnly().size(), 2u);
+
+    int status = 0;
+    const std::string python = run("/usr/bin/python3 -m zipfile -t '" + path.string() + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << python;
+    unzipTests(path);
 }
 
 } // namespace
