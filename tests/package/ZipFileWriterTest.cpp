@@ -278,7 +278,8 @@ TEST_F(ZipFileWriterTest, EveryHeaderCarriesTheOneStampTakenAtCreation) {
         EXPECT_EQ(u16(b, l.offset + 10), 29'885u);
         EXPECT_EQ(u16(b, l.offset + 12), 23'141u);
     }
-    for (const auto& e : pythonListing(path)["entries"])
+    const auto listing = pythonListing(path);
+    for (const auto& e : listing["entries"])
         EXPECT_EQ(e["date_time"], nlohmann::json({2025, 3, 5, 14, 37, 58}));
 }
 
