@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -42,7 +43,7 @@ public:
     void addEntry(std::string_view name, Body&& body) {
         using B = std::remove_reference_t<Body>;
         addStreamed(name, [](void* b, ZipSink& sink) { (*static_cast<B*>(b))(sink); },
-                    static_cast<void*>(std::addressof(body)));
+                    const_cast<void*>(static_cast<const void*>(std::addressof(body))));
     }
     // One streamed entry holding `bytes`, written as one run.
     void addData(std::string_view name, std::string_view bytes);
@@ -53,7 +54,7 @@ public:
     void copyRaw(const ZipArchive::Entry& entry, const ZipArchive& source,
                  std::optional<std::string_view> newName = std::nullopt, ZipArchive::CancelTest cancel = {});
 
-    // Writes the central directory and the end records, then closes the file.
+    // Writes the central directory and the end records, puts the file on disk and closes it.
     void finish();
     // Closes an unfinished file and removes it (also a finished one). Never fails.
     void discard() noexcept;
