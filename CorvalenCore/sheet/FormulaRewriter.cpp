@@ -44,6 +44,19 @@ void appendQuotedName(std::string_view name, std::string& out) {
     }
 }
 
+// UnicodeText::caseInsensitiveKey, without its two passes for the usual ASCII name.
+void assignKey(std::string_view name, std::string& key) {
+    key.resize(name.size());
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            key = UnicodeText::caseInsensitiveKey(name);
+            return;
+        }
+        key[k] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+}
+
 // The lower-cased sheet names a token refers to: its prefix, or the formula's own sheet.
 struct SheetKeys {
     std::string stored[2];
@@ -82,6 +95,17 @@ bool spanCrossesUnavailable(std::string_view first, std::string_view last, const
     return std::any_of(lo, hi + 1, [&](const std::string& name) { return context.unavailable.count(name) > 0; });
 }
 
+// The grid map of a sheet, or none when its cells do not move.
+const GridMap* movingGrid(std::string_view key, const FormulaContext& context) {
+    if (context.gridMaps.empty()) return nullptr;
+    const auto it = context.gridMaps.find(key);
+    return it == context.gridMaps.end() || it->second.isIdentity() ? nullptr : &it->second;
+}
+
+RefEdit rewriteReferenceOn(RefToken& token, std::string_view sheetKey, const GridMap* sheetGrid,
+                           const FormulaContext& context, std::int64_t anchorRow, std::int64_t newAnchorRow,
+                           bool mapRelativeRows);
+
 const NameSet& failFunctionsFor(const FormulaContext& context) {
     bool moves = false;
     for (const auto& [sheet, grid] : context.gridMaps) {
@@ -107,10 +131,11 @@ FormulaResult rewrite(std::string_view text, std::string_view sheet, const Formu
                       std::int64_t anchorRow, std::int64_t newAnchorRow, bool mapRelativeRows) {
     if (context.isEmpty()) return FormulaResult::unchanged();
     const std::string sheetKey = UnicodeText::caseInsensitiveKey(sheet);
+    const GridMap* sheetGrid = movingGrid(sheetKey, context); // looked up once for all unprefixed references
     auto result = transform(text, context.droppedNames, context.nameRenames, context.droppedTables,
                             context.tableRenames, failFunctionsFor(context), [&](RefToken& token) {
-                                return rewriteReference(token, sheetKey, context, anchorRow, newAnchorRow,
-                                                        mapRelativeRows);
+                                return rewriteReferenceOn(token, sheetKey, sheetGrid, context, anchorRow,
+                                                          newAnchorRow, mapRelativeRows);
                             });
     if (result.flags.contains(TransformFlags::unconvertible) ||
         (context.dropExternal && result.flags.contains(TransformFlags::externalReference)))
@@ -121,6 +146,16 @@ FormulaResult rewrite(std::string_view text, std::string_view sheet, const Formu
 
 RefEdit rewriteReference(RefToken& token, std::string_view sheetKey, const FormulaContext& context,
                          std::int64_t anchorRow, std::int64_t newAnchorRow, bool mapRelativeRows) {
+    return rewriteReferenceOn(token, sheetKey, movingGrid(sheetKey, context), context, anchorRow, newAnchorRow,
+                              mapRelativeRows);
+}
+
+namespace {
+
+RefEdit rewriteReferenceOn(RefToken& token, std::string_view sheetKey, const GridMap* sheetGrid,
+                           const FormulaContext& context, std::int64_t anchorRow, std::int64_t newAnchorRow,
+                           bool mapRelativeRows) {
+    if (token.sheets.empty() && context.unavailable.empty() && !sheetGrid) return RefEdit::keep();
     SheetKeys keys;
     if (token.sheets.empty()) {
         keys.key[0] = sheetKey;
@@ -128,7 +163,7 @@ RefEdit rewriteReference(RefToken& token, std::string_view sheetKey, const Formu
     } else {
         keys.count = std::min<std::size_t>(token.sheets.size(), 2);
         for (std::size_t k = 0; k < keys.count; ++k) {
-            keys.stored[k] = UnicodeText::caseInsensitiveKey(token.sheets[k]);
+            assignKey(token.sheets[k], keys.stored[k]);
             keys.key[k] = keys.stored[k];
         }
     }
@@ -146,16 +181,11 @@ RefEdit rewriteReference(RefToken& token, std::string_view sheetKey, const Formu
 
     if (token.isName()) return keepOrRename();
 
-    const auto gridOf = [&](std::string_view key) -> const GridMap* {
-        if (context.gridMaps.empty()) return nullptr;
-        const auto it = context.gridMaps.find(key);
-        return it == context.gridMaps.end() || it->second.isIdentity() ? nullptr : &it->second;
-    };
     if (keys.count == 2) { // a 3-D span is carried by its two ends and cannot follow moving cells
-        if (gridOf(keys.key[0]) || gridOf(keys.key[1])) return RefEdit::fail();
+        if (movingGrid(keys.key[0], context) || movingGrid(keys.key[1], context)) return RefEdit::fail();
         return keepOrRename();
     }
-    const GridMap* grid = gridOf(keys.key[0]);
+    const GridMap* grid = token.sheets.empty() ? sheetGrid : movingGrid(keys.key[0], context);
     if (!grid) return keepOrRename();
 
     const AxisMap& rows = grid->rows;
@@ -200,5 +230,7 @@ RefEdit rewriteReference(RefToken& token, std::string_view sheetKey, const Formu
     if (!withinSheet(token)) return RefEdit::fail(); // never written beyond the sheet
     return RefEdit::replace(std::move(prefix), referenceText(token));
 }
+
+} // namespace
 
 } // namespace Corvalen::FormulaRewriter

@@ -3,19 +3,32 @@
 #include "platform/UnicodeText.h"
 #include "sheet/A1.h"
 
+#include <array>
+
 namespace Corvalen::FormulaRewriter {
 
 namespace {
 
-// Every byte of a multi-byte UTF-8 character counts as an identifier byte, so names in any
-// script stay whole and a token never starts inside a character.
-bool isIdentifierByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '\\' ||
-           c == '_' || c >= 0x80;
-}
+enum : std::uint8_t { identifierClass = 1, digitClass = 2, letterClass = 4 };
 
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Byte classes by table, since the scanner asks for every byte. Every byte of a multi-byte UTF-8
+// character counts as an identifier byte, so names in any script stay whole and a token never
+// starts inside a character.
+constexpr auto byteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool digit = c >= '0' && c <= '9';
+        if (letter || digit || c == '.' || c == '\\' || c == '_' || c >= 0x80) classes[c] |= identifierClass;
+        if (digit) classes[c] |= digitClass;
+        if (letter) classes[c] |= letterClass;
+    }
+    return classes;
+}();
+
+bool isIdentifierByte(unsigned char c) { return byteClasses[c] & identifierClass; }
+bool isDigit(unsigned char c) { return byteClasses[c] & digitClass; }
+bool isLetter(unsigned char c) { return byteClasses[c] & letterClass; }
 
 bool allDigits(std::string_view text) {
     for (unsigned char c : text)
@@ -61,16 +74,20 @@ public:
                 copy(i_ + 1);
             }
         }
+        flushTo(n_);
         return {std::move(out_), flags_};
     }
 
 private:
     unsigned char byte(std::size_t k) const { return static_cast<unsigned char>(s_[k]); }
 
-    // Copies the input from i_ up to `end` and moves there.
-    void copy(std::size_t end) {
-        out_.append(s_.substr(i_, end - i_));
-        i_ = end;
+    // Copies the input from i_ up to `end` and moves there. Copied bytes are only collected here
+    // and appended in runs when something is written in their place, or at the end.
+    void copy(std::size_t end) { i_ = end; }
+
+    void flushTo(std::size_t end) {
+        out_.append(s_.substr(copied_, end - copied_));
+        copied_ = end;
     }
 
     std::size_t identifierRun(std::size_t k) const {
@@ -226,9 +243,16 @@ private:
             copy(end);
             return;
         case RefEdit::Kind::replace:
-            out_.append(edit.prefix ? std::string_view(*edit.prefix) : s_.substr(i_, p - i_));
-            if (isReference && edit.reference) out_.append(*edit.reference);
-            else out_.append(s_.substr(p, end - p));
+            if (edit.prefix) {
+                flushTo(i_);
+                out_.append(*edit.prefix);
+                copied_ = p;
+            }
+            if (isReference && edit.reference) {
+                flushTo(p);
+                out_.append(*edit.reference);
+                copied_ = end;
+            }
             flags_.insert(TransformFlags::rewritten);
             i_ = end;
             return;
@@ -296,14 +320,16 @@ private:
     }
 
     void replaceName(std::size_t end, const std::string& replacement) {
+        flushTo(i_);
         out_.append(replacement);
         flags_.insert(TransformFlags::rewritten);
-        i_ = end;
+        copied_ = i_ = end;
     }
 
     std::string_view s_;
     std::size_t n_;
     std::size_t i_ = 0;
+    std::size_t copied_ = 0; // input before this is in out_
     std::string out_;
     TransformFlags flags_;
     RefToken token_; // reused for every token, so its sheet list keeps its capacity
@@ -372,9 +398,17 @@ std::optional<std::size_t> Scanner::parseReferenceInto(std::string_view s, std::
     return second;
 }
 
+// The letters of A1::columnLetters, written straight into the output.
 void appendColumn(std::int64_t column, bool absolute, std::string& out) {
     if (absolute) out += '$';
-    out += A1::columnLetters(column);
+    char letters[16];
+    std::size_t k = sizeof letters;
+    std::uint64_t n = column < 2 ? 1 : static_cast<std::uint64_t>(column);
+    do {
+        letters[--k] = static_cast<char>('A' + (n - 1) % 26);
+        n = (n - 1) / 26;
+    } while (n != 0);
+    out.append(letters + k, sizeof letters - k);
 }
 
 void appendRow(std::int64_t row, bool absolute, std::string& out) {

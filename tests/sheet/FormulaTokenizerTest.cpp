@@ -1,5 +1,7 @@
 #include "sheet/FormulaTokenizer.h"
 
+#include "sheet/A1.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -253,6 +255,17 @@ TEST(FormulaTokenizer, ReferenceGrammar) {
         EXPECT_TRUE(FR::isReferenceEnd(std::string("A1") + after, 2)) << after;
     for (const char* after : {"B", "b", "0", ".", "\\", "_", "\xC3\xA9", "!", "(", "["})
         EXPECT_FALSE(FR::isReferenceEnd(std::string("A1") + after, 2)) << after;
+}
+
+TEST(FormulaTokenizer, ReferenceTextUsesTheLettersOfA1) {
+    for (std::int64_t column = 1; column <= A1::maxColumns; ++column) {
+        const RefToken t{RefToken::Kind::colRange, 0, column, 0, column, false, true, false, false, {}};
+        const std::string letters = A1::columnLetters(column);
+        ASSERT_EQ(FR::referenceText(t), "$" + letters + ":" + letters);
+    }
+    EXPECT_EQ(FR::referenceText({RefToken::Kind::range, 1048576, 3, 2, 1, true, false, false, true, {}}),
+              "C$1048576:$A2");
+    EXPECT_EQ(FR::referenceText({RefToken::Kind::rowRange, 7, 0, 9, 0, false, false, true, false, {}}), "7:$9");
 }
 
 TEST(FormulaTokenizer, KeepingEveryReferenceReturnsAnyFormulaByteForByte) {
