@@ -179,12 +179,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<bool> isName;
     const auto direct = FR::transform(formula, ctx.droppedNames, ctx.nameRenames, ctx.droppedTables, ctx.tableRenames,
                                       {}, [&](RefToken& token) {
+        isName.push_back(token.isName()); // before the action moves the token's numbers
         const RefEdit edit = FR::rewriteReference(token, sheetKey, ctx, anchor, newAnchor, mapRelativeRows);
         edits.push_back(edit);
-        isName.push_back(token.isName());
         if (edit.kind == RefEdit::Kind::replace && edit.reference && !token.isName()) {
             const auto parsed = FR::parseReference(*edit.reference, 0, {});
-            check(parsed && parsed->end == edit.reference->size() && parsed->token.kind == token.kind,
+            check(parsed && parsed->end == edit.reference->size() && parsed->token.kind == token.kind &&
+                      parsed->token.absR1 == token.absR1 && parsed->token.absC2 == token.absC2,
                   "a rewritten reference parses back whole, within the sheet");
         }
         return edit;
@@ -210,8 +211,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         edits.clear();
         isName.clear();
         FR::transform(formula, [&](RefToken& token) {
-            edits.push_back(FR::shiftReference(token, rows, cols));
             isName.push_back(token.isName());
+            edits.push_back(FR::shiftReference(token, rows, cols));
             return edits.back();
         });
         checkOnlyReferencesChanged(formula, {none, noRenames, none, noRenames}, *shifted, edits, isName);
