@@ -15,27 +15,21 @@ struct AxisMap {
     struct Kept {
         std::vector<std::int64_t> sorted;
         std::int64_t base = 1;
-        bool operator==(const Kept&) const = default;
     };
     // Explicit old-to-new pairs; an index that is not a key does not survive.
     struct Table {
         std::unordered_map<std::int64_t, std::int64_t> pairs;
-        bool operator==(const Table&) const = default;
     };
     // The removed old indices, ascending without repeats; the rest move up past them.
     struct Deleted {
         std::vector<std::int64_t> sorted;
-        bool operator==(const Deleted&) const = default;
     };
     // Indices from `from` on survive and move by `delta`; those below `from` do not.
     struct Offset {
         std::int64_t delta = 0;
         std::int64_t from = 1;
-        bool operator==(const Offset&) const = default;
     };
-    struct Identity {
-        bool operator==(const Identity&) const = default;
-    };
+    struct Identity {};
     using Storage = std::variant<Kept, Table, Deleted, Offset, Identity>;
 
     struct Span {
@@ -67,8 +61,6 @@ struct AxisMap {
         return isKept() || std::holds_alternative<Table>(storage) || std::holds_alternative<Offset>(storage);
     }
     bool isIdentity() const { return std::holds_alternative<Identity>(storage); }
-
-    bool operator==(const AxisMap&) const = default;
 };
 
 } // namespace Corvalen

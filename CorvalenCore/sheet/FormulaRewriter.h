@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/FormulaContext.h"
+#include "sheet/FormulaResult.h"
 #include "sheet/FormulaTokenizer.h"
 
 #include <cstdint>

@@ -17,8 +17,6 @@ struct GridMap {
     // The range through AxisMap::mapSpan of its rows and of its columns, normalized; absent when
     // no row or no column of it survives.
     std::optional<CellRange> mapRange(const CellRange& range) const;
-
-    bool operator==(const GridMap&) const = default;
 };
 
 } // namespace Corvalen
