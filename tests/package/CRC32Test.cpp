@@ -57,3 +57,17 @@ TEST(CRC32, RawRegisterCarriedAcrossChunks) {
     CRC32::updateRaw(CRC32::tables(), p, bytes.data() + bytes.size(), reg);
     EXPECT_EQ(~reg, bitwiseCRC(bytes));
 }
+
+TEST(CRC32, EveryLengthAndAlignmentAgreesWithTheBitwiseCRC) {
+    // Lengths around the 16- and 64-byte steps of the folding path, at unaligned starts.
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> pool(1200);
+    for (auto& b : pool) b = static_cast<std::uint8_t>(random());
+    for (std::size_t offset : {0u, 1u, 5u, 15u}) {
+        for (std::size_t length = 0; length <= 1100; length += (length < 300 ? 1 : 97)) {
+            const std::vector<std::uint8_t> bytes(pool.begin() + offset, pool.begin() + offset + length);
+            ASSERT_EQ(CRC32::update(0, bytes.data(), bytes.size()), bitwiseCRC(bytes))
+                << "length " << length << " offset " << offset;
+        }
+    }
+}
