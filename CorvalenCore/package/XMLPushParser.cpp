@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace Corvalen {
 
 namespace {
@@ -57,6 +61,23 @@ std::size_t findTriple(const char* p, std::size_t from, std::size_t n, const cha
 // Returns the index of ">" or n; `quote` holds the quote still open at the end.
 std::size_t findTagEnd(const char* p, std::size_t j, std::size_t n, std::uint8_t& quote) {
     while (j < n) {
+#ifdef __SSE2__
+        if (!quote) {
+            // Sixteen bytes at a time up to the first ">", '"' or "'".
+            const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+            while (j + 16 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+                const __m128i hit =
+                    _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)));
+                if (const int mask = _mm_movemask_epi8(hit)) {
+                    j += static_cast<std::size_t>(__builtin_ctz(mask));
+                    break;
+                }
+                j += 16;
+            }
+            if (j >= n) return n;
+        }
+#endif
         if (quote) {
             const void* hit = std::memchr(p + j, quote, n - j);
             if (!hit) return n;
@@ -81,10 +102,35 @@ const std::array<std::string, 14>& XMLPushParser::internedNames() {
 }
 
 const std::string* XMLPushParser::internedName(const char* bytes, std::size_t count) {
-    if (count == 0 || count > 12) return nullptr;
-    for (const std::string& name : internedNames())
-        if (name.size() == count && std::memcmp(name.data(), bytes, count) == 0) return &name;
-    return nullptr;
+    // The table's first match by byte count and bytes, found by length first.
+    const auto& names = internedNames();
+    const auto is = [&](std::size_t k) {
+        return std::memcmp(names[k].data(), bytes, count) == 0 ? &names[k] : nullptr;
+    };
+    switch (count) {
+    case 1:
+        switch (bytes[0]) {
+        case 'c': return &names[0];
+        case 'r': return &names[1];
+        case 's': return &names[2];
+        case 't': return &names[3];
+        case 'v': return &names[4];
+        case 'f': return &names[5];
+        default: return nullptr;
+        }
+    case 2:
+        if (bytes[0] == 'i' && bytes[1] == 's') return &names[7];
+        if (bytes[0] == 's' && bytes[1] == 'i') return &names[8];
+        if (bytes[0] == 'h' && bytes[1] == 't') return &names[11];
+        return nullptr;
+    case 3:
+        if (const std::string* row = is(6)) return row;
+        return is(9);
+    case 5: return is(10);
+    case 9: return is(13);
+    case 12: return is(12);
+    default: return nullptr;
+    }
 }
 
 XMLPushParser::XMLPushParser(std::string label, Handler handler, int) : handler_(handler), label_(std::move(label)) {}
