@@ -33,6 +33,16 @@ bool isValidUTF8(const char* p, std::size_t n) {
     return true;
 }
 
+// First `c` at or after `from`, or n. Cell values are short: look at a few bytes before memchr.
+inline std::size_t findByte(const char* p, std::size_t from, std::size_t n, char c) {
+    const std::size_t near = std::min(n, from + 16);
+    for (std::size_t k = from; k < near; ++k)
+        if (p[k] == c) return k;
+    if (near == n) return n;
+    const void* hit = std::memchr(p + near, c, n - near);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+}
+
 // First "a b" pair at or after `from`, or npos.
 std::size_t findPair(const char* p, std::size_t from, std::size_t n, char a, char b) {
     while (from + 1 < n) {
@@ -60,35 +70,36 @@ std::size_t findTriple(const char* p, std::size_t from, std::size_t n, const cha
 // Quote-aware search for the ">" that ends a tag, from `j` with `quote` open (0 for none).
 // Returns the index of ">" or n; `quote` holds the quote still open at the end.
 std::size_t findTagEnd(const char* p, std::size_t j, std::size_t n, std::uint8_t& quote) {
-    while (j < n) {
 #ifdef __SSE2__
-        if (!quote) {
-            // Sixteen bytes at a time up to the first ">", '"' or "'".
-            const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
-            while (j + 16 <= n) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-                const __m128i hit =
-                    _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)));
-                if (const int mask = _mm_movemask_epi8(hit)) {
-                    j += static_cast<std::size_t>(__builtin_ctz(mask));
-                    break;
-                }
-                j += 16;
+    // Sixteen bytes at a time: only ">", '"' and "'" can change anything, so walk their bits.
+    const __m128i gt = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+    for (; j + 16 <= n; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_or_si128(_mm_cmpeq_epi8(v, dq), _mm_cmpeq_epi8(v, sq)))));
+        while (mask) {
+            const std::size_t k = j + static_cast<std::size_t>(__builtin_ctz(mask));
+            mask &= mask - 1;
+            const auto c = static_cast<std::uint8_t>(p[k]);
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '>') {
+                return k;
+            } else {
+                quote = c;
             }
-            if (j >= n) return n;
         }
+    }
 #endif
+    for (; j < n; ++j) {
+        const auto c = static_cast<std::uint8_t>(p[j]);
         if (quote) {
-            const void* hit = std::memchr(p + j, quote, n - j);
-            if (!hit) return n;
-            j = static_cast<std::size_t>(static_cast<const char*>(hit) - p) + 1;
-            quote = 0;
-            continue;
+            if (c == quote) quote = 0;
+        } else if (c == '>') {
+            return j;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
         }
-        const char c = p[j];
-        if (c == '>') return j;
-        if (c == '"' || c == '\'') quote = static_cast<std::uint8_t>(c);
-        ++j;
     }
     return n;
 }
@@ -208,13 +219,8 @@ std::size_t XMLPushParser::tokenize(const char* p, std::size_t n, bool final) {
 
         // Text.
         if (p[i] != '<') {
-            const void* hit = std::memchr(p + i + r, '<', n - i - r);
-            std::size_t lt;
-            if (hit) {
-                lt = static_cast<std::size_t>(static_cast<const char*>(hit) - p);
-            } else if (final) {
-                lt = n;
-            } else {
+            const std::size_t lt = findByte(p, i + r, n, '<');
+            if (lt == n && !final) {
                 if (overLimit(i)) fail("a text node is too large");
                 resume_ = n - i;
                 return i;

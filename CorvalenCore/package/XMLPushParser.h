@@ -65,9 +65,15 @@ private:
         no,   // a shape the fast path does not read: the tokenizer reads it as ordinary markup
     };
 
-    // The worksheet cell fast path (XMLFastCell.cpp). Reads the c element whose "<" is at
-    // bytes[i], using only bytes i..n-1. Answers `no` only from bytes it has seen, so the
-    // tokenizer never asks again about a cell it refused.
+    // The worksheet cell fast path (XMLFastCell.cpp). The tokenizer calls it when fastCells is
+    // on, depth is 3 and "<c" is followed by a space, "/" or ">". It reads the c element whose
+    // "<" is at bytes[i], using only bytes i..n-1:
+    //  - read whole: emits the cell through emitCell, sets `end` past its last ">", answers `cell`;
+    //  - cut short by the end of the bytes: answers `more`; the tokenizer waits and asks again
+    //    from the same "<" once the cell's buffered bytes have doubled (linear work on a long
+    //    cell); past pendingTokenLimit, or at the end of input, it reads the cell as markup;
+    //  - any other shape: answers `no`, decided from bytes before n only, so the tokenizer does
+    //    not ask again about that cell and reads it as markup.
     FastResult fastCell(const char* bytes, std::size_t n, std::size_t i, std::size_t& end);
     void emitCell(const Cell& cell);
 

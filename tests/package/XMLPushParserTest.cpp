@@ -148,7 +148,7 @@ const std::vector<std::string>& splitDocuments() {
         "<c r='B1' b='x>y' q=\"it's\"><f>A1&amp;\"&gt;\"</f><v>1</v></c></row>"
         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> \xC3\xA9 \xE2\x82\xAC </t></is></c>"
         "<c/></row></sheetData><?pi a?b ?><![CDATA[x]]y]]>z]]><x:e a:b=\"&lt;\"/>  </worksheet>\n<!--t-->",
-        "<a><!-- - -- --- --><![CDATA[]]]]><?p ??><b c='\"' d=\"'\"/></a>",
+        "<a><!-- - -- --- --><![CDATA[]]]]><?p ?" "?><b c='\"' d=\"'\"/></a>",
         "<a>\xF0\x9F\x98\x80\xFF\xC3<b/></a>",
         "<a><b>",
         "<a/><!DOCTYPE",
@@ -158,8 +158,12 @@ const std::vector<std::string>& splitDocuments() {
 
 TEST(XMLPushParser, EveryChunkSizeGivesTheSameEvents) {
     for (const std::string& doc : splitDocuments()) {
+        for (const bool fastCells : {false, true}) {
+            const Events whole = parseInChunks(doc, 0, fastCells);
+            for (std::size_t chunk : {1, 2, 3, 7, 13, 65536})
+                EXPECT_EQ(parseInChunks(doc, chunk, fastCells), whole) << doc << " " << chunk << " " << fastCells;
+        }
         const Events whole = parseInChunks(doc, 0);
-        for (std::size_t chunk : {1, 2, 3, 7, 13, 65536}) EXPECT_EQ(parseInChunks(doc, chunk), whole) << doc << " " << chunk;
         for (std::size_t cut = 3; cut < doc.size(); ++cut) EXPECT_EQ(parseSplit(doc, {cut}), whole) << doc << " @" << cut;
     }
 }
