@@ -1,0 +1,110 @@
+#include "package/XMLWriter.h"
+
+#include "package/XMLEscaping.h"
+
+namespace Corvalen {
+
+XMLWriter::XMLWriter() { buf.reserve(512); }
+
+XMLWriter::XMLWriter(Sink sink, int) : sink_(sink) { buf.reserve(sink_ ? 65536 : 512); }
+
+void XMLWriter::declaration() {
+    static constexpr std::string_view text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    buf.append(text);
+}
+
+void XMLWriter::start(std::string_view name, std::span<const XAttr> attrs) {
+    closePendingTag();
+    buf.push_back('<');
+    buf.append(name);
+    for (const XAttr& attr : attrs) {
+        buf.push_back(' ');
+        buf.append(attr.name);
+        buf.append("=\"", 2);
+        XML::appendEscapedAttribute(buf, attr.value);
+        buf.push_back('"');
+    }
+    pendingOpen = true;
+}
+
+void XMLWriter::end(std::string_view name) {
+    if (pendingOpen) {
+        buf.append("/>", 2);
+        pendingOpen = false;
+        return;
+    }
+    buf.append("</", 2);
+    buf.append(name);
+    buf.push_back('>');
+}
+
+void XMLWriter::text(std::string_view text) {
+    if (text.empty()) return;
+    closePendingTag();
+    XML::appendEscapedText(buf, text);
+}
+
+void XMLWriter::rawText(std::string_view text) {
+    if (text.empty()) return;
+    closePendingTag();
+    buf.append(text);
+}
+
+void XMLWriter::raw(std::string_view text) {
+    closePendingTag();
+    buf.append(text);
+}
+
+void XMLWriter::writeInt(std::int64_t value) {
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        buf.push_back('-');
+        magnitude = 0 - magnitude;
+    }
+    if (magnitude < 10) {
+        buf.push_back(static_cast<char>('0' + magnitude));
+        return;
+    }
+    char scratch[20];
+    std::size_t at = sizeof scratch;
+    while (magnitude != 0) {
+        scratch[--at] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    }
+    buf.append(scratch + at, sizeof scratch - at);
+}
+
+void XMLWriter::writeColumnLetters(std::int64_t column) {
+    if (column <= 26) {
+        buf.push_back(static_cast<char>('A' + (column < 1 ? 0 : column - 1)));
+        return;
+    }
+    char scratch[16];
+    std::size_t at = sizeof scratch;
+    std::int64_t n = column;
+    while (n > 0) {
+        const std::int64_t q = n - 1;
+        scratch[--at] = static_cast<char>('A' + q % 26);
+        n = q / 26;
+    }
+    buf.append(scratch + at, sizeof scratch - at);
+}
+
+void XMLWriter::writeCellText(std::string_view text) { XML::appendEscapedCellText(buf, text); }
+void XMLWriter::writeEscapedText(std::string_view text) { XML::appendEscapedText(buf, text); }
+void XMLWriter::writeEscapedAttr(std::string_view text) { XML::appendEscapedAttribute(buf, text); }
+
+void XMLWriter::handOver() {
+    sink_(std::string_view(buf));
+    buf.clear(); // keeps the capacity; only after the sink took the bytes
+}
+
+void XMLWriter::flushIfFull() {
+    if (sink_ && static_cast<std::int64_t>(buf.size()) >= flushThreshold) handOver();
+}
+
+void XMLWriter::flush() {
+    if (sink_ && !buf.empty()) handOver();
+}
+
+} // namespace Corvalen
