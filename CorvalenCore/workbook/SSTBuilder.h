@@ -63,6 +63,7 @@ private:
     std::vector<std::uint64_t> addedEnds_;
     std::vector<std::uint32_t> slots_; // 0 empty, else added position + 1
     std::int64_t references_ = 0;
+    std::string scratch_; // the item XML of a text being interned
 };
 
 // Adds the table as one streamed, deflated entry of a ZIP writer (compressed while written).

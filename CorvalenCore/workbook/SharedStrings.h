@@ -46,6 +46,9 @@ struct SharedStringRef {
 // addressed by one 32-bit end offset and one kind byte per item.
 class SharedStringList {
 public:
+    // The most bytes the list can address.
+    static constexpr std::size_t maxBytes = UINT32_MAX;
+
     std::size_t size() const { return kinds_.size(); }
     bool empty() const { return kinds_.empty(); }
     SharedStringRef operator[](std::size_t index) const;
@@ -56,6 +59,8 @@ public:
 
     // Bytes held by the list's own storage (capacity, not length).
     std::size_t memoryBytes() const;
+    // Bytes of item text held (what append(..) of every item added).
+    std::size_t byteCount() const { return bytes_.size(); }
 
     friend bool operator==(const SharedStringList&, const SharedStringList&) = default;
 
@@ -85,8 +90,9 @@ private:
     void text(std::string_view raw);
     void end(std::string_view name);
     void finishItem();
-    void leavePlainShape();
-    void checkRunningBudget() const;
+    void record(XEvent::Kind kind);
+    void gather(std::string_view decoded);
+    void checkRunningBudget();
     [[noreturn]] void overBudget() const;
 
     std::string fileName_;
@@ -100,14 +106,13 @@ private:
     bool inText_ = false;
     std::int64_t rPhDepth_ = 0;
     std::size_t events_ = 0;
-    // Still of the shape of a plain item so far: si without attributes, a t whose attributes
-    // are xml:space only, then text events.
-    bool plainShape_ = false;
-    bool tClosed_ = false;
+    // Whether the events so far can still make a plain item: si without attributes, a t whose
+    // attributes are xml:space only, then text events up to the last two.
+    bool mayBePlain_ = false;
+    XEvent::Kind lastKinds_[2] = {XEvent::Kind::text, XEvent::Kind::text}; // events n-1, n-2
     std::string prefix_;
-    std::vector<XAttr> tAttrs_;
-    std::string rawTexts_;      // the raw text events while plainShape_ holds
-    XMLWriter xml_;             // the item XML once it is not plain
+    XMLWriter xml_;             // the item XML, rendered as the events arrive ...
+    bool xmlDropped_ = false;   // ... and dropped once it alone passes the budget
     std::string plain_;         // gathered text, underscore escapes decoded ...
     std::string plainTail_;     // ... but for a tail that may begin an escape
     std::string scratch_;
