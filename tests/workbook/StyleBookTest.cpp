@@ -3,6 +3,7 @@
 #include "workbook/CorvalenError.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using Corvalen::CorvalenError;
 using Corvalen::StyleBook;
@@ -206,6 +207,25 @@ TEST(StyleBookTest, DateKindsStopWhenCancelled) {
     };
     EXPECT_EQ(b->dateKinds(never)[8999], Kind::date);
     EXPECT_EQ(calls, 2); // at 4,095 and 8,191
+}
+
+TEST(StyleBookTest, LargeStylesPartsStayCompact) {
+    std::string part = "<styleSheet xmlns='" + ns + "'><fonts>";
+    for (int i = 0; i < 20'000; ++i)
+        part += "<font><b/><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><scheme val=\"minor\"/></font>";
+    part += "</fonts><cellXfs>";
+    for (int i = 0; i < 80'000; ++i)
+        part += "<xf numFmtId=\"0\" fontId=\"" + std::to_string(i % 1000) + "\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+    part += "</cellXfs></styleSheet>";
+    // The heap as the allocator counts it; sanitizer allocators do not keep these counts.
+    const std::size_t before = mallinfo2().uordblks;
+    const auto b = StyleBook::load(part, Theme(), "l");
+    ASSERT_EQ(b->cellXfCount(), 80'000);
+    ASSERT_EQ(b->count(Section::fonts), 20'000);
+    const std::size_t after = mallinfo2().uordblks;
+    if (after <= before) GTEST_SKIP() << "no heap accounting under this allocator";
+    const double ratio = static_cast<double>(after - before) / static_cast<double>(part.size());
+    EXPECT_LT(ratio, 3.0) << ratio;
 }
 
 } // namespace
