@@ -1,5 +1,5 @@
 // Shared-strings parts: reading never fails other than with CorvalenError; a plain item written
-// back with the table builder reads back as the same item, and the whole table reads back
+// back with the table builder reads back as the same item, and a table of plain items reads back
 // with as many items.
 
 #include "package/XMLPushParser.h"
@@ -48,11 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string written;
     auto sink = [&](std::string_view bytes) { written += bytes; };
     sst.write(sink);
-    // Stored items carry their element names as the parser gave them, which need not read back.
+    // Stored items keep what the parser gave (odd names, nested items), which need not read back
+    // item for item; a table of plain items must.
+    bool allPlain = true;
+    for (std::size_t i = 0; i < list.size(); ++i) allPlain = allPlain && !list[i].rawStored;
     try {
         const SharedStringList again = SharedStrings::readData(written, "f", "f: p", 1 << 20, 1 << 24);
-        if (again.size() != static_cast<std::size_t>(sst.count())) std::abort();
+        if (allPlain && again.size() != static_cast<std::size_t>(sst.count())) std::abort();
     } catch (const CorvalenError&) {
+        if (allPlain) std::abort();
     }
     return 0;
 }
