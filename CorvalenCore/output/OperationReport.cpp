@@ -1,0 +1,45 @@
+#include "output/OperationReport.h"
+
+namespace Corvalen {
+
+void OperationReport::count(const std::string& name, std::int64_t amount) { stats[name] += amount; }
+
+void OperationReport::note(ReportNote note) {
+    if (!ReportNote::isListed(notes, note)) notes.push_back(std::move(note));
+}
+
+std::vector<ReportNote> OperationReport::notesOfSeverity(ReportNote::Severity severity) const {
+    std::vector<ReportNote> result;
+    for (const auto& n : notes)
+        if (n.severity == severity) result.push_back(n);
+    return result;
+}
+
+bool OperationReport::needsChecking() const {
+    for (const auto& n : notes)
+        if (n.severity == ReportNote::Severity::dropped || n.severity == ReportNote::Severity::warning) return true;
+    return false;
+}
+
+std::string OperationReport::text() const {
+    std::string out = operation + "\n";
+    if (!summary.empty()) out += summary + "\n";
+    for (const auto& output : outputs)
+        out += "  wrote " + output.url.filename().string() + ": " + output.description + "\n";
+    for (const auto& skipped : skippedInputs) out += "  skipped " + skipped.file + ": " + skipped.reason + "\n";
+    for (const auto& n : notes) {
+        out += "  [";
+        out += rawValue(n.severity);
+        out += "] " + n.file;
+        if (n.sheet) out += " / " + *n.sheet;
+        out += ": " + n.message + "\n";
+    }
+    for (const auto& [name, value] : stats) out += "  " + name + ": " + std::to_string(value) + "\n";
+    return out;
+}
+
+std::string countedNoun(std::int64_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+} // namespace Corvalen

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "output/OutputFile.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// How every output reaches its folder: folder preparation and checks, temporary names, commit
+// under a free name without ever replacing a file, and removal of a failed run's outputs.
+namespace Corvalen::OutputFiles {
+
+inline constexpr std::size_t maxBaseNameBytes = 120;
+// 1 (separator) + 120 (base name) + 24 (" (n)", dot, extension, room for the temporary name).
+inline constexpr std::size_t pathRuleExtraBytes = 1 + 120 + 24;
+inline constexpr std::size_t pathRuleLimit = 1024;
+inline constexpr double staleSeconds = 86'400;
+inline constexpr int maxCommitAttempts = 5;
+// Names lost to another process that took them first do not use up attempts, up to this bound.
+inline constexpr int maxNamesLostToOthers = 1000;
+inline constexpr const char* fallbackBaseName = "Untitled";
+inline constexpr const char* reservedAttribute = "dev.pellmoor.corvalen.reserved"; // in the user namespace
+
+// A new temporary file URL in the folder (".corvalen-<UUID>.partial"), journalled as "temp".
+// Creates nothing.
+std::filesystem::path temporaryURL(const std::filesystem::path& folder);
+
+// Creates the folder when missing, checks it and sweeps stale leftovers. Throws cannotWrite.
+void prepareFolder(const std::filesystem::path& folder);
+
+// A problem text for the interface, or none. Creates nothing.
+std::optional<std::string> checkOutputFolder(const std::filesystem::path& folder);
+
+// Gives the finished temporary file a free final name in the folder and returns it. `taken` holds
+// lower-cased file names the run has committed already. The temporary path is gone afterwards,
+// whether this succeeds or throws cannotWrite.
+std::filesystem::path commit(const std::filesystem::path& temp, const std::filesystem::path& folder,
+                             const std::string& base, const std::string& ext, const std::set<std::string>& taken);
+
+// Deletes the listed files that this process committed and that are still the same files.
+void discard(const std::vector<OutputFile>& outputs);
+
+std::string sanitizedBaseName(const std::string& text, const std::string& fallback);
+
+// The per-character rule of the sanitiser, for one Unicode scalar.
+std::string safeCharacter(char32_t scalar);
+
+std::optional<std::string> pathLengthProblem(const std::filesystem::path& folder);
+
+// Removes leftovers of crashed runs older than a day. Never fails.
+void sweepStale(const std::filesystem::path& folder);
+
+// Moves temp to dest without ever replacing a file at dest. Returns 0 or a POSIX error number.
+int place(const std::filesystem::path& temp, const std::filesystem::path& dest);
+
+} // namespace Corvalen::OutputFiles

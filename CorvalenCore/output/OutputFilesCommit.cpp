@@ -1,0 +1,177 @@
+#include "output/OutputFiles.h"
+
+#include "output/RunJournal.h"
+#include "platform/FileCalls.h"
+#include "platform/FileIO.h"
+#include "platform/UnicodeText.h"
+#include "workbook/CorvalenError.h"
+
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
+#include <unordered_map>
+
+namespace Corvalen {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files this process committed, by path, so that a failed run deletes exactly those.
+struct CommittedFiles {
+    std::mutex lock; // held for registry reads and writes only, never across a file operation
+    std::unordered_map<std::string, FileCalls::FileIdentity> files;
+};
+
+CommittedFiles& committedFiles() {
+    static CommittedFiles registry;
+    return registry;
+}
+
+std::string absolutePath(const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? path : absolute).string();
+}
+
+fs::path withoutTrailingSlash(const fs::path& folder) {
+    std::string text = folder.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string quotedName(const fs::path& path) { return "\"" + FileIO::displayName(path) + "\""; }
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The base the commit uses: sanitised, without a doubled extension ("Report.xlsx" + "xlsx").
+std::string finalBase(const std::string& base, const std::string& ext) {
+    std::string b = OutputFiles::sanitizedBaseName(base, OutputFiles::fallbackBaseName);
+    const std::size_t extCharacters = UnicodeText::graphemeCount(ext);
+    const std::size_t baseCharacters = UnicodeText::graphemeCount(b);
+    if (endsWith(UnicodeText::lowercased(b), "." + UnicodeText::lowercased(ext)) && baseCharacters > extCharacters + 1) {
+        const std::size_t keep = UnicodeText::graphemePrefixBytes(b, baseCharacters - extCharacters - 1);
+        b = OutputFiles::sanitizedBaseName(b.substr(0, keep), OutputFiles::fallbackBaseName);
+    }
+    return b;
+}
+
+// Any directory entry takes a name, a dangling link or a FIFO included.
+bool nameIsFree(const fs::path& candidate, const std::set<std::string>& taken) {
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) == 0) return false;
+    return taken.empty() || taken.count(UnicodeText::lowercased(candidate.filename().string())) == 0;
+}
+
+struct RemoveOnExit {
+    const fs::path& path;
+    ~RemoveOnExit() { FileCalls::removeFile(path); }
+};
+
+} // namespace
+
+void RunJournal::noteFinal(const fs::path& url) {
+    const std::string path = absolutePath(url);
+    const auto identity = FileCalls::identityOf(path);
+    if (!identity) return;
+    {
+        auto& registry = committedFiles();
+        std::lock_guard guard(registry.lock);
+        registry.files[path] = *identity;
+    }
+    record(Entry{"final", path, identity->device, identity->inode, identity->birthNanoseconds});
+}
+
+namespace OutputFiles {
+
+int place(const fs::path& temp, const fs::path& dest) {
+    const int linkError = FileCalls::linkFile(temp, dest);
+    if (linkError == 0) {
+        FileCalls::removeFile(temp);
+        return 0;
+    }
+    if (linkError == EEXIST) return EEXIST;
+    int error = FileCalls::renameNoReplace(temp, dest);
+    if (error == 0) return 0;
+    if (error == EEXIST) return EEXIST;
+
+    // Neither call works on this file system: hold the name with an empty file of our own, then
+    // move the output over it.
+    FileIO::UniqueFd placeholder;
+    if (int e = FileCalls::createExclusive(dest, 0666, placeholder)) return e;
+    FileCalls::setUserAttribute(placeholder.get(), reservedAttribute, "1");
+    struct stat reserved {};
+    const bool reservedKnown = ::fstat(placeholder.get(), &reserved) == 0;
+    placeholder.reset();
+    error = FileCalls::renameReplacing(temp, dest);
+    if (error == 0) return 0;
+    struct stat now {};
+    if (reservedKnown && ::stat(dest.c_str(), &now) == 0 && now.st_dev == reserved.st_dev &&
+        now.st_ino == reserved.st_ino && now.st_size == 0)
+        FileCalls::removeFile(dest);
+    return error != 0 ? error : linkError;
+}
+
+fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std::string& base,
+                const std::string& ext, const std::set<std::string>& taken) {
+    RemoveOnExit removeTemp{temp};
+    const fs::path folder = absolutePath(withoutTrailingSlash(requestedFolder));
+
+    // The output must be on disk before any name points at it.
+    if (int error = FileCalls::syncFile(temp); error != 0 && error != ENOENT && error != ENOTDIR)
+        throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(error));
+
+    // A crash between placement and the journal line below must not leave an output that recovery
+    // cannot prove to be ours: the placed file keeps the temporary file's identity, so it is
+    // journalled under the candidate name before it gets that name.
+    const auto identity = FileCalls::identityOf(temp);
+
+    int lostToOthers = 0;
+    for (int attempt = 1;; ++attempt) {
+        const std::string b = finalBase(base, ext);
+        fs::path candidate = folder / (b + "." + ext);
+        for (std::uint64_t n = 2; !nameIsFree(candidate, taken); ++n)
+            candidate = folder / (b + " (" + std::to_string(n) + ")." + ext);
+        if (identity)
+            RunJournal::record(RunJournal::Entry{"final", candidate.string(), identity->device, identity->inode,
+                                                 identity->birthNanoseconds});
+        const int result = place(temp, candidate);
+        if (result == 0) {
+            RunJournal::noteFinal(candidate);
+            return candidate;
+        }
+        if (result != EEXIST)
+            throw CorvalenError::cannotWrite(quotedName(folder) + " refused the file " + candidate.filename().string() +
+                                             " because " + CorvalenError::reasonForErrno(result));
+        // Another process took the name between the test and the placement: it shows now, and the
+        // next choice skips it. Only a name that still looks free uses up an attempt.
+        struct stat st {};
+        if (::lstat(candidate.c_str(), &st) == 0 && ++lostToOthers <= maxNamesLostToOthers) --attempt;
+        if (attempt == maxCommitAttempts)
+            throw CorvalenError::cannotWrite("no free name for " + base + " in " + quotedName(folder));
+    }
+}
+
+void discard(const std::vector<OutputFile>& outputs) {
+    for (const auto& output : outputs) {
+        const std::string path = absolutePath(output.url);
+        std::optional<FileCalls::FileIdentity> registered;
+        {
+            auto& registry = committedFiles();
+            std::lock_guard guard(registry.lock);
+            if (auto it = registry.files.find(path); it != registry.files.end()) {
+                registered = it->second;
+                registry.files.erase(it);
+            }
+        }
+        const auto current = FileCalls::identityOf(path);
+        if (!current || !registered) continue;
+        if (FileCalls::sameFile(*registered, *current)) FileCalls::removeFile(path);
+    }
+}
+
+} // namespace OutputFiles
+
+} // namespace Corvalen

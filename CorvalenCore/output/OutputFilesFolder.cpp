@@ -1,0 +1,109 @@
+#include "output/OutputFiles.h"
+
+#include "platform/FileCalls.h"
+#include "platform/FileIO.h"
+#include "workbook/CorvalenError.h"
+
+#include <cerrno>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Corvalen::OutputFiles {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path withoutTrailingSlash(const fs::path& folder) {
+    std::string text = folder.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string quotedName(const fs::path& path) { return "\"" + FileIO::displayName(path) + "\""; }
+
+std::string reason(int error) { return CorvalenError::reasonForErrno(error); }
+
+double now() {
+    timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+void prepareFolder(const fs::path& requested) {
+    const fs::path folder = withoutTrailingSlash(requested);
+    if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(*problem);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) throw CorvalenError::cannotWrite(quotedName(folder) + " is not a folder");
+    } else {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) {
+            const int error = ec.category() == std::generic_category() || ec.category() == std::system_category()
+                                  ? ec.value()
+                                  : EIO;
+            throw CorvalenError::cannotWrite("the folder " + quotedName(folder) + " could not be created (" +
+                                             reason(error) + ")");
+        }
+    }
+    if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(*problem);
+    if (int error = FileCalls::checkWritable(folder))
+        throw CorvalenError::cannotWrite(quotedName(folder) + " is not writable because " + reason(error));
+    sweepStale(folder);
+}
+
+std::optional<std::string> checkOutputFolder(const fs::path& requested) {
+    const fs::path folder = withoutTrailingSlash(requested);
+    if (auto problem = pathLengthProblem(folder)) return problem;
+    fs::path current = folder;
+    struct stat st {};
+    while (::stat(current.c_str(), &st) != 0) {
+        const fs::path parent = current.parent_path();
+        if (parent == current) return std::nullopt;
+        current = parent;
+    }
+    if (!S_ISDIR(st.st_mode)) return quotedName(current) + " is a file, not a folder. Choose a folder.";
+    if (int error = FileCalls::checkWritable(current))
+        return "Corvalen can't save into " + quotedName(folder) + " because " + reason(error) +
+               ". Choose another folder.";
+    return std::nullopt;
+}
+
+void sweepStale(const fs::path& folder) {
+    std::vector<fs::path> entries;
+    {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec) return;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) return;
+            entries.push_back(it->path());
+        }
+    }
+    const double current = now();
+    // Placeholders left by a placement cut off between reserving and renaming.
+    for (const auto& entry : entries) {
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::getuid() || st.st_size != 0) continue;
+        if (current - static_cast<double>(st.st_mtim.tv_sec) <= staleSeconds) continue;
+        if (!FileCalls::hasUserAttribute(entry, reservedAttribute)) continue;
+        FileCalls::removeFile(entry);
+    }
+    // Temporary files of crashed runs: only regular files under our name, never a folder or a link.
+    for (const auto& entry : entries) {
+        const std::string name = entry.filename().string();
+        if (name.rfind(".corvalen-", 0) != 0 || entry.extension() != ".partial") continue;
+        struct stat st {};
+        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+        if (current - modified <= staleSeconds) continue;
+        FileCalls::removeFile(entry);
+    }
+}
+
+} // namespace Corvalen::OutputFiles

@@ -1,0 +1,157 @@
+#include "output/RunJournal.h"
+
+#include "platform/FileIO.h"
+#include "platform/RandomUUID.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Corvalen::RunJournal {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One lock for the current journal, the set of journals this process has open, and every write to
+// a journal file.
+struct JournalState {
+    std::mutex lock;
+    std::optional<fs::path> current;
+    // Journals begun and not ended: recovery in this process never touches them, whatever the
+    // timing of a run that begins while a recovery is going.
+    std::set<std::string> open; // file names: the UUID makes them unique
+};
+
+JournalState& state() {
+    static JournalState s;
+    return s;
+}
+
+// Creates each missing folder of the path, private to the user.
+void createPrivateFolders(const fs::path& folder) {
+    fs::path partial;
+    for (const auto& component : folder) {
+        partial /= component;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+            // An existing component is fine; anything else will show when the file is created.
+        }
+    }
+}
+
+} // namespace
+
+bool detail::isOpenHere(const fs::path& journal) {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    return s.open.count(journal.filename().string()) != 0;
+}
+
+std::optional<fs::path> currentJournal() {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    return s.current;
+}
+
+void begin(const fs::path& folder) {
+    std::error_code ec;
+    fs::path absoluteFolder = fs::absolute(folder, ec);
+    if (ec) absoluteFolder = folder;
+    createPrivateFolders(absoluteFolder);
+    const fs::path journal =
+        absoluteFolder / ("run-" + std::to_string(::getpid()) + "-" + RandomUUID::newText() + ".jsonl");
+    auto& s = state();
+    {
+        // Marked open before the file exists, so no recovery can see it unmarked.
+        std::lock_guard guard(s.lock);
+        s.open.insert(journal.filename().string());
+    }
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+    std::lock_guard guard(s.lock);
+    s.current = journal;
+}
+
+void end() {
+    auto& s = state();
+    std::optional<fs::path> journal;
+    {
+        std::lock_guard guard(s.lock);
+        journal.swap(s.current);
+    }
+    if (!journal) return;
+    ::unlink(journal->c_str());
+    // Only once the file is gone may a recovery of this process treat the name as abandoned.
+    std::lock_guard guard(s.lock);
+    s.open.erase(journal->filename().string());
+}
+
+void record(const Entry& entry) {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    if (!s.current) return;
+    auto line = encode(entry);
+    if (!line) return;
+    *line += '\n';
+    int fd;
+    do {
+        fd = ::open(s.current->c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    FileIO::UniqueFd owner(fd);
+    ::lseek(fd, 0, SEEK_END);
+    FileIO::writeFully(fd, line->data(), line->size());
+    while (::fsync(fd) != 0 && errno == EINTR) {
+    }
+}
+
+void noteTemp(const fs::path& url) {
+    std::error_code ec;
+    fs::path absolutePath = fs::absolute(url, ec);
+    record(Entry{"temp", (ec ? url : absolutePath).string(), std::nullopt, std::nullopt, std::nullopt});
+}
+
+std::optional<std::string> encode(const Entry& entry) {
+    nlohmann::json object = {{"kind", entry.kind}, {"path", entry.path}};
+    if (entry.dev) object["dev"] = *entry.dev;
+    if (entry.ino) object["ino"] = *entry.ino;
+    if (entry.btime) object["btime"] = *entry.btime;
+    try {
+        return object.dump();
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt; // a path that is not UTF-8 cannot be journalled
+    }
+}
+
+std::optional<Entry> decode(std::string_view line) {
+    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return std::nullopt;
+    const auto kind = object.find("kind");
+    const auto path = object.find("path");
+    if (kind == object.end() || !kind->is_string() || path == object.end() || !path->is_string()) return std::nullopt;
+    Entry entry{kind->get<std::string>(), path->get<std::string>(), std::nullopt, std::nullopt, std::nullopt};
+    if (const auto dev = object.find("dev"); dev != object.end()) {
+        if (!dev->is_number_integer()) return std::nullopt;
+        if (dev->is_number_unsigned() && dev->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
+        entry.dev = dev->get<std::int64_t>();
+    }
+    if (const auto ino = object.find("ino"); ino != object.end()) {
+        if (!ino->is_number_unsigned()) return std::nullopt;
+        entry.ino = ino->get<std::uint64_t>();
+    }
+    if (const auto btime = object.find("btime"); btime != object.end()) {
+        if (!btime->is_number_integer()) return std::nullopt;
+        if (btime->is_number_unsigned() && btime->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
+        entry.btime = btime->get<std::int64_t>();
+    }
+    return entry;
+}
+
+} // namespace Corvalen::RunJournal

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The run journal: every temporary file a run creates and every final file it commits is recorded
+// durably, so that what a run cut off by a crash left behind is removed at the next launch.
+namespace Corvalen::RunJournal {
+
+// One line of a journal.
+struct Entry {
+    std::string kind; // "temp" or "final"
+    std::string path; // absolute
+    std::optional<std::int64_t> dev;
+    std::optional<std::uint64_t> ino;
+    // Birth time in nanoseconds since 1970 ("btime"), on "final" lines where the file system
+    // reports one; inode numbers alone are reused too soon to prove that a file is ours.
+    std::optional<std::int64_t> btime;
+
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+struct Recovery {
+    std::vector<std::string> removed;     // file names of committed outputs removed
+    std::int64_t partials = 0;            // temporary files removed
+    std::vector<std::string> failed;      // file names that could not be removed
+    std::vector<std::string> unreachable; // folders (full paths) that could not be reached
+
+    bool isEmpty() const { return removed.empty() && partials == 0 && failed.empty() && unreachable.empty(); }
+    friend bool operator==(const Recovery&, const Recovery&) = default;
+};
+
+// Starts the journal of a new run in `folder` and makes it current. Never fails.
+void begin(const std::filesystem::path& folder);
+// Ends the current journal, if any, and deletes its file. Never fails.
+void end();
+// Appends the entry to the current journal and forces it to disk; nothing without a journal.
+void record(const Entry& entry);
+// Records a "temp" entry for the path.
+void noteTemp(const std::filesystem::path& url);
+// Registers a committed file in the process's registry of committed files and records a "final"
+// entry with its identity; nothing when the file cannot be queried.
+void noteFinal(const std::filesystem::path& url);
+// Cleans up after every journal in `folder` whose run is over. Never fails.
+Recovery recover(const std::filesystem::path& folder);
+
+// The journal file of the current run, if any.
+std::optional<std::filesystem::path> currentJournal();
+
+// The compact JSON line of an entry (without the line feed); none when the entry cannot be encoded
+// (a path that is not UTF-8).
+std::optional<std::string> encode(const Entry& entry);
+// The entry of one line; none when the line is not an entry.
+std::optional<Entry> decode(std::string_view line);
+
+namespace detail {
+// Whether this process began the journal and has not ended it.
+bool isOpenHere(const std::filesystem::path& journal);
+} // namespace detail
+
+} // namespace Corvalen::RunJournal

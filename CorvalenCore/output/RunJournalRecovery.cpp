@@ -1,0 +1,198 @@
+#include "output/RunJournal.h"
+
+#include "platform/FileCalls.h"
+#include "platform/FileIO.h"
+#include "platform/UnicodeText.h"
+#include "workbook/CorvalenError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Corvalen::RunJournal {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No entry we write comes near this (a path is at most 4,096 bytes, escaped at most sixfold); a
+// longer line is ignored like any line that does not decode, and is never held in memory whole.
+constexpr std::size_t maxLineBytes = 64 * 1024;
+constexpr std::size_t chunkBytes = 64 * 1024;
+
+// Reads a journal in chunks. Returns false when it cannot be read.
+template <typename OnChunk>
+bool readChunks(const fs::path& path, OnChunk&& onChunk) {
+    try {
+        FileIO::OpenedFile file = FileIO::openRegularForReading(path);
+        const std::string name = FileIO::displayName(path);
+        std::string chunk(chunkBytes, '\0');
+        std::int64_t offset = 0;
+        for (;;) {
+            const std::size_t n = FileIO::preadFully(file.fd.get(), chunk.data(), chunk.size(), offset, name);
+            if (n == 0) return true;
+            onChunk(std::string_view(chunk.data(), n));
+            offset += static_cast<std::int64_t>(n);
+        }
+    } catch (const CorvalenError&) {
+        return false;
+    }
+}
+
+// The end of the last complete UTF-8 sequence that could still be followed by more bytes.
+std::size_t completeUpTo(std::string_view bytes) {
+    const std::size_t end = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+        const auto b = static_cast<unsigned char>(bytes[end - back]);
+        if ((b & 0xC0) == 0x80) continue;
+        const std::size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return back < needed ? end - back : end;
+    }
+    return end;
+}
+
+struct Scan {
+    bool readable = false;
+    bool hasLines = false;
+};
+
+// Whether the whole file is valid UTF-8 and holds a line that is not empty.
+Scan scanJournal(const fs::path& path) {
+    Scan scan;
+    bool valid = true;
+    std::string pending;
+    const bool read = readChunks(path, [&](std::string_view chunk) {
+        if (!valid) return;
+        if (chunk.find_first_not_of('\n') != std::string_view::npos) scan.hasLines = true;
+        std::string bytes = pending;
+        bytes.append(chunk);
+        const std::size_t cut = completeUpTo(bytes);
+        if (!UnicodeText::isValidUTF8(std::string_view(bytes).substr(0, cut))) valid = false;
+        pending.assign(bytes, cut);
+    });
+    scan.readable = read && valid && pending.empty();
+    return scan;
+}
+
+// Hands each non-empty line to `onLine`; lines past the cap are left out.
+template <typename OnLine>
+bool forEachLine(const fs::path& path, OnLine&& onLine) {
+    std::string line;
+    bool overlong = false;
+    const bool read = readChunks(path, [&](std::string_view chunk) {
+        while (!chunk.empty()) {
+            const std::size_t lf = chunk.find('\n');
+            const std::string_view piece = chunk.substr(0, lf);
+            if (!overlong) {
+                if (line.size() + piece.size() > maxLineBytes) {
+                    overlong = true;
+                    line.clear();
+                } else {
+                    line.append(piece);
+                }
+            }
+            if (lf == std::string_view::npos) return;
+            if (!overlong && !line.empty()) onLine(std::string_view(line));
+            line.clear();
+            overlong = false;
+            chunk.remove_prefix(lf + 1);
+        }
+    });
+    if (read && !overlong && !line.empty()) onLine(std::string_view(line));
+    return read;
+}
+
+// A run is still going when its journal names another process that is alive.
+bool runStillGoing(const std::string& fileName) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= fileName.size()) {
+        const std::size_t dash = std::min(fileName.find('-', start), fileName.size());
+        if (dash > start) pieces.push_back(fileName.substr(start, dash - start));
+        start = dash + 1;
+    }
+    if (pieces.size() < 3) return false;
+    const std::string& id = pieces[1];
+    if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long long pid = std::stoll(id);
+    // 0 would probe our own process group; it is no process id.
+    if (pid < 1 || pid > INT_MAX || pid == ::getpid()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+void addOnce(std::vector<std::string>& list, const std::string& item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+// Works through one journal; returns whether every entry was dealt with.
+bool handleEntries(const fs::path& journal, Recovery& recovery) {
+    bool fullyHandled = true;
+    forEachLine(journal, [&](std::string_view line) {
+        const auto entry = decode(line);
+        if (!entry) return;
+        const fs::path path(entry->path);
+        const std::string name = path.filename().string();
+        struct stat st {};
+        const auto identity = FileCalls::identityOf(path);
+        if (!identity || ::lstat(path.c_str(), &st) != 0) {
+            struct stat parentStatus {};
+            if (::stat(path.parent_path().c_str(), &parentStatus) == 0) return; // the file is gone
+            addOnce(recovery.unreachable, path.parent_path().string());
+            fullyHandled = false;
+            return;
+        }
+        if (entry->kind == "temp") {
+            // Only the regular files we create under this prefix, never a folder or a link.
+            if (name.rfind(".corvalen-", 0) != 0 || !S_ISREG(st.st_mode)) return;
+            if (FileCalls::removeFile(path) == 0) {
+                ++recovery.partials;
+            } else {
+                recovery.failed.push_back(name);
+                fullyHandled = false;
+            }
+        } else if (entry->kind == "final") {
+            if (!entry->dev || !entry->ino) return;
+            const FileCalls::FileIdentity recorded{*entry->dev, *entry->ino, entry->btime};
+            if (!FileCalls::sameFile(recorded, *identity)) return; // another file now holds the name
+            if (FileCalls::removeFile(path) == 0) {
+                recovery.removed.push_back(name);
+            } else {
+                recovery.failed.push_back(name);
+                fullyHandled = false;
+            }
+        }
+    });
+    return fullyHandled;
+}
+
+} // namespace
+
+Recovery recover(const fs::path& folder) {
+    Recovery recovery;
+    std::vector<fs::path> items;
+    {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec) return recovery;
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec) break;
+            items.push_back(it->path());
+        }
+    }
+    for (const auto& journal : items) {
+        const std::string name = journal.filename().string();
+        if (name.rfind("run-", 0) != 0 || journal.extension() != ".jsonl") continue;
+        // Checked here, under the journal lock, so a run begun during this recovery is left alone.
+        if (detail::isOpenHere(journal)) continue;
+        if (runStillGoing(name)) continue;
+        const Scan scan = scanJournal(journal);
+        if (!scan.readable) continue;
+        if (!scan.hasLines || handleEntries(journal, recovery)) ::unlink(journal.c_str());
+    }
+    return recovery;
+}
+
+} // namespace Corvalen::RunJournal

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "text/CSVDialect.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace Corvalen::CSV {
+
+// The largest delimited file the engine reads (512 MiB; a file of exactly this size is read).
+inline constexpr std::int64_t maxFileBytes = 536'870'912;
+
+struct LoadedFile {
+    CSVDialect dialect;
+    std::string text; // UTF-8, without byte-order mark or directive line
+};
+
+// Reads a delimited file whole and resolves its dialect; a given encoding or delimiter is used as
+// it is. Throws CorvalenError: cannotOpen (unreadable, not a regular file, or bytes the encoding
+// cannot read), tooLarge (over 512 MB), notAWorkbook (ZIP data), legacyXls (compound document).
+LoadedFile loadFile(const std::filesystem::path& path, std::optional<TextEncoding> encoding = std::nullopt,
+                    std::optional<std::uint8_t> delimiter = std::nullopt);
+
+} // namespace Corvalen::CSV

@@ -1,0 +1,131 @@
+// CSV reading speed on one core, beside Python's csv module reading the same file in the same run.
+//   bench-csv_read [MEGABYTES]   (default 200)
+#include "text/CSV.h"
+
+#include <atomic>
+#include <chrono>
+#include <new>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+using namespace Corvalen;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Counts allocations, to show that a warm reader allocates nothing per field.
+static std::atomic<std::size_t> allocations{0};
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// Records of ten fields: ids, amounts, dates, words, and now and then a quoted field holding a
+// delimiter, a doubled quote or a line break, and some non-ASCII text.
+std::string generate(std::size_t bytes) {
+    std::mt19937_64 random(7);
+    const char* words[] = {"alpha", "Bravo Ltd", "charlie", "K\xC3\xB6ln", "delta", "\xE2\x82\xAC uro", "echo", "foxtrot"};
+    std::string out;
+    out.reserve(bytes + 256);
+    out += "id,amount,date,name,city,note,qty,code,flag,comment\n";
+    char buf[64];
+    while (out.size() < bytes) {
+        const auto r = random();
+        std::snprintf(buf, sizeof buf, "%llu,%lld.%02d,2024-%02d-%02d,", static_cast<unsigned long long>(r % 10'000'000),
+                      static_cast<long long>((r >> 8) % 100'000), static_cast<int>((r >> 24) % 100),
+                      static_cast<int>((r >> 32) % 12 + 1), static_cast<int>((r >> 40) % 28 + 1));
+        out += buf;
+        out += words[(r >> 44) % 8];
+        out += ',';
+        out += words[(r >> 47) % 8];
+        out += ',';
+        switch ((r >> 50) % 8) {
+        case 0: out += "\"quoted, with comma\""; break;
+        case 1: out += "\"she said \"\"hi\"\"\""; break;
+        case 2: out += "\"two\nlines\""; break;
+        default: out += "plain note text"; break;
+        }
+        std::snprintf(buf, sizeof buf, ",%d,A%05d,%s,", static_cast<int>((r >> 53) % 1000),
+                      static_cast<int>((r >> 20) % 100000), (r & 1) ? "true" : "false");
+        out += buf;
+        if ((r >> 60) % 4 == 0) out += "some longer free text that runs for a while in this column";
+        out += '\n';
+    }
+    return out;
+}
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    const fs::path dir = fs::temp_directory_path() / ("corvalen-bench-csv-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "bench.csv";
+    {
+        const std::string data = generate(megabytes << 20);
+        std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+    const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+
+    auto t0 = Clock::now();
+    const CSV::LoadedFile loaded = CSV::loadFile(file);
+    const double loadSeconds = seconds(Clock::now() - t0);
+
+    std::size_t records = 0, fields = 0, fieldBytes = 0;
+    double best = 1e9;
+    std::size_t readAllocations = 0;
+    for (int round = 0; round < 3; ++round) {
+        records = fields = fieldBytes = 0;
+        const std::size_t before = allocations.load();
+        t0 = Clock::now();
+        CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {}, [&](const CSVRecord& record) {
+            ++records;
+            fields += record.size();
+            for (std::string_view f : record) fieldBytes += f.size();
+        });
+        best = std::min(best, seconds(Clock::now() - t0));
+        readAllocations = allocations.load() - before;
+    }
+
+    const std::string script =
+        "import csv,sys,time\n"
+        "t=time.perf_counter();n=0;f=0\n"
+        "with open(sys.argv[1],newline='',encoding='utf-8') as h:\n"
+        "    for row in csv.reader(h):\n"
+        "        n+=1;f+=len(row)\n"
+        "print(time.perf_counter()-t,n,f)\n";
+    const fs::path py = dir / "read.py";
+    std::ofstream(py) << script;
+    const std::string command = "/usr/bin/python3 " + py.string() + " " + file.string();
+    double pySeconds = 0;
+    unsigned long long pyRecords = 0, pyFields = 0;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        if (std::fscanf(pipe, "%lf %llu %llu", &pySeconds, &pyRecords, &pyFields) != 3) pySeconds = 0;
+        ::pclose(pipe);
+    }
+
+    std::printf("CSV reading, %.1f MB, %zu records, %zu fields (%zu field bytes)\n", mb, records, fields, fieldBytes);
+    std::printf("  ours   CSV::readRecords (UTF-8 in memory, best of 3): %8.1f MB/s  (%.3f s)\n", mb / best, best);
+    std::printf("  ours   allocations during one whole read:               %8zu\n", readAllocations);
+    std::printf("  ours   CSV::loadFile (read, detect, decode):          %8.1f MB/s  (%.3f s)\n", mb / loadSeconds, loadSeconds);
+    std::printf("  ours   load and read together:                          %8.1f MB/s\n", mb / (loadSeconds + best));
+    if (pySeconds > 0)
+        std::printf("  peer   Python csv.reader (file, decoding included):   %8.1f MB/s  (%.3f s, %llu records, %llu fields)\n",
+                    mb / pySeconds, pySeconds, pyRecords, pyFields);
+    else
+        std::printf("  peer   Python csv.reader: not available\n");
+    fs::remove_all(dir);
+    return 0;
+}
