@@ -1,4 +1,5 @@
-// Opens a workbook from arbitrary bytes and reads its model, its queries and its inspection.
+// Opens a workbook from arbitrary bytes and reads its model, queries, styles, shared strings and
+// its inspection.
 #include "workbook/CorvalenError.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/WorkbookInspection.h"
@@ -36,6 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)wb->tableNames(wb->sheets());
         (void)wb->hasDDELinks();
         for (const auto& sheet : wb->sheets()) (void)wb->sheetNamed(sheet.name);
+        (void)wb->styles()->dateKinds();
+        (void)wb->styles()->xml();
+        if (wb->themePart()) {
+            try {
+                (void)Corvalen::SourceWorkbook::themeXML(
+                    wb->package().partData(*wb->themePart(), Corvalen::OPCPackage::wholePartCap));
+            } catch (const Corvalen::CorvalenError&) {
+            }
+        }
+        const auto& strings = wb->sharedStrings();
+        for (std::size_t i = 0; i < strings.size() && i < 64; ++i) (void)strings[i].xml();
     } catch (const Corvalen::CorvalenError&) {
     }
     (void)Corvalen::WorkbookInspection::inspect(path);
