@@ -68,10 +68,4 @@ private:
     std::string scratch_; // the item XML of a text being interned
 };
 
-// Adds the table as one streamed, deflated entry of a ZIP writer (compressed while written).
-template <class ZipWriter>
-void addSharedStrings(ZipWriter& zip, std::string_view name, const SSTBuilder& sst) {
-    zip.addEntry(name, [&sst](auto& sink) { sst.writeTo(sink); });
-}
-
 } // namespace Corvalen
