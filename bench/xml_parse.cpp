@@ -80,7 +80,7 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // Parses once to warm up, then times the best of three; reports allocations during the last run.
 template <class Run>
-void measure(const char* what, const Sheet& sheet, Run run) {
+void measure(const char* what, const Sheet& sheet, Run run, bool countsAllocations = true) {
     run();
     double best = 1e9;
     std::size_t allocated = 0;
@@ -92,8 +92,9 @@ void measure(const char* what, const Sheet& sheet, Run run) {
         allocated = allocations - before;
     }
     const double mb = static_cast<double>(sheet.xml.size()) / 1e6;
-    std::printf("%-34s %8.0f MB/s %8.2f M cells/s   %zu allocations per parse\n", what, mb / best,
-                static_cast<double>(sheet.cells) / best / 1e6, allocated);
+    std::printf("%-34s %8.0f MB/s %8.2f M cells/s", what, mb / best, static_cast<double>(sheet.cells) / best / 1e6);
+    if (countsAllocations) std::printf("   %zu allocations per parse (operator new)", allocated);
+    std::printf("\n");
 }
 
 Counts parseOurs(const Sheet& sheet, bool fastCells) {
@@ -220,7 +221,7 @@ int main() {
     Counts fast, plain, expat;
     measure("ours, cell fast path on", sheet, [&] { fast = parseOurs(sheet, true); });
     measure("ours, ordinary events", sheet, [&] { plain = parseOurs(sheet, false); });
-    measure("expat (empty handlers)", sheet, [&] { expat = parseExpat(sheet); });
+    measure("expat (empty handlers)", sheet, [&] { expat = parseExpat(sheet); }, false);
     std::printf("events: fast path %zu cells + %zu starts; ordinary %zu starts, %zu texts; expat %zu starts\n",
                 fast.cell, fast.start, plain.start, plain.text, expat.start);
     if (fast.cell == 0) std::printf("(the cell fast path reads no cells yet: both runs use ordinary events)\n");

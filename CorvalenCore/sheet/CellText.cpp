@@ -1,6 +1,7 @@
 #include "sheet/CellText.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace Corvalen {
@@ -97,7 +98,8 @@ void CellText::assign(std::string_view text) {
     const char* src = text.data();
     const std::size_t size = text.size();
     const std::string_view mine = view();
-    const bool aliases = size != 0 && src >= mine.data() && src < mine.data() + mine.size();
+    const std::less<const char*> before;
+    const bool aliases = size != 0 && !mine.empty() && !before(src, mine.data()) && before(src, mine.data() + mine.size());
     if (!aliases) {
         char* dst = assignUninitialized(size);
         if (size != 0) std::memcpy(dst, src, size);

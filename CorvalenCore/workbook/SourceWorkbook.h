@@ -3,7 +3,9 @@
 #include "package/XAttr.h"
 #include "workbook/OPCPackage.h"
 #include "workbook/Relationships.h"
-#include "workbook/StylesInterim.h"
+#include "workbook/SharedStrings.h"
+#include "workbook/StyleBook.h"
+#include "workbook/Theme.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -97,6 +99,9 @@ public:
     std::vector<SheetRef> worksheets() const;
     // The first sheet with exactly this name.
     std::optional<SheetRef> sheetNamed(std::string_view name) const;
+    // The shared-string items in document order, read on the first call and kept. Throws
+    // CorvalenError; a failed read is tried again at the next call.
+    const SharedStringList& sharedStrings();
     // hasVBA, or the workbook part's macro-enabled content type.
     bool isMacroEnabled() const;
     const std::filesystem::path& url() const { return package_->url(); }
@@ -110,6 +115,9 @@ public:
     std::set<std::string> allTableNames() const;
     // Whether an external link is a DDE or OLE link; computed once.
     bool hasDDELinks();
+    // A theme part re-rendered with its script fonts completed; nothing when it does not parse or
+    // lacked nothing.
+    static std::optional<std::string> themeXML(std::string_view themeBytes);
 
 private:
     explicit SourceWorkbook(std::unique_ptr<OPCPackage> package);
@@ -131,6 +139,7 @@ private:
     bool hasWorkbookProtection_ = false;
     std::vector<XAttr> calcSettings_;
     std::vector<SkippedSheet> skippedSheets_;
+    std::optional<SharedStringList> sstCache_;
     std::optional<bool> ddeCache_;
 };
 

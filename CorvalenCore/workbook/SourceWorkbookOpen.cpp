@@ -3,6 +3,7 @@
 
 #include "platform/UnicodeText.h"
 #include "workbook/CorvalenError.h"
+#include "workbook/CorvalenLimits.h"
 #include "workbook/RelType.h"
 
 #include <algorithm>
@@ -166,6 +167,13 @@ std::optional<SheetRef> SourceWorkbook::sheetNamed(std::string_view name) const 
     for (const SheetRef& s : sheets_)
         if (UnicodeText::textKey(s.name) == key) return s;
     return std::nullopt;
+}
+
+const SharedStringList& SourceWorkbook::sharedStrings() {
+    if (sstCache_) return *sstCache_;
+    if (!sstPart_ || !package_->hasPart(*sstPart_)) return sstCache_.emplace();
+    return sstCache_.emplace(SharedStrings::read(*package_, *sstPart_, CorvalenLimits::maxSharedStrings,
+                                                 CorvalenLimits::maxSharedStringBytes));
 }
 
 bool SourceWorkbook::isMacroEnabled() const { return hasVBA_ || package_->isMacroEnabled(); }

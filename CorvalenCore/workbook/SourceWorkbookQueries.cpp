@@ -2,6 +2,7 @@
 // cannot be read counts as absent.
 #include "workbook/SourceWorkbook.h"
 
+#include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
 #include "workbook/CorvalenError.h"
 #include "workbook/OPCPaths.h"
@@ -110,6 +111,22 @@ bool SourceWorkbook::hasDDELinks() {
     }
     ddeCache_ = found;
     return found;
+}
+
+std::optional<std::string> SourceWorkbook::themeXML(std::string_view themeBytes) {
+    try {
+        XElement root = XElement::parse(themeBytes, "theme");
+        bool changed = false;
+        Theme::ensureScriptFonts(root, changed);
+        if (!changed) return std::nullopt;
+        XMLWriter writer;
+        writer.buf.reserve(512);
+        writer.declaration();
+        root.write(writer);
+        return writer.data();
+    } catch (const CorvalenError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace Corvalen

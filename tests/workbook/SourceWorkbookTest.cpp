@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace Corvalen {
 static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
 } // namespace Corvalen
@@ -220,6 +222,8 @@ TEST_F(SourceWorkbookTest, DamagedWorkbookPartsFailWithTheirLabel) {
 TEST_F(SourceWorkbookTest, StylesAreReadOrDefaultedAndAForeignRootIsRefused) {
     const auto plain = open(book("", {}));
     ASSERT_TRUE(plain->styles());
+    EXPECT_EQ(plain->styles()->cellXfCount(), 1); // the minimal default book
+    EXPECT_EQ(plain->styles()->root().localName(), "styleSheet");
 
     WorkbookPackage p = book("", {{"rId1", "styles", "styles.xml"}, {"rId2", "theme", "theme/theme1.xml"}});
     p.set("xl/styles.xml", "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'/>");
@@ -234,6 +238,83 @@ TEST_F(SourceWorkbookTest, StylesAreReadOrDefaultedAndAForeignRootIsRefused) {
     EXPECT_EQ(openingError(p), CorvalenError::corrupt("book.xlsx: styles", "the XML ends early"));
 }
 
+TEST_F(SourceWorkbookTest, TheThemeIsReadOrTheBuiltInOneIsUsed) {
+    const std::string scheme = "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><a:themeElements>"
+                               "<a:clrScheme name='x'><a:accent1><a:srgbClr val='a1b2c3'/></a:accent1></a:clrScheme>"
+                               "<a:fontScheme name='f'><a:majorFont><a:latin typeface='Georgia'/></a:majorFont>"
+                               "</a:fontScheme></a:themeElements></a:theme>";
+    struct Case {
+        const char* what;
+        std::optional<std::string> part;
+        bool builtIn;
+    } cases[] = {
+        {"read", scheme, false},
+        {"missing", std::nullopt, true},
+        {"not XML", std::string("<a:theme"), true},
+        {"no colour scheme", std::string("<a:theme xmlns:a='x'><a:themeElements/></a:theme>"), true},
+    };
+    for (const auto& c : cases) {
+        WorkbookPackage p = book("", {{"rId1", "theme", "theme/theme1.xml"}});
+        if (c.part) p.set("xl/theme/theme1.xml", *c.part);
+        const auto wb = open(p);
+        if (c.builtIn) {
+            EXPECT_EQ(wb->theme(), Corvalen::Theme::builtIn()) << c.what;
+            EXPECT_EQ(wb->theme().majorFont, "Calibri Light") << c.what;
+            EXPECT_EQ(wb->theme().minorFont, "Calibri") << c.what;
+        } else {
+            EXPECT_EQ(wb->theme().colors.at(4), "A1B2C3") << c.what;
+            EXPECT_EQ(wb->theme().majorFont, "Georgia") << c.what;
+        }
+        EXPECT_EQ(wb->styles()->theme(), wb->theme()) << c.what; // the style book carries the same theme
+    }
+}
+
+TEST_F(SourceWorkbookTest, SharedStringsAreReadOnceAndOnlyWhenAsked) {
+    WorkbookPackage p = book("", {{"rId1", "sharedStrings", "sharedStrings.xml"}});
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns='") + mainNS + "'><si><t>one</t></si>"
+                                  "<si><r><t>t</t></r><r><t>wo</t></r></si></sst>");
+    const auto wb = open(p);
+    ASSERT_EQ(wb->sharedStrings().size(), 2u);
+    EXPECT_EQ(wb->sharedStrings()[1].plain, "two");
+    // With the file's bytes gone, the kept list still answers.
+    std::ofstream(dir / "book.xlsx", std::ios::trunc).close();
+    EXPECT_EQ(wb->sharedStrings()[0].plain, "one");
+
+    EXPECT_TRUE(open(book("", {}), "none.xlsx")->sharedStrings().empty());
+    EXPECT_TRUE(open(book("", {{"rId1", "sharedStrings", "missing.xml"}}), "gone.xlsx")->sharedStrings().empty());
+
+    p.set("xl/sharedStrings.xml", "<sst><si><t>open</t></si>");
+    const auto broken = open(p, "broken.xlsx");
+    for (int attempt = 0; attempt < 2; ++attempt) { // a failure is not kept: the part is read again
+        try {
+            broken->sharedStrings();
+            ADD_FAILURE();
+        } catch (const CorvalenError& e) {
+            EXPECT_EQ(e, CorvalenError::corrupt("broken.xlsx: xl/sharedStrings.xml", "the XML ends early"));
+        }
+    }
+}
+
+TEST_F(SourceWorkbookTest, AThemeIsReRenderedOnlyWhenItsScriptFontsWereIncomplete) {
+    const std::string head = "<a:theme xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'>"
+                             "<a:themeElements><a:fontScheme name='f'>";
+    const std::string full = "<a:latin typeface='A'/><a:ea typeface=''/><a:cs typeface=''/>";
+    const std::string complete = head + "<a:majorFont>" + full + "</a:majorFont><a:minorFont>" + full +
+                                 "</a:minorFont></a:fontScheme></a:themeElements></a:theme>";
+    EXPECT_EQ(SourceWorkbook::themeXML(complete), std::nullopt);
+    EXPECT_EQ(SourceWorkbook::themeXML("not XML <"), std::nullopt);
+    const std::string lacking = head + "<a:majorFont>" + full +
+                                "</a:majorFont><a:minorFont><a:latin typeface='B'/><a:cs typeface=''/></a:minorFont>"
+                                "</a:fontScheme></a:themeElements></a:theme>";
+    const std::optional<std::string> rendered = SourceWorkbook::themeXML(lacking);
+    ASSERT_TRUE(rendered);
+    EXPECT_TRUE(rendered->starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<a:theme "))
+        << *rendered;
+    EXPECT_NE(rendered->find("<a:minorFont><a:latin typeface=\"B\"/>"), std::string::npos) << *rendered;
+    EXPECT_NE(rendered->find("<a:ea typeface=\"\"/>"), std::string::npos) << *rendered;
+    EXPECT_EQ(SourceWorkbook::themeXML(*rendered), std::nullopt); // complete now
+}
+
 TEST_F(SourceWorkbookTest, SelfReferringAndEscapingTargetsStayInsideThePackage) {
     // A sheet whose target is the workbook part itself, and targets that climb above the root.
     const auto wb = open(book("<sheets><sheet name='Loop' r:id='rId1'/><sheet name='Up' r:id='rId2'/></sheets>",
@@ -242,6 +323,55 @@ TEST_F(SourceWorkbookTest, SelfReferringAndEscapingTargetsStayInsideThePackage) 
     ASSERT_EQ(wb->sheets().size(), 2u);
     EXPECT_EQ(wb->sheets()[0].part, "xl/workbook.xml");
     EXPECT_EQ(wb->sheets()[1].part, "xl/worksheets/sheet1.xml");
+}
+
+TEST_F(SourceWorkbookTest, AMissingWorkbookRelationshipsPartLeavesEverySheetUnresolved) {
+    WorkbookPackage p = WorkbookPackage::minimal({"One", "Two"});
+    p.remove("xl/_rels/workbook.xml.rels");
+    const auto wb = open(p);
+    EXPECT_TRUE(wb->sheets().empty());
+    EXPECT_EQ(wb->skippedSheets(), (std::vector<SkippedSheet>{{"One", "its part is missing"}, {"Two", "its part is missing"}}));
+}
+
+TEST_F(SourceWorkbookTest, HugePartsAreRefusedBeforeTheyAreRead) {
+    // Each part claims more than it may hold; only its directory record lies.
+    const auto withHugePart = [&](const std::string& part, std::uint64_t claimed) {
+        WorkbookPackage p = book("<sheets><sheet name='S' r:id='rId1'/></sheets>",
+                                 {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                  {"rId2", "styles", "styles.xml"},
+                                  {"rId3", "theme", "theme/theme1.xml"}});
+        p.set("xl/styles.xml", std::string("<styleSheet xmlns='") + mainNS + "'/>");
+        p.set("xl/theme/theme1.xml", "<theme/>");
+        p.deflate = false;
+        RawZipBuilder zip = p.builder();
+        for (auto& e : zip.entries)
+            if (e.name == part) {
+                e.size = claimed;
+                e.compressedSize = 2'000'000;
+                e.data.resize(2'000'000, ' ');
+            }
+        zip.writeTo(dir / "book.xlsx");
+        return SourceWorkbook::open(dir / "book.xlsx");
+    };
+    constexpr std::uint64_t overWholeCap = (std::uint64_t{256} << 20) + 1;
+    try {
+        withHugePart("xl/styles.xml", overWholeCap);
+        ADD_FAILURE();
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/styles.xml is too large."));
+    }
+    try {
+        withHugePart("xl/workbook.xml", overWholeCap);
+        ADD_FAILURE();
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/workbook.xml is too large."));
+    }
+    EXPECT_NO_THROW(withHugePart("xl/theme/theme1.xml", overWholeCap)); // the built-in theme instead
+    // A sheet part over the streamed-part limit is kept only for copying: the sheet is unresolved.
+    const auto wb = withHugePart("xl/worksheets/sheet1.xml", (std::uint64_t{2} << 30) + 1);
+    EXPECT_TRUE(wb->sheets().empty());
+    EXPECT_EQ(wb->skippedSheets(), (std::vector<SkippedSheet>{{"S", "its part is missing"}}));
+    EXPECT_EQ(wb->skippedParts().at(0).rawCopyPossible, true);
 }
 
 } // namespace
