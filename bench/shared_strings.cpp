@@ -44,14 +44,16 @@ std::string makePart() {
     return xml;
 }
 
-std::size_t readOurs(const std::string& part, std::size_t& memory) {
-    SharedStringReader reader("bench.xlsx", 20'000'000, std::int64_t{512} << 20);
+std::size_t readOurs(const std::string& part, std::size_t& memory, std::size_t& used) {
+    // Sized from the part, as the package reader does from the entry's size.
+    SharedStringReader reader("bench.xlsx", 20'000'000, std::int64_t{512} << 20, part.size());
     XMLPushParser parser("bench.xlsx: xl/sharedStrings.xml", reader);
     for (std::size_t at = 0; at < part.size(); at += chunkSize)
         parser.feed(part.data() + at, std::min(chunkSize, part.size() - at));
     parser.finish();
     const SharedStringList list = reader.take();
     memory = list.memoryBytes();
+    used = list.byteCount() + list.size() * 5;
     return list.size();
 }
 
@@ -115,10 +117,11 @@ int main() {
     const std::string part = makePart();
     std::printf("shared-strings part: %.1f MB, %zu items, chunks of %zu KiB\n", part.size() / 1e6, itemCount,
                 chunkSize / 1024);
-    std::size_t memory = 0;
-    timed("SharedStrings reader", part.size(), [&] { return readOurs(part, memory); });
+    std::size_t memory = 0, used = 0;
+    timed("SharedStrings reader", part.size(), [&] { return readOurs(part, memory, used); });
     timed("expat, gathering t text per item", part.size(), [&] { return readExpat(part); });
-    std::printf("item list: %.1f MB held, %.1f bytes per item\n", memory / 1e6, static_cast<double>(memory) / itemCount);
+    std::printf("item list: %.1f MB allocated (sized from the part), %.1f MB written: %.1f bytes per item\n",
+                memory / 1e6, used / 1e6, static_cast<double>(used) / itemCount);
 
     // The builder: intern every text of the part once and once more, then write the table.
     SSTBuilder sst;

@@ -29,7 +29,10 @@ struct Key {
             view = owned;
         }
     }
-    std::uint64_t hash() const { return std::hash<std::string_view>{}(view); }
+    std::uint32_t hash() const {
+        const std::uint64_t h = std::hash<std::string_view>{}(view);
+        return static_cast<std::uint32_t>(h ^ (h >> 32));
+    }
 };
 
 } // namespace
@@ -49,49 +52,52 @@ std::string_view SSTBuilder::added(std::int64_t position) const {
 
 std::size_t SSTBuilder::memoryBytes() const {
     return addedBytes_.capacity() + addedEnds_.capacity() * sizeof(std::uint64_t) +
-           slots_.capacity() * sizeof(std::uint32_t);
+           slots_.capacity() * sizeof(std::uint64_t);
 }
 
-std::optional<std::int64_t> SSTBuilder::find(std::string_view item, std::uint64_t hash) const {
+std::optional<std::int64_t> SSTBuilder::find(std::string_view item, std::uint32_t hash) const {
     if (slots_.empty()) return std::nullopt;
     const std::size_t mask = slots_.size() - 1;
     std::optional<Key> key; // made only when bytes differ
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = slots_[i];
+        const std::uint64_t slot = slots_[i];
         if (slot == 0) return std::nullopt;
-        const std::string_view stored = added(slot - 1);
-        if (stored == item) return static_cast<std::int64_t>(base_->size()) + slot - 1;
+        if (static_cast<std::uint32_t>(slot >> 32) != hash) continue;
+        const auto position = static_cast<std::int64_t>(slot & 0xFFFFFFFF) - 1;
+        const std::string_view stored = added(position);
+        if (stored == item) return static_cast<std::int64_t>(base_->size()) + position;
         if (isASCII(stored) && isASCII(item)) continue;
         if (!key) key.emplace(item);
-        if (Key(stored).view == key->view) return static_cast<std::int64_t>(base_->size()) + slot - 1;
+        if (Key(stored).view == key->view) return static_cast<std::int64_t>(base_->size()) + position;
     }
 }
 
 void SSTBuilder::grow() {
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
-    std::vector<std::uint32_t> slots(size, 0);
+    std::vector<std::uint64_t> slots(size, 0);
     const std::size_t mask = size - 1;
-    for (std::size_t p = 0; p < addedEnds_.size(); ++p) {
-        std::size_t i = Key(added(static_cast<std::int64_t>(p))).hash() & mask;
+    for (const std::uint64_t slot : slots_) {
+        if (slot == 0) continue;
+        std::size_t i = static_cast<std::uint32_t>(slot >> 32) & mask;
         while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = static_cast<std::uint32_t>(p + 1);
+        slots[i] = slot;
     }
     slots_ = std::move(slots);
 }
 
-std::int64_t SSTBuilder::insert(std::string_view item, std::uint64_t hash) {
+std::int64_t SSTBuilder::insert(std::string_view item, std::uint32_t hash) {
     if ((addedEnds_.size() + 1) * 2 > slots_.size()) grow();
     addedBytes_.append(item);
     addedEnds_.push_back(addedBytes_.size());
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<std::uint32_t>(addedEnds_.size());
+    slots_[i] = (std::uint64_t{hash} << 32) | addedEnds_.size();
     return count() - 1;
 }
 
 std::optional<std::int64_t> SSTBuilder::intern(std::string_view item) {
-    const std::uint64_t hash = Key(item).hash();
+    const std::uint32_t hash = Key(item).hash();
     if (const std::optional<std::int64_t> found = find(item, hash)) {
         ++references_;
         return found;
@@ -103,7 +109,7 @@ std::optional<std::int64_t> SSTBuilder::intern(std::string_view item) {
 
 std::int64_t SSTBuilder::add(std::string_view item) {
     ++references_;
-    const std::uint64_t hash = Key(item).hash();
+    const std::uint32_t hash = Key(item).hash();
     if (const std::optional<std::int64_t> found = find(item, hash)) return *found;
     return insert(item, hash);
 }

@@ -15,7 +15,7 @@ namespace Corvalen {
 // The shared-string table of a workbook being written: hands out the index of each distinct
 // item XML (canonically equivalent texts are one item), counts references, refuses new items
 // past maxNew, and writes the sst part in slices of just over 256 KiB. Added items sit in one
-// buffer with offsets; the index is an open-addressing table of positions.
+// buffer with offsets; the index is an open-addressing table of hashes and positions.
 class SSTBuilder {
 public:
     using Sink = FunctionRef<void(std::string_view)>;
@@ -54,22 +54,18 @@ public:
     std::int64_t maxNew = 250'000;
 
 private:
-    std::optional<std::int64_t> find(std::string_view key, std::uint64_t hash) const;
-    std::int64_t insert(std::string_view itemXML, std::uint64_t hash);
+    std::optional<std::int64_t> find(std::string_view key, std::uint32_t hash) const;
+    std::int64_t insert(std::string_view itemXML, std::uint32_t hash);
     void grow();
 
     std::shared_ptr<const SharedStringList> base_;
     std::string addedBytes_;
     std::vector<std::uint64_t> addedEnds_;
-    std::vector<std::uint32_t> slots_; // 0 empty, else added position + 1
+    // 0 empty, else the item's 32-bit hash above its added position + 1, so that probes and
+    // regrowing need not touch the items.
+    std::vector<std::uint64_t> slots_;
     std::int64_t references_ = 0;
     std::string scratch_; // the item XML of a text being interned
 };
-
-// Adds the table as one streamed, deflated entry of a ZIP writer (compressed while written).
-template <class ZipWriter>
-void addSharedStrings(ZipWriter& zip, std::string_view name, const SSTBuilder& sst) {
-    zip.addEntry(name, [&sst](auto& sink) { sst.writeTo(sink); });
-}
 
 } // namespace Corvalen

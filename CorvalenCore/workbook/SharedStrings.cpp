@@ -6,6 +6,7 @@
 #include "workbook/CorvalenError.h"
 #include "workbook/OPCPackage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unicode/utf8.h>
 
@@ -64,6 +65,12 @@ void SharedStringList::reserveFor(std::size_t more) {
     if (bytes_.size() + more > maxBytes) throw CorvalenError::tooLarge("The workbook has too many distinct strings.");
 }
 
+void SharedStringList::reserve(std::size_t bytes, std::size_t items) {
+    bytes_.reserve(std::min(bytes, maxBytes));
+    ends_.reserve(items);
+    kinds_.reserve(items);
+}
+
 void SharedStringList::append(std::string_view plain) {
     reserveFor(plain.size());
     bytes_.append(plain);
@@ -92,8 +99,17 @@ std::size_t SharedStringList::memoryBytes() const {
     return bytes_.capacity() + ends_.capacity() * sizeof(std::uint32_t) + kinds_.capacity();
 }
 
-SharedStringReader::SharedStringReader(std::string fileName, std::int64_t itemLimit, std::int64_t byteBudget)
-    : fileName_(std::move(fileName)), itemLimit_(itemLimit), byteBudget_(byteBudget) {}
+SharedStringReader::SharedStringReader(std::string fileName, std::int64_t itemLimit, std::int64_t byteBudget,
+                                       std::uint64_t partSize)
+    : fileName_(std::move(fileName)), itemLimit_(itemLimit), byteBudget_(byteBudget) {
+    if (partSize == 0) return;
+    // Item text is no longer than the part; every item takes at least the 13 bytes of <si><t/></si>.
+    // Pages reserved and never written cost no memory.
+    const auto budget = static_cast<std::uint64_t>(std::max<std::int64_t>(byteBudget, 0));
+    const auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(itemLimit, 0));
+    items_.reserve(static_cast<std::size_t>(std::min(partSize, budget)),
+                   static_cast<std::size_t>(std::min(partSize / 13 + 1, limit + 1)));
+}
 
 void SharedStringReader::operator()(const XEvent& event) {
     switch (event.kind) {
@@ -249,7 +265,8 @@ namespace SharedStrings {
 
 SharedStringList read(const OPCPackage& package, std::string_view partPath, std::int64_t itemLimit,
                       std::int64_t byteBudget) {
-    SharedStringReader reader(package.fileName(), itemLimit, byteBudget);
+    const ZipArchive::Entry* entry = package.zip().entry(partPath);
+    SharedStringReader reader(package.fileName(), itemLimit, byteBudget, entry ? entry->size : 0);
     XMLPushParser parser(package.partLabel(partPath), reader);
     package.parsePart(partPath, {}, parser);
     parser.finish();

@@ -53,6 +53,9 @@ public:
     bool empty() const { return kinds_.empty(); }
     SharedStringRef operator[](std::size_t index) const;
 
+    // Room for this many item bytes and items, so that a known part size spares regrowing.
+    void reserve(std::size_t bytes, std::size_t items);
+
     void append(std::string_view plain);
     void append(std::string_view itemXML, std::string_view plain);
     void append(const SharedString& item);
@@ -77,7 +80,9 @@ private:
 // an open item's text (and its XML once it is known not to be plain) as its events arrive.
 class SharedStringReader {
 public:
-    SharedStringReader(std::string fileName, std::int64_t itemLimit, std::int64_t byteBudget);
+    // `partSize`, when known, sizes the list up front (bounded by the limits).
+    SharedStringReader(std::string fileName, std::int64_t itemLimit, std::int64_t byteBudget,
+                       std::uint64_t partSize = 0);
     SharedStringReader(const SharedStringReader&) = delete;
     SharedStringReader& operator=(const SharedStringReader&) = delete;
 

@@ -83,6 +83,18 @@ TEST(SSTBuilderTest, WritesHeaderAloneThenItems) {
                                                       "<si><t xml:space=\"preserve\"> x</t></si></sst>"}));
 }
 
+TEST(SSTBuilderTest, WritesIntoAZipEntrySink) {
+    struct EntrySink {
+        std::vector<std::string> runs;
+        void writeString(std::string_view bytes) { runs.emplace_back(bytes); }
+    } sink;
+    SSTBuilder sst;
+    sst.internText("a");
+    sst.writeTo(sink);
+    EXPECT_EQ(sink.runs, (std::vector<std::string>{header + " count=\"1\" uniqueCount=\"1\">",
+                                                   "<si><t>a</t></si></sst>"}));
+}
+
 TEST(SSTBuilderTest, LargeTablesReachTheSinkInSlicesOfWholeItems) {
     auto base = std::make_shared<SharedStringList>();
     base->append("<si><r><t>rich</t></r></si>", "rich");

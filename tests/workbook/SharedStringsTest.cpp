@@ -257,13 +257,17 @@ TEST(SharedStringsTest, ItemXMLOfPlainText) {
         {"cr\rinside", "<si><t>cr_x000D_inside</t></si>"},
         {"a & <b>", "<si><t>a &amp; &lt;b&gt;</t></si>"},
         {"_x0041_", "<si><t>_x005F_x0041_</t></si>"},
+        // The escape of the following control character would complete a look-alike.
+        {"_x0041\r", p + "_x005F_x0041_x000D_</t></si>"},
+        {std::string("_x005F\0", 7) + "!", "<si><t>_x005F_x005F_x0000_!</t></si>"},
+        {"_x0041\t", p + "_x0041\t</t></si>"},
         {"", "<si><t></t></si>"},
     };
     for (const ItemXMLCase& c : cases) {
         EXPECT_EQ(SharedStrings::itemXML(c.text), c.xml) << c.text;
         // What is written reads back as the same text.
         const SharedStringList back = readItems(c.xml);
-        EXPECT_EQ(back[0].plain, c.text == "cr\rinside" ? "cr\rinside" : c.text);
+        EXPECT_EQ(back[0].plain, c.text);
         EXPECT_FALSE(back[0].rawStored);
     }
 }
