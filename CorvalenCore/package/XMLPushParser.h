@@ -3,6 +3,7 @@
 #include "package/FunctionRef.h"
 #include "package/XAttr.h"
 #include "package/XEvent.h"
+#include "sheet/Cell.h"
 
 #include <array>
 #include <cstddef>
@@ -108,6 +109,9 @@ private:
     // Reused across events, so a warm parser does not allocate per event.
     std::vector<XAttr> attrs_;
     std::string nameScratch_, textScratch_, valueScratch_;
+    // The fast path refills one cell, and reuses a formula extension the handler did not keep.
+    Cell fastScratch_;
+    CellExtRef fastSpareExt_;
 };
 
 namespace XML {

@@ -1,0 +1,300 @@
+#include "text/TextParsing.h"
+
+#include "platform/Region.h"
+#include "text/NumberDecorations.h"
+#include "text/NumberReading.h"
+#include "text/NumberPatterns.h"
+#include "text/TextScan.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace Corvalen::TextParsing {
+
+namespace {
+
+using TextScan::isASCIIDigit;
+
+// Every entry is exact in a double.
+constexpr double powersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr std::size_t fastScanBytes = 40;
+constexpr std::size_t fullReadingCharacters = 40;
+constexpr std::size_t exponentBytes = 25;
+
+bool isASCIILetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char lowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool startsWithLowered(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t k = 0; k < prefix.size(); ++k)
+        if (lowerASCII(text[k]) != prefix[k]) return false;
+    return true;
+}
+
+bool endsWithLowered(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && startsWithLowered(text.substr(text.size() - suffix.size()), suffix);
+}
+
+// Converts a text that one of the number forms accepted: correctly rounded, C locale, whole text.
+std::optional<double> toDouble(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.front() == '+') return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Too small to represent reads as zero; too large is no number.
+        const auto exponent = text.find_first_of("eE");
+        if (exponent == std::string_view::npos || exponent + 1 >= text.size() || text[exponent + 1] != '-')
+            return std::nullopt;
+        return text.front() == '-' ? -0.0 : 0.0;
+    }
+    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string_view trimmed(std::string_view s) { return TextScan::trimWhiteSpace(s); }
+
+} // namespace
+
+} // namespace Corvalen::TextParsing
+
+namespace Corvalen::NumberReading {
+
+using namespace TextParsing;
+using TextScan::isASCIIDigit;
+
+std::optional<ParsedNumber> fullReading(std::string_view input, Decimal decimal, const NumberRules& rules) {
+    const NumberDecorations::Stripped stripped = NumberDecorations::strip(input);
+    const std::string_view s = stripped.text;
+    // Only ASCII digits convert, so any other text ends as no number whatever form it takes.
+    if (s.empty() || s.size() > fullReadingCharacters || !TextScan::isASCII(s)) return std::nullopt;
+
+    std::string_view body = s;
+    while (!body.empty() && (body.front() == '+' || body.front() == '-')) body.remove_prefix(1);
+    if (body.size() > 1 && body.front() == '0' && !body.starts_with("0.") && !body.starts_with("0,"))
+        return std::nullopt;
+
+    auto isDigitChar = [](char c) { return isASCIIDigit(static_cast<unsigned char>(c)); };
+    if (s.front() == '+' && s.size() >= 8 && std::all_of(s.begin() + 1, s.end(), isDigitChar)) return std::nullopt;
+    if (!rules.longDigitsAreNumbers && body.size() >= 12 && std::all_of(body.begin(), body.end(), isDigitChar))
+        return std::nullopt;
+    if (!rules.parenSingleDigitIsNegative && s.size() < 2 && trimmed(input).starts_with('(')) return std::nullopt;
+
+    // The normalised text: at most 40 bytes, built in place.
+    char normal[fullReadingCharacters];
+    std::size_t length = 0;
+    auto finish = [&](std::int64_t decimals) -> std::optional<ParsedNumber> {
+        auto value = toDouble(std::string_view(normal, length));
+        if (!value) return std::nullopt;
+        double v = stripped.negative ? -*value : *value;
+        if (stripped.percent) v /= 100;
+        return ParsedNumber{v, stripped.percent, decimals};
+    };
+    // Copies s without the bytes `drop`, turning `toDot` into ".".
+    auto normalise = [&](char drop, char toDot) {
+        length = 0;
+        for (const char c : s) {
+            if (c == drop) continue;
+            normal[length++] = c == toDot ? '.' : c;
+        }
+    };
+
+    if (TextScan::containsEither(s, 'e', 'E')) {
+        const ExponentMark mark = exponentMark(s);
+        if (mark != ExponentMark::none) {
+            const bool sameMark = mark == ExponentMark::withoutMark ||
+                                  (mark == ExponentMark::dot && decimal == Decimal::dot) ||
+                                  (mark == ExponentMark::comma && decimal == Decimal::comma);
+            if (!sameMark) return std::nullopt;
+            normalise(0, ',');
+            return finish(0);
+        }
+    }
+
+    if (decimal == Decimal::dot) {
+        if (NumberPatterns::commaGroupsDotDecimal(s) || NumberPatterns::indianGroups(s)) normalise(',', 0);
+        else if (NumberPatterns::plainDotDecimal(s) || NumberPatterns::dotDecimalOnly(s)) normalise(0, 0);
+        else return std::nullopt;
+    } else {
+        if (NumberPatterns::dotGroupsCommaDecimal(s)) {
+            const std::string_view integerPart = body.substr(0, body.find(','));
+            const bool hasDecimals = TextScan::contains(s, ',');
+            if (!hasDecimals && !rules.dottedGroupsAreNumbers && looksLikeDottedAddress(integerPart))
+                return std::nullopt;
+            normalise('.', ',');
+        } else if (NumberPatterns::plainCommaDecimal(s)) {
+            normalise(0, ',');
+        } else if (NumberPatterns::plainDotDecimal(s)) {
+            if (TextScan::contains(s, '.')) return std::nullopt;
+            normalise(0, 0);
+        } else {
+            return std::nullopt;
+        }
+    }
+    const std::string_view normalised(normal, length);
+    const auto dot = normalised.find('.');
+    const std::int64_t decimals =
+        dot == std::string_view::npos ? 0 : static_cast<std::int64_t>(normalised.size() - dot - 1);
+    return finish(decimals);
+}
+
+// A byte that removing decorations never takes away and no number form holds, or a sign between
+// two digits: the full reading could only end without a number, so it is not tried.
+bool cannotBeNumber(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) continue;
+        if (isASCIILetter(c)) {
+            switch (c) {
+            case 'k': case 'r': case 'e': case 'U': case 'S': case 'D': case 'E': case 'R': case 'G': case 'B':
+            case 'P': case 'N': case 'O': case 'K':
+                continue;
+            default:
+                return true;
+            }
+        }
+        switch (c) {
+        case '/': case ':': case ';': case '=': case '?': case '@': case '#': case '&': case '*': case '!':
+        case '"': case '<': case '>': case '[': case ']': case '{': case '}': case '\\': case '|': case '^':
+        case '~': case '`': case '_':
+            return true;
+        case '+': case '-':
+            if (i > 0 && i + 1 < text.size() && isASCIIDigit(static_cast<unsigned char>(text[i - 1])) &&
+                isASCIIDigit(static_cast<unsigned char>(text[i + 1])))
+                return true;
+            continue;
+        default:
+            if (c < 0x20 && c != '\t') return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Corvalen::NumberReading
+
+namespace Corvalen::TextParsing {
+
+std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, const NumberRules& rules) {
+    if (rules.keepText) return std::nullopt;
+
+    // Fast scan: plain integers and dot decimals, read in place.
+    bool early = text.size() > fastScanBytes;
+    char sign = 0;
+    std::size_t i = 0;
+    if (!early && !text.empty() && (text[0] == '+' || text[0] == '-')) {
+        sign = text[0];
+        i = 1;
+    }
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    std::int64_t digits = 0, decimals = 0;
+    bool hasDot = false;
+    for (; !early && i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (isASCIIDigit(c)) {
+            if (significant > 17) {
+                early = true;
+                break;
+            }
+            ++digits;
+            if (hasDot) ++decimals;
+            if (significant > 0 || c != '0') {
+                mantissa = mantissa * 10 + (c - '0');
+                ++significant;
+            }
+        } else if (c == '.' && !hasDot) {
+            hasDot = true;
+        } else {
+            early = true;
+        }
+    }
+
+    if (!early) {
+        if (digits == 0) return std::nullopt;
+        if (!(hasDot && decimals == 0)) {
+            const std::string_view unsignedPart = text.substr(sign ? 1 : 0);
+            if (unsignedPart[0] == '0' && digits >= 2 && (unsignedPart.size() < 2 || unsignedPart[1] != '.'))
+                return std::nullopt;
+            if (sign == '+' && !hasDot && digits >= 7) return std::nullopt;
+            if (digits >= 12 && !hasDot && !rules.longDigitsAreNumbers) return std::nullopt;
+            if (!(decimal == Decimal::comma && hasDot) && significant < 16 && decimals <= 22) {
+                double value = static_cast<double>(mantissa);
+                if (decimals > 0) value /= powersOfTen[decimals];
+                if (sign == '-') value = -value;
+                return ParsedNumber{value, false, decimals};
+            }
+        }
+    }
+
+    if (!mightBeNumber(text) || NumberReading::cannotBeNumber(text)) return std::nullopt;
+    NumberRules full = rules;
+    full.keepText = false;
+    return NumberReading::fullReading(text, decimal, full);
+}
+
+Decimal regionDecimal() { return Region::decimalSeparator() == "," ? Decimal::comma : Decimal::dot; }
+
+StrippedNumber stripNumberDecorations(std::string_view input) {
+    const NumberDecorations::Stripped stripped = NumberDecorations::strip(input);
+    return StrippedNumber{std::string(stripped.text), stripped.percent, stripped.negative};
+}
+
+bool mightBeNumber(std::string_view text) {
+    if (text.empty()) return false;
+    bool anyDigit = false;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80) return true;
+        if (isASCIIDigit(c)) anyDigit = true;
+    }
+    if (!anyDigit) return false;
+    static constexpr std::string_view codes[] = {"kr", "usd", "eur", "gbp", "nok", "sek"};
+    if (isASCIILetter(static_cast<unsigned char>(text.front())) &&
+        std::none_of(std::begin(codes), std::end(codes), [&](std::string_view code) { return startsWithLowered(text, code); }))
+        return false;
+    if (isASCIILetter(static_cast<unsigned char>(text.back())) &&
+        std::none_of(std::begin(codes), std::end(codes), [&](std::string_view code) { return endsWithLowered(text, code); }))
+        return false;
+    return true;
+}
+
+ExponentMark exponentMark(std::string_view text) {
+    const std::string_view t = trimmed(text);
+    if (t.size() >= exponentBytes) return ExponentMark::none;
+    char mark;
+    if (!NumberPatterns::exponentForm(t, mark)) return ExponentMark::none;
+    if (mark == '.') return ExponentMark::dot;
+    if (mark == ',') return ExponentMark::comma;
+    return ExponentMark::withoutMark;
+}
+
+bool looksLikeDottedAddress(std::string_view integerPart) {
+    std::size_t groups = 1;
+    for (const char c : integerPart)
+        if (c == '.') ++groups;
+    if (groups >= 4) return true;
+    if (groups != 3) return false;
+    std::size_t index = 0, start = 0;
+    for (std::size_t k = 0; k <= integerPart.size(); ++k) {
+        if (k < integerPart.size() && integerPart[k] != '.') continue;
+        const std::string_view group = integerPart.substr(start, k - start);
+        if (group.empty()) return false;
+        int value = 0;
+        for (const char c : group) {
+            if (!isASCIIDigit(static_cast<unsigned char>(c))) return false;
+            value = std::min(value * 10 + (c - '0'), 1000);
+        }
+        if (value > 255) return false;
+        if (index > 0 && group == "000") return false;
+        ++index;
+        start = k + 1;
+    }
+    return true;
+}
+
+} // namespace Corvalen::TextParsing

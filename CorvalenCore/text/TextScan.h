@@ -1,0 +1,122 @@
+#pragma once
+
+// Small scalar-level helpers shared by the text readers (not part of the public interface).
+
+#include <cstddef>
+#include <string_view>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace Corvalen::TextScan {
+
+inline bool isASCIIDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Plain loops: the values are short, and a library search costs a call per byte or per value.
+inline bool contains(std::string_view text, char c) {
+    for (const char x : text)
+        if (x == c) return true;
+    return false;
+}
+
+inline bool containsEither(std::string_view text, char a, char b) {
+    for (const char x : text)
+        if (x == a || x == b) return true;
+    return false;
+}
+
+inline bool isASCII(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// The scalar at byte `i` (U+FFFD for an ill-formed sequence); advances `i` past it.
+inline char32_t nextScalar(std::string_view s, std::size_t& i) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    UChar32 c;
+    U8_NEXT_OR_FFFD(s.data(), i, s.size(), c);
+    return static_cast<char32_t>(c);
+}
+
+// The scalar ending at byte `i` (U+FFFD for an ill-formed sequence); moves `i` back to its start.
+inline char32_t previousScalar(std::string_view s, std::size_t& i) {
+    const unsigned char last = static_cast<unsigned char>(s[i - 1]);
+    if (last < 0x80) {
+        --i;
+        return last;
+    }
+    // Step back over up to three continuation bytes and take the sequence only when it decodes
+    // exactly up to `i`; otherwise the last byte stands alone as U+FFFD.
+    std::size_t start = i - 1;
+    while (start > 0 && i - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    std::size_t end = start;
+    const char32_t c = nextScalar(s, end);
+    if (end == i) {
+        i = start;
+        return c;
+    }
+    --i;
+    return 0xFFFD;
+}
+
+// The tab and every space separator (Zs), the no-break spaces among them.
+inline bool isWhiteSpace(char32_t c) {
+    if (c < 0x80) return c == ' ' || c == '\t';
+    return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
+
+inline std::string_view trimWhiteSpace(std::string_view s) {
+    std::size_t begin = 0, end = s.size();
+    while (begin < end) {
+        std::size_t next = begin;
+        if (!isWhiteSpace(nextScalar(s, next))) break;
+        begin = next;
+    }
+    while (end > begin) {
+        std::size_t previous = end;
+        if (!isWhiteSpace(previousScalar(s, previous))) break;
+        end = previous;
+    }
+    return s.substr(begin, end - begin);
+}
+
+// A Unicode decimal digit (general category Nd), as "\d" means in the number patterns.
+inline bool isDecimalDigit(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+// A scalar that joins the character before it (combining marks, joiners).
+inline bool extendsPrevious(char32_t c) {
+    if (c < 0x80) return false;
+    const auto kind = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return kind == U_GCB_EXTEND || kind == U_GCB_ZWJ || kind == U_GCB_SPACING_MARK;
+}
+
+// A scalar that joins the character after it.
+inline bool joinsNext(char32_t c) {
+    if (c < 0x80) return false;
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_PREPEND;
+}
+
+// `text` starts with `mark` as whole characters (nothing after it combines with its end).
+inline bool hasWholePrefix(std::string_view text, std::string_view mark) {
+    if (!text.starts_with(mark)) return false;
+    if (text.size() == mark.size()) return true;
+    std::size_t i = mark.size();
+    return !extendsPrevious(nextScalar(text, i));
+}
+
+// `text` ends with `mark` as whole characters (nothing before it combines with its start).
+inline bool hasWholeSuffix(std::string_view text, std::string_view mark) {
+    if (!text.ends_with(mark)) return false;
+    std::size_t i = text.size() - mark.size();
+    if (i == 0) return true;
+    return !joinsNext(previousScalar(text, i));
+}
+
+} // namespace Corvalen::TextScan
