@@ -1,5 +1,7 @@
 #include "sheet/SheetGrid.h"
 
+#include "package/XMLPushParser.h"
+#include "support/AllocationCounter.h"
 #include "support/CellDescription.h"
 #include "support/WorkbookPackage.h"
 #include "workbook/CorvalenError.h"
@@ -304,4 +306,34 @@ TEST(SheetGrid, ReservationNeverTrustsTheDimensionBeyondThePartsSize) {
     EXPECT_EQ(grid.cells.size(), 1u);
     EXPECT_LT(grid.cells.capacity(), 1000u);
     EXPECT_GE(grid.cells.capacity(), 1u);
+}
+
+TEST(SheetGrid, TheStreamingReaderAllocatesNothingPerCommonCell) {
+    // Rows of shared strings, numbers, styled cells and cells without r; the callbacks keep nothing.
+    std::string rows;
+    for (int r = 1; r <= 50; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + n + "</v></c><c s=\"3\"><v>0.30000000000000004</v></c>"
+                "<c r=\"C" + n + "\" t=\"b\"><v>1</v></c><c/></row>";
+    }
+    std::size_t cells = 0, ends = 0;
+    auto onCell = [&](Cell&) { ++cells; };
+    auto onRowEnd = [&](std::int64_t) { ++ends; };
+    SheetPartCallbacks callbacks;
+    callbacks.cell = onCell;
+    callbacks.rowEnd = onRowEnd;
+    SheetPartReader reader(callbacks);
+    XMLPushParser parser("t", reader);
+    parser.fastCells = true;
+    parser.skipSignal = &reader.skipSignal;
+    parser.feed(std::string_view("<worksheet><sheetData>"));
+    parser.feed(rows); // warms the buffers
+    const std::size_t before = TestSupport::allocationCount();
+    for (int k = 0; k < 10; ++k) parser.feed(rows);
+    const std::size_t after = TestSupport::allocationCount();
+    parser.feed(std::string_view("</sheetData></worksheet>"));
+    parser.finish();
+    EXPECT_EQ(cells, 11u * 200u);
+    EXPECT_EQ(ends, 11u * 50u);
+    EXPECT_EQ(after - before, 0u);
 }
