@@ -7,6 +7,7 @@
 #include "text/TextScan.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -143,34 +144,40 @@ std::optional<ParsedNumber> fullReading(std::string_view input, Decimal decimal,
     return finish(decimals);
 }
 
-// A byte that removing decorations never takes away and no number form holds, or a sign between
-// two digits: the full reading could only end without a number, so it is not tried.
+namespace {
+
+enum ByteKind : unsigned char { possible, foreign, sign };
+
+// Per ASCII byte: whether a number's text may hold it. Letters of currency codes and the exponent
+// may; so may white space, separators, apostrophes, "%", "(", ")" and "$".
+constexpr std::array<ByteKind, 128> byteKinds = [] {
+    std::array<ByteKind, 128> kinds{};
+    for (int c = 0; c < 0x20; ++c) kinds[c] = foreign;
+    kinds['\t'] = possible;
+    for (char c : std::string_view("/:;=?@#&*!\"<>[]{}\\|^~`_")) kinds[static_cast<unsigned char>(c)] = foreign;
+    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = foreign;
+    for (int c = 'A'; c <= 'Z'; ++c) kinds[c] = foreign;
+    for (char c : std::string_view("kreUSDERGBPNOK")) kinds[static_cast<unsigned char>(c)] = possible;
+    kinds['+'] = sign;
+    kinds['-'] = sign;
+    kinds[0x7F] = foreign;
+    return kinds;
+}();
+
+} // namespace
+
 bool cannotBeNumber(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // A byte that removing decorations never takes away and no number form holds, or a sign between
+    // two digits: the full reading could only end without a number.
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) continue;
-        if (isASCIILetter(c)) {
-            switch (c) {
-            case 'k': case 'r': case 'e': case 'U': case 'S': case 'D': case 'E': case 'R': case 'G': case 'B':
-            case 'P': case 'N': case 'O': case 'K':
-                continue;
-            default:
-                return true;
-            }
-        }
-        switch (c) {
-        case '/': case ':': case ';': case '=': case '?': case '@': case '#': case '&': case '*': case '!':
-        case '"': case '<': case '>': case '[': case ']': case '{': case '}': case '\\': case '|': case '^':
-        case '~': case '`': case '_':
+        const ByteKind kind = byteKinds[c];
+        if (kind == foreign) return true;
+        if (kind == sign && i > 0 && i + 1 < n && isASCIIDigit(static_cast<unsigned char>(text[i - 1])) &&
+            isASCIIDigit(static_cast<unsigned char>(text[i + 1])))
             return true;
-        case '+': case '-':
-            if (i > 0 && i + 1 < text.size() && isASCIIDigit(static_cast<unsigned char>(text[i - 1])) &&
-                isASCIIDigit(static_cast<unsigned char>(text[i + 1])))
-                return true;
-            continue;
-        default:
-            if (c < 0x20 && c != '\t') return true;
-        }
     }
     return false;
 }

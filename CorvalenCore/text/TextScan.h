@@ -70,6 +70,9 @@ inline bool isWhiteSpace(char32_t c) {
 }
 
 inline std::string_view trimWhiteSpace(std::string_view s) {
+    if (s.empty()) return s;
+    const unsigned char first = static_cast<unsigned char>(s.front()), last = static_cast<unsigned char>(s.back());
+    if (first < 0x80 && first != ' ' && first != '\t' && last < 0x80 && last != ' ' && last != '\t') return s;
     std::size_t begin = 0, end = s.size();
     while (begin < end) {
         std::size_t next = begin;
