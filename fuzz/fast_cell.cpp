@@ -5,6 +5,7 @@
 #include "workbook/CorvalenError.h"
 
 // The reference reading of cells from ordinary events, shared with the unit tests.
+#include "../tests/support/CellDescription.cpp"
 #include "../tests/support/SheetCellReader.cpp"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "package/XEvent.h"
+#include "CellDescription.h"
 #include "sheet/Cell.h"
 
 #include <cstdint>
@@ -30,8 +31,5 @@ private:
     std::int64_t nextCol_ = 1;
     std::shared_ptr<Builder> builder_;
 };
-
-// A one-line description of every field of a cell, for exact comparisons in tests.
-std::string describeCell(const Cell& cell);
 
 } // namespace Corvalen::TestSupport

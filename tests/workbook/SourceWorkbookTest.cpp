@@ -244,4 +244,53 @@ TEST_F(SourceWorkbookTest, SelfReferringAndEscapingTargetsStayInsideThePackage) 
     EXPECT_EQ(wb->sheets()[1].part, "xl/worksheets/sheet1.xml");
 }
 
+TEST_F(SourceWorkbookTest, AMissingWorkbookRelationshipsPartLeavesEverySheetUnresolved) {
+    WorkbookPackage p = WorkbookPackage::minimal({"One", "Two"});
+    p.remove("xl/_rels/workbook.xml.rels");
+    const auto wb = open(p);
+    EXPECT_TRUE(wb->sheets().empty());
+    EXPECT_EQ(wb->skippedSheets(), (std::vector<SkippedSheet>{{"One", "its part is missing"}, {"Two", "its part is missing"}}));
+}
+
+TEST_F(SourceWorkbookTest, HugePartsAreRefusedBeforeTheyAreRead) {
+    // Each part claims more than it may hold; only its directory record lies.
+    const auto withHugePart = [&](const std::string& part, std::uint64_t claimed) {
+        WorkbookPackage p = book("<sheets><sheet name='S' r:id='rId1'/></sheets>",
+                                 {{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                  {"rId2", "styles", "styles.xml"},
+                                  {"rId3", "theme", "theme/theme1.xml"}});
+        p.set("xl/styles.xml", std::string("<styleSheet xmlns='") + mainNS + "'/>");
+        p.set("xl/theme/theme1.xml", "<theme/>");
+        p.deflate = false;
+        RawZipBuilder zip = p.builder();
+        for (auto& e : zip.entries)
+            if (e.name == part) {
+                e.size = claimed;
+                e.compressedSize = 2'000'000;
+                e.data.resize(2'000'000, ' ');
+            }
+        zip.writeTo(dir / "book.xlsx");
+        return SourceWorkbook::open(dir / "book.xlsx");
+    };
+    constexpr std::uint64_t overWholeCap = (std::uint64_t{256} << 20) + 1;
+    try {
+        withHugePart("xl/styles.xml", overWholeCap);
+        ADD_FAILURE();
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/styles.xml is too large."));
+    }
+    try {
+        withHugePart("xl/workbook.xml", overWholeCap);
+        ADD_FAILURE();
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/workbook.xml is too large."));
+    }
+    EXPECT_NO_THROW(withHugePart("xl/theme/theme1.xml", overWholeCap)); // the built-in theme instead
+    // A sheet part over the streamed-part limit is kept only for copying: the sheet is unresolved.
+    const auto wb = withHugePart("xl/worksheets/sheet1.xml", (std::uint64_t{2} << 30) + 1);
+    EXPECT_TRUE(wb->sheets().empty());
+    EXPECT_EQ(wb->skippedSheets(), (std::vector<SkippedSheet>{{"S", "its part is missing"}}));
+    EXPECT_EQ(wb->skippedParts().at(0).rawCopyPossible, true);
+}
+
 } // namespace
