@@ -1,6 +1,7 @@
 #include "sheet/SheetTransformer.h"
 
 #include "support/SheetTransformRun.h"
+#include "support/AllocationCounter.h"
 #include "workbook/CorvalenError.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +202,52 @@ TEST(SheetTransformerTest, WholeOutputIsFlushedToTheSinkOnlyOnceRowsFillTheBuffe
     EXPECT_GE(handOvers, 2u);
     EXPECT_LT(largestBuffer, (std::size_t{1} << 20) + 4096); // a row past the threshold at most
     EXPECT_TRUE(seen->buf.empty());
+}
+
+namespace {
+
+// Allocations made while streaming `rows` rows of numbers and strings under a row map
+// that deletes every tenth row (the output is thrown away as it comes).
+std::size_t allocationsFor(int rows) {
+    std::vector<std::string> chunks;
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        chunks.push_back("<row r=\"" + n + "\" ht=\"15\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                         "\" t=\"s\"><v>3</v></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>text of more than eighteen bytes</t></is></c></row>");
+    }
+    std::vector<std::int64_t> deleted;
+    for (int r = 10; r <= rows; r += 10) deleted.push_back(r);
+    SheetTransformConfig cfg = plain();
+    cfg.grid.rows = AxisMap::deleted(deleted);
+    cfg.formulaCtx.gridMaps["sheet1"] = cfg.grid;
+    cfg.extraCells[rows + 5][1] = Cell(0, 0); // a row that never comes
+    const std::string head = "<worksheet xmlns=\"" + mainNS + "\"><sheetData>";
+    const std::string tail = "</sheetData></worksheet>";
+    std::size_t bytes = 0;
+    auto sink = [&](std::string_view s) { bytes += s.size(); };
+    XMLWriter writer(sink);
+    SheetTransformer transformer(cfg, writer);
+    XMLPushParser::SkipSignal signal;
+    transformer.skipSignal = &signal;
+    XMLPushParser parser("t", transformer);
+    parser.fastCells = true;
+    parser.skipSignal = &signal;
+    parser.feed(head);
+    for (int r = 0; r < 50; ++r) parser.feed(chunks[static_cast<std::size_t>(r)]); // warm up
+    const std::size_t before = TestSupport::allocationCount();
+    for (std::size_t r = 50; r < chunks.size(); ++r) parser.feed(chunks[r]);
+    const std::size_t used = TestSupport::allocationCount() - before;
+    parser.feed(tail);
+    parser.finish();
+    EXPECT_EQ(transformer.stats.rowsWritten, rows - rows / 10);
+    return used;
+}
+
+} // namespace
+
+TEST(SheetTransformerTest, StreamingHoldsNoMoreForATenTimesLongerSheet) {
+    // Rows, cells and the bookkeeping reuse what the first rows allocated; only the output buffer
+    // may grow a few times.
+    EXPECT_LT(allocationsFor(1000), 40u);
+    EXPECT_LT(allocationsFor(10000), 40u);
 }
