@@ -177,6 +177,12 @@ int main(int argc, char** argv) {
     const std::int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
     const std::int64_t small = 10'000;
     StyleMap styles(StyleBook::load(std::nullopt, Theme(), "styles"));
+    if (argc > 2) { // one pass alone, for profiling: "bare", "identity" or "deleted"
+        const std::string pass = argv[2];
+        const Result r = pass == "bare" ? barePass(rows) : transformPass(rows, pass == "deleted", styles);
+        report(argv[2], rows, r);
+        return 0;
+    }
 
     std::printf("sheet transform, %lld x %lld cells (shared strings, numbers, dates, formulas, a shared group)\n",
                 static_cast<long long>(rows), static_cast<long long>(columns));
