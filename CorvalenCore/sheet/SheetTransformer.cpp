@@ -27,7 +27,10 @@ void SheetTransformer::handle(const XEvent& event) {
         break; // whitespace between rows and elements is not reproduced
     case XEvent::Kind::other: break; // comments and processing instructions are dropped
     case XEvent::Kind::cell:
-        if (event.cell) cellEvent(*event.cell);
+        if (!event.cell) break;
+        // The parser reads any c at that depth whole, also one inside a captured element.
+        if (capture_) event.cell->writeXML(*capture_, event.cell->row(), event.cell->col());
+        else cellEvent(*event.cell);
         break;
     }
 }

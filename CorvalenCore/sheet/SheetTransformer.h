@@ -96,6 +96,7 @@ private:
     FormulaOutcome sharedFormula(const CellFormula& formula, std::int64_t srcRow, std::int64_t srcCol);
     FormulaOutcome rewriteFormula(CellFormula formula, bool changedSoFar);
     CellFormula keptWithoutResult(const CellFormula& formula, std::int64_t srcRow, std::int64_t srcCol) const;
+    void writeRowStart();
     void writeRow();
     void handOff();
     void countExtrasNeverPlaced();
@@ -142,7 +143,9 @@ private:
     bool skippingCell_ = false;
     std::optional<std::string> rootPrefix_;
     bool cancelledFlag_ = false;
-    bool sortRow_ = false;
+    // Rows whose cells need no reordering are written cell by cell as they come.
+    bool streamRow_ = false;
+    bool rowStarted_ = false;
 };
 
 } // namespace Corvalen

@@ -97,6 +97,8 @@ void SheetTransformer::beginRow(std::span<const XAttr> attrs) {
     }
     rowNew_ = *out;
     skipRow_ = false;
+    streamRow_ = !cfg_.rowTail && colsIdentity_ && !rowExtras_ && !cancelledFlag_;
+    rowStarted_ = false;
     rowAttrs_.clear();
     for (const XAttr& a : attrs) {
         const std::string_view local = XML::localName(a.name);
@@ -229,6 +231,12 @@ void SheetTransformer::addCell(bool extra) {
     cell.colS = static_cast<std::int32_t>(*outCol);
     ++stats.cellsWritten;
     stats.maxCol = std::max(stats.maxCol, *outCol);
+    if (streamRow_) {
+        if (!rowStarted_) writeRowStart();
+        cell.writeXML(w_, rowNew_, *outCol);
+        cell.ext = nullptr; // lets the parser reuse the extension for its next cell
+        return;
+    }
     ++rowCount_;
 }
 
@@ -326,7 +334,8 @@ void SheetTransformer::endRow() {
     w_.flushIfFull();
 }
 
-void SheetTransformer::writeRow() {
+void SheetTransformer::writeRowStart() {
+    rowStarted_ = true;
     w_.closePendingTag();
     w_.buf += "<row r=\"";
     w_.writeInt(rowNew_);
@@ -338,11 +347,19 @@ void SheetTransformer::writeRow() {
         w_.writeEscapedAttr(a.value);
         w_.buf += '"';
     }
-    if (rowCount_ == 0) {
-        w_.buf += "/>";
-        return;
-    }
     w_.buf += '>';
+}
+
+void SheetTransformer::writeRow() {
+    if (!rowStarted_) {
+        if (rowCount_ == 0) {
+            writeRowStart();
+            w_.buf.back() = '/';
+            w_.buf += '>';
+            return;
+        }
+        writeRowStart();
+    }
     for (std::size_t k = 0; k < rowCount_; ++k) rowCells_[k].writeXML(w_, rowNew_, rowCells_[k].col());
     w_.buf += "</row>";
 }

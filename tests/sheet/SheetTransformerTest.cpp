@@ -251,3 +251,8 @@ TEST(SheetTransformerTest, StreamingHoldsNoMoreForATenTimesLongerSheet) {
     EXPECT_LT(allocationsFor(1000), 40u);
     EXPECT_LT(allocationsFor(10000), 40u);
 }
+
+TEST(SheetTransformerTest, ACellElementInsideACapturedElementStaysInIt) {
+    const std::string sheet = sheetWithRows("", "<extLst><ext uri=\"{x}\"><c r=\"B2\" s=\"1\"><v>5</v></c></ext></extLst>");
+    EXPECT_EQ(transform(sheet, plain()).xml, sheet);
+}
