@@ -253,6 +253,6 @@ TEST(SheetTransformerTest, StreamingHoldsNoMoreForATenTimesLongerSheet) {
 }
 
 TEST(SheetTransformerTest, ACellElementInsideACapturedElementStaysInIt) {
-    const std::string sheet = sheetWithRows("", "<extLst><ext uri=\"{x}\"><c r=\"B2\" s=\"1\"><v>5</v></c></ext></extLst>");
-    EXPECT_EQ(transform(sheet, plain()).xml, sheet);
+    const std::string ext = "<extLst><ext uri=\"{x}\"><c r=\"B2\" s=\"1\"><v>5</v></c></ext></extLst>";
+    EXPECT_EQ(transform(sheetWithRows("", ext), plain()).xml, worksheet("<sheetData/>" + ext));
 }
