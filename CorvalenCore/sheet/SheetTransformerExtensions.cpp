@@ -42,7 +42,9 @@ std::vector<XElement> SheetTransformer::rewriteExtLst(XElement element) {
         }
         if (cfg_.dropAllExtensions || !identityGrid_) {
             if (const auto it = cellBoundExtensionURIs().find(uri); it != cellBoundExtensionURIs().end()) {
-                stats.droppedFeatures.insert(it->second + std::string(cellsMoved));
+                std::string feature = it->second;
+                feature += cellsMoved;
+                stats.droppedFeatures.insert(std::move(feature));
                 continue;
             }
         }
