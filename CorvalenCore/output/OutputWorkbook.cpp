@@ -111,20 +111,9 @@ void OutputWorkbook::addStreamedSheet(const std::string& name, SheetBody body) {
 }
 
 bool OutputWorkbook::isReservedPartName(const std::string& key) const {
-    static const std::set<std::string> fixed = {
-        "xl/sharedstrings.xml", "xl/styles.xml",  "xl/theme/theme1.xml", "xl/workbook.xml",
-        "xl/_rels/workbook.xml.rels", "_rels/.rels", "[content_types].xml"};
-    if (fixed.contains(key) || written_.contains(key)) return true;
-    // Worksheet parts are numbered by the sheets added later, and relationships parts by the part they
-    // belong to: neither may be taken by a copy.
-    constexpr std::string_view sheetPrefix = "xl/worksheets/sheet";
-    if (key.starts_with(sheetPrefix) && key.ends_with(".xml")) {
-        const std::string_view digits =
-            std::string_view(key).substr(sheetPrefix.size(), key.size() - sheetPrefix.size() - 4);
-        if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-            return true;
-    }
-    return key.ends_with(".rels");
+    static const std::set<std::string> fixed = {"xl/sharedstrings.xml", "xl/styles.xml", "xl/theme/theme1.xml",
+                                                "xl/workbook.xml"};
+    return fixed.contains(key) || written_.contains(key);
 }
 
 std::string OutputWorkbook::newPartName(std::string_view sourcePart) {
@@ -135,6 +124,10 @@ std::string OutputWorkbook::newPartName(std::string_view sourcePart) {
     std::string_view stem = dot == std::string_view::npos ? file : file.substr(0, dot);
     const std::string_view ext = dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1);
     while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.remove_suffix(1);
+    // Every number after xl/worksheets/sheet belongs to a sheet this output may still add.
+    std::string ownStem(stem);
+    if (lowerASCII(folder) == "xl/worksheets" && lowerASCII(stem) == "sheet" && lowerASCII(ext) == "xml") ownStem += "_";
+    stem = ownStem;
 
     const std::string key = lowerASCII(folder) + "/" + std::string(stem) + "." + std::string(ext);
     std::int64_t n = counters[key];

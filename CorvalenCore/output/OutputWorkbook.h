@@ -3,6 +3,7 @@
 #include "output/GenCell.h"
 #include "output/ReportNote.h"
 #include "output/SourceBinding.h"
+#include "output/TransformNotes.h"
 #include "package/FunctionRef.h"
 #include "package/XAttr.h"
 #include "package/ZipFileWriter.h"
@@ -144,6 +145,11 @@ public:
     // After a source's sheets are copied: its surviving defined names join `definedNames`.
     // `sheetPositions` maps a source sheet index to the output position of its copy.
     void renameConflictingNames(const SourceBinding& binding, const std::map<std::int64_t, std::int64_t>& sheetPositions);
+    // The summary notes of one sheet's transform statistics (see TransformNotes).
+    template <class Stats>
+    static std::vector<TransformNotes::SummaryNote> statsSummaryNotes(const Stats& stats, bool acrossFiles) {
+        return Corvalen::statsSummaryNotes(stats, acrossFiles);
+    }
 
     // --- parts that a copied part points at ---
 
