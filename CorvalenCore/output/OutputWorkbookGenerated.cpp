@@ -7,6 +7,7 @@
 #include "text/TextParsing.h"
 #include "workbook/ContentTypeNames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvalen {
@@ -103,6 +104,18 @@ OutputWorkbook::GeneratedCounts OutputWorkbook::addGeneratedSheet(const std::str
     addNewWorksheet(zip, part, *this, frozenRows, columnWidths, rows, counters, filterColumns);
     written_.insert(part);
     overrides[part] = std::string(CT::worksheet);
+    // Readers other than Excel (LibreOffice among them) apply a sheet's auto-filter only when the
+    // workbook also names its range.
+    if (filterColumns > 0 && counters.rowsWritten > 0) {
+        std::string quoted;
+        for (char ch : name) {
+            if (ch == '\'') quoted += '\'';
+            quoted += ch;
+        }
+        definedNames.push_back({"_xlnm._FilterDatabase", static_cast<std::int64_t>(sheets.size()), true, {},
+                                "'" + quoted + "'!$A$1:$" + A1::columnLetters(std::min(filterColumns, counters.highestColumn)) +
+                                    "$" + std::to_string(counters.rowsWritten)});
+    }
     sheets.push_back({name, part, "visible"});
     return {counters.rowsDropped, counters.cellsDropped, counters.textsCut};
 }
