@@ -61,6 +61,15 @@ bool isLookalikeAt(const char* p, std::size_t i, std::size_t n) {
            isHex(p[i + 4]) && isHex(p[i + 5]) && p[i + 6] == '_';
 }
 
+// In cell text, "_x" and four hex digits followed by a character that is itself written as an
+// underscore escape: the escape's leading underscore would complete a look-alike in the output.
+bool becomesLookalikeAt(const char* p, std::size_t i, std::size_t n) {
+    if (n - i < 7 || p[i + 1] != 'x' || !isHex(p[i + 2]) || !isHex(p[i + 3]) || !isHex(p[i + 4]) || !isHex(p[i + 5]))
+        return false;
+    const auto next = static_cast<unsigned char>(p[i + 6]);
+    return (next < 0x20 && next != '\t' && next != '\n') || (next == 0xEF && isNonCharacterAt(p, i + 6, n));
+}
+
 void appendUnderscoreEscape(std::string& out, unsigned value) {
     static const char digits[] = "0123456789ABCDEF";
     const char escape[7] = {'_', 'x', digits[(value >> 12) & 15], digits[(value >> 8) & 15],
@@ -83,7 +92,8 @@ void appendEscaped(std::string& out, std::string_view text) {
         case '>': out.append("&gt;", 4); break;
         case '"': out.append("&quot;", 6); break;
         case '_':
-            if (isLookalikeAt(p, i, n)) out.append("_x005F_", 7);
+            if (isLookalikeAt(p, i, n) || (table == Table::cell && becomesLookalikeAt(p, i, n)))
+                out.append("_x005F_", 7);
             else out.push_back('_');
             break;
         case 0xEF:

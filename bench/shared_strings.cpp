@@ -1,0 +1,139 @@
+// Shared-strings reading on a generated part of 5,000,000 items beside expat on the same bytes
+// with a handler that only gathers each item's text. Both get the bytes in 256 KiB chunks, as the
+// package reader hands them over. Also the table builder interning and writing the same texts.
+
+#include "package/XMLPushParser.h"
+#include "workbook/SSTBuilder.h"
+#include "workbook/SharedStrings.h"
+
+#include <expat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace Corvalen;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t chunkSize = 256 * 1024;
+constexpr std::size_t itemCount = 5'000'000;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// Mostly short plain items as spreadsheets hold them, every 16th one with runs, every 64th with
+// an entity and every 128th with preserved spaces.
+std::string makePart() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\""
+                      "http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"5000000\" "
+                      "uniqueCount=\"5000000\">";
+    xml.reserve(itemCount * 40);
+    char buf[160];
+    for (std::size_t i = 0; i < itemCount; ++i) {
+        int n;
+        if (i % 16 == 0)
+            n = std::snprintf(buf, sizeof buf, "<si><r><rPr><b/><sz val=\"11\"/></rPr><t>Head %zu</t></r><r><t> tail</t></r></si>", i);
+        else if (i % 64 == 1) n = std::snprintf(buf, sizeof buf, "<si><t>R&amp;D %zu</t></si>", i);
+        else if (i % 128 == 2) n = std::snprintf(buf, sizeof buf, "<si><t xml:space=\"preserve\"> item %zu </t></si>", i);
+        else n = std::snprintf(buf, sizeof buf, "<si><t>Customer %zu</t></si>", i);
+        xml.append(buf, static_cast<std::size_t>(n));
+    }
+    xml += "</sst>";
+    return xml;
+}
+
+std::size_t readOurs(const std::string& part, std::size_t& memory) {
+    SharedStringReader reader("bench.xlsx", 20'000'000, std::int64_t{512} << 20);
+    XMLPushParser parser("bench.xlsx: xl/sharedStrings.xml", reader);
+    for (std::size_t at = 0; at < part.size(); at += chunkSize)
+        parser.feed(part.data() + at, std::min(chunkSize, part.size() - at));
+    parser.finish();
+    const SharedStringList list = reader.take();
+    memory = list.memoryBytes();
+    return list.size();
+}
+
+struct ExpatState {
+    std::size_t items = 0;
+    int inT = 0;
+    std::string text;
+    std::size_t bytes = 0;
+};
+
+void XMLCALL expatStart(void* data, const XML_Char* name, const XML_Char**) {
+    auto* s = static_cast<ExpatState*>(data);
+    if (std::strcmp(name, "t") == 0) ++s->inT;
+    else if (std::strcmp(name, "si") == 0) s->text.clear();
+}
+void XMLCALL expatEnd(void* data, const XML_Char* name) {
+    auto* s = static_cast<ExpatState*>(data);
+    if (std::strcmp(name, "t") == 0) --s->inT;
+    else if (std::strcmp(name, "si") == 0) {
+        ++s->items;
+        s->bytes += s->text.size();
+    }
+}
+void XMLCALL expatText(void* data, const XML_Char* text, int length) {
+    auto* s = static_cast<ExpatState*>(data);
+    if (s->inT > 0) s->text.append(text, static_cast<std::size_t>(length));
+}
+
+std::size_t readExpat(const std::string& part) {
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    ExpatState state;
+    XML_SetUserData(parser, &state);
+    XML_SetElementHandler(parser, expatStart, expatEnd);
+    XML_SetCharacterDataHandler(parser, expatText);
+    for (std::size_t at = 0; at < part.size(); at += chunkSize) {
+        const std::size_t n = std::min(chunkSize, part.size() - at);
+        if (XML_Parse(parser, part.data() + at, static_cast<int>(n), 0) == XML_STATUS_ERROR) break;
+    }
+    XML_Parse(parser, "", 0, 1);
+    XML_ParserFree(parser);
+    return state.items;
+}
+
+template <class F>
+void timed(const char* what, std::size_t bytes, F&& run) {
+    run(); // warm
+    double best = 1e9;
+    std::size_t items = 0;
+    for (int k = 0; k < 3; ++k) {
+        const auto t0 = Clock::now();
+        items = run();
+        best = std::min(best, seconds(t0, Clock::now()));
+    }
+    std::printf("%-40s %7.2f M items/s %8.0f MB/s  (%zu items)\n", what, static_cast<double>(items) / best / 1e6,
+                static_cast<double>(bytes) / 1e6 / best, items);
+}
+
+} // namespace
+
+int main() {
+    const std::string part = makePart();
+    std::printf("shared-strings part: %.1f MB, %zu items, chunks of %zu KiB\n", part.size() / 1e6, itemCount,
+                chunkSize / 1024);
+    std::size_t memory = 0;
+    timed("SharedStrings reader", part.size(), [&] { return readOurs(part, memory); });
+    timed("expat, gathering t text per item", part.size(), [&] { return readExpat(part); });
+    std::printf("item list: %.1f MB held, %.1f bytes per item\n", memory / 1e6, static_cast<double>(memory) / itemCount);
+
+    // The builder: intern every text of the part once and once more, then write the table.
+    SSTBuilder sst;
+    sst.maxNew = static_cast<std::int64_t>(itemCount);
+    const auto t0 = Clock::now();
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < itemCount; ++i) sst.internText("Customer " + std::to_string(i));
+    const double internSeconds = seconds(t0, Clock::now());
+    std::size_t written = 0;
+    auto sink = [&](std::string_view bytes) { written += bytes.size(); };
+    const auto t1 = Clock::now();
+    sst.write(sink);
+    const double writeSeconds = seconds(t1, Clock::now());
+    std::printf("%-40s %7.2f M interns/s  (%.1f bytes per item held)\n", "SSTBuilder.internText",
+                2.0 * itemCount / internSeconds / 1e6, static_cast<double>(sst.memoryBytes()) / itemCount);
+    std::printf("%-40s %7.0f MB/s\n", "SSTBuilder.write", written / 1e6 / writeSeconds);
+    return 0;
+}
