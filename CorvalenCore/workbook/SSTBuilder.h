@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FunctionRef.h"
+#include "package/FunctionRef.h"
 #include "workbook/SharedStrings.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "package/XElement.h"
-#include "platform/FunctionRef.h"
+#include "package/FunctionRef.h"
 #include "workbook/NumFmt.h"
 #include "workbook/Theme.h"
 
