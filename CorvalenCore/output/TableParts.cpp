@@ -75,7 +75,8 @@ bool moveTableRange(XElement& root, const GridMap& grid) {
     root.setAttr("ref", A1::formatRange(CellRange(*top, cols->lo, rows->hi, cols->hi)));
     if (std::optional<XElement> filter = root.child("autoFilter")) {
         const std::optional<std::string> totals = root.attr("totalsRowCount");
-        const std::int64_t end = totals && *totals != "0" ? rows->hi - 1 : rows->hi;
+        // A one-row table with a totals row would otherwise filter row 0.
+        const std::int64_t end = std::max<std::int64_t>(1, totals && *totals != "0" ? rows->hi - 1 : rows->hi);
         filter->setAttr("ref", A1::formatRange(CellRange(std::min(*top, end), cols->lo, std::max(*top, end), cols->hi)));
         filter->removeChildren("filterColumn");
     }
