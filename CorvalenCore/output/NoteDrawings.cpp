@@ -151,10 +151,11 @@ std::string replaceIdmapData(std::string_view text, std::string_view data) {
         // [^>]* is greedy: the last data=" before the tag's end that is followed by the digits
         // and a quote wins.
         std::optional<std::pair<std::size_t, std::size_t>> hit; // value offset and length
-        for (std::size_t p = limit; p > at + open.size();) {
-            p = text.rfind(attr, p - 1);
-            if (p == std::string_view::npos || p < at + open.size()) break;
-            const std::size_t value = p + attr.size();
+        const std::size_t from = at + open.size();
+        const std::string_view region = text.substr(from, limit - from);
+        for (std::size_t p = region.rfind(attr); p != std::string_view::npos;
+             p = p == 0 ? std::string_view::npos : region.rfind(attr, p - 1)) {
+            const std::size_t value = from + p + attr.size();
             std::size_t end = value;
             while (end < text.size() && (text[end] == ',' || text[end] == ' ' || (text[end] >= '0' && text[end] <= '9')))
                 ++end;
@@ -162,16 +163,15 @@ std::string replaceIdmapData(std::string_view text, std::string_view data) {
                 hit = {{value, end - value}};
                 break;
             }
-            if (p == 0) break;
         }
-        if (!hit) {
-            at = text.find(open, at + 1);
-            continue;
+        if (hit) {
+            out.append(text.substr(copied, hit->first - copied));
+            out += data;
+            copied = hit->first + hit->second;
         }
-        out.append(text.substr(copied, hit->first - copied));
-        out += data;
-        copied = hit->first + hit->second;
-        at = text.find(open, copied + 1);
+        // Later starts before the same ">" could only match an earlier data=" than the one taken
+        // (or tried) here, so none of them matches: go on after the ">".
+        at = text.find(open, limit);
     }
     out.append(text.substr(copied));
     return out;

@@ -127,6 +127,8 @@ TEST(NoteDrawings, ShapeNumbersAndIdmapDataAreFoundAsTheirPatternsSay) {
         {"<o:idmap a data=\"1\" b data=\"7\"/>", "<o:idmap a data=\"1\" b data=\"4\"/>"}, // the last one wins
         {"<o:idmap data=\"1\" x data=\"y\"/>", "<o:idmap data=\"4\" x data=\"y\"/>"},
         {"<o:idmap x=\">\" data=\"1\"/>", "<o:idmap x=\">\" data=\"1\"/>"},  // [^>] stops at the first >
+        {"<o:idmap data=\"1\"/><o:idmap data=\"2\"/>", "<o:idmap data=\"4\"/><o:idmap data=\"4\"/>"},
+        {"<o:idmap <o:idmap data=\"1\"/>", "<o:idmap <o:idmap data=\"4\"/>"},
         {"<O:idmap data=\"1\"/>", "<O:idmap data=\"1\"/>"},
         {"_x0000_s12 _x0000_s _x0000_s0", "_x0000_s4108 _x0000_s _x0000_s4096"},
         {"_x0000_s2048", "_x0000_s4096"},
