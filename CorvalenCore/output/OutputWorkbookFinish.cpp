@@ -111,7 +111,7 @@ void OutputWorkbook::finish() {
     }
     if (hasNoVisibleSheet() && !sheets.empty()) sheets.front().state = "visible";
 
-    addSharedStrings(zip, "xl/sharedStrings.xml", sst);
+    zip.addEntry("xl/sharedStrings.xml", [this](ZipSink& sink) { sst.writeTo(sink); });
     written_.insert("xl/sharedstrings.xml");
     overrides["xl/sharedStrings.xml"] = std::string(CT::sharedStrings);
 
