@@ -42,7 +42,11 @@ Outcome run(const std::string& xml, std::size_t chunk, std::int64_t skipEvery) {
         XMLPushParser parser("fuzz", reader);
         parser.fastCells = true;
         parser.skipSignal = &reader.skipSignal;
-        for (std::size_t at = 0; at < xml.size(); at += chunk) parser.feed(xml.data() + at, std::min(chunk, xml.size() - at));
+        // The parser tells UTF-16 by the first chunk's first bytes, as the package reader hands
+        // them over in large chunks; so the first four bytes always come together.
+        std::size_t at = std::min<std::size_t>(4, xml.size());
+        parser.feed(xml.data(), at);
+        for (; at < xml.size(); at += chunk) parser.feed(xml.data() + at, std::min(chunk, xml.size() - at));
         parser.finish();
     } catch (const CorvalenError& e) {
         out.error = e;

@@ -26,8 +26,13 @@ DATE_TEXT = re.compile(r"^(-?\d{4,})-(\d{2})-(\d{2})(?: (\d{2}):(\d{2}):(\d{2}))
 CLOCK_TEXT = re.compile(r"^(\d+):(\d{2}):(\d{2})$")
 
 
+def unlimited_memory():
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
+
+
 def probe_grid(exe, path, sheet):
-    run = subprocess.run([exe, "grid", path, sheet], capture_output=True, timeout=TIMEOUT)
+    run = subprocess.run([exe, "grid", path, sheet], capture_output=True, timeout=TIMEOUT, preexec_fn=unlimited_memory)
     if run.returncode not in (0, 1):
         raise AssertionError(f"grid exited {run.returncode}: {run.stderr.decode(errors='replace')[-300:]}")
     doc = json.loads(run.stdout)
@@ -276,7 +281,10 @@ def main():
         print("openpyxl is not installed")
         return 77
     # openpyxl can take a great deal of memory on a large sheet; fail rather than swap.
-    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+    # Only openpyxl's side is bounded: the probe (sanitizer builds map huge shadow regions) gets
+    # the limit lifted again.
+    _, hard = resource.getrlimit(resource.RLIMIT_AS)
+    resource.setrlimit(resource.RLIMIT_AS, (4 << 30 if hard == resource.RLIM_INFINITY else min(4 << 30, hard), hard))
     os.makedirs(args.work, exist_ok=True)
     failures, skipped = [], []
     checked = 0
