@@ -54,6 +54,7 @@ void SheetTransformer::startElement(const XEvent& event) {
         return;
     }
     if (depth_ == 1) {
+        rootName_ = event.name;
         const auto colon = event.name.find(':');
         if (colon != std::string_view::npos) {
             const std::string prefix(event.name.substr(0, colon));
@@ -82,6 +83,7 @@ void SheetTransformer::startElement(const XEvent& event) {
     if (depth_ == 2) {
         if (local == "sheetData") {
             inSheetData_ = true;
+            sheetDataName_ = event.name;
             if (!cfg_.rowsOnly) w_.start(event.name, event.attrs);
         } else {
             capture_ = std::make_unique<XMLWriter>();
@@ -125,15 +127,14 @@ void SheetTransformer::endElement(const XEvent& event) {
         --depth_;
         return;
     }
-    const std::string_view local = XML::localName(event.name);
-    if (inSheetData_ && depth_ == 3 && local == "row") {
+    if (inSheetData_ && depth_ == 3 && inRow_) {
         endRow();
-    } else if (depth_ == 2 && local == "sheetData") {
+    } else if (depth_ == 2 && inSheetData_) {
         inSheetData_ = false;
         countExtrasNeverPlaced();
-        if (!cfg_.rowsOnly) w_.end(event.name);
+        if (!cfg_.rowsOnly) w_.end(sheetDataName_);
     } else if (depth_ == 1) {
-        if (!cfg_.rowsOnly) w_.end(event.name);
+        if (!cfg_.rowsOnly) w_.end(rootName_);
     }
     --depth_;
 }

@@ -142,6 +142,9 @@ private:
     bool colsIdentity_;
     bool skippingCell_ = false;
     std::optional<std::string> rootPrefix_;
+    // End tags are written with the names their start tags had: the parser matches ends by depth.
+    std::string rootName_;
+    std::string sheetDataName_;
     bool cancelledFlag_ = false;
     // Rows whose cells need no reordering are written cell by cell as they come.
     bool streamRow_ = false;

@@ -256,3 +256,11 @@ TEST(SheetTransformerTest, ACellElementInsideACapturedElementStaysInIt) {
     const std::string ext = "<extLst><ext uri=\"{x}\"><c r=\"B2\" s=\"1\"><v>5</v></c></ext></extLst>";
     EXPECT_EQ(transform(sheetWithRows("", ext), plain()).xml, worksheet("<sheetData/>" + ext));
 }
+
+TEST(SheetTransformerTest, EndTagsAreWrittenWithTheNamesOfTheirStartTags) {
+    // The parser pairs end tags with start tags by depth, whatever name they carry.
+    const std::string damaged = "<worksheet xmlns=\"" + mainNS + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></bad>"
+                                "</oops><pageMargins left=\"1\"></margins></wrong>";
+    EXPECT_EQ(transform(damaged, plain()).xml,
+              worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><pageMargins left=\"1\"/>"));
+}
