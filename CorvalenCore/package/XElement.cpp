@@ -277,6 +277,16 @@ std::optional<std::string> XElement::attr(std::string_view qualifiedName) const 
     return std::nullopt;
 }
 
+std::optional<std::string> XElement::localAttr(std::string_view localName) const {
+    const Store& s = store();
+    const Elem& el = s.elems[index_];
+    for (std::uint32_t k = 0; k < el.attrCount; ++k) {
+        const XTree::Attr& a = s.attrs[el.attrBegin + k];
+        if (XML::localName(s.str(a.name)) == localName) return std::string(s.str(a.value));
+    }
+    return std::nullopt;
+}
+
 void XElement::setAttr(std::string_view qualifiedName, std::optional<std::string_view> value) {
     Store& s = store();
     Elem& el = s.elems[index_];

@@ -57,6 +57,8 @@ public:
     std::vector<XElement> children(std::string_view localName) const;
     // The value of the first attribute with exactly this qualified name.
     std::optional<std::string> attr(std::string_view qualifiedName) const;
+    // The value of the first attribute whose local name (after the last ":") is this one.
+    std::optional<std::string> localAttr(std::string_view localName) const;
     // The decoded text content of the subtree.
     std::string text() const;
     // A canonical text of the subtree: attribute order, comments and white space at the ends of

@@ -1,0 +1,317 @@
+#include "workbook/SharedStrings.h"
+
+#include "package/XMLEscaping.h"
+#include "package/XMLPushParser.h"
+#include "platform/UnicodeText.h"
+#include "workbook/CorvalenError.h"
+#include "workbook/OPCPackage.h"
+
+#include <cstring>
+#include <unicode/utf8.h>
+
+namespace Corvalen {
+
+namespace {
+
+bool holdsRun(std::string_view xml) {
+    return xml.find("<r>") != std::string_view::npos || xml.find("<r ") != std::string_view::npos;
+}
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Whether the seven bytes at s[u] (an underscore) spell an escape the decoder replaces.
+bool escapeAt(std::string_view s, std::size_t u) {
+    if (s[u + 1] != 'x' || s[u + 6] != '_') return false;
+    for (std::size_t k = 2; k < 6; ++k)
+        if (!isHex(s[u + k])) return false;
+    const char hi = s[u + 2], next = s[u + 3];
+    const bool surrogate = (hi == 'd' || hi == 'D') && ((next >= '8' && next <= '9') || (next >= 'a' && next <= 'f') ||
+                                                         (next >= 'A' && next <= 'F'));
+    return !surrogate;
+}
+
+} // namespace
+
+SharedString::SharedString(std::string itemXML, std::string plainText)
+    : plain(std::move(plainText)), rawStored(std::move(itemXML)) {
+    isRich = holdsRun(*rawStored);
+}
+
+std::string SharedString::xml() const { return rawStored ? *rawStored : SharedStrings::itemXML(plain); }
+
+std::string SharedStringRef::xml() const {
+    return rawStored ? std::string(*rawStored) : SharedStrings::itemXML(plain);
+}
+
+SharedString SharedStringRef::value() const {
+    if (!rawStored) return SharedString(std::string(plain));
+    return SharedString(std::string(*rawStored), std::string(plain));
+}
+
+// Layout of one item in bytes_: a plain item is its text; a stored item is the 4-byte length of
+// its plain text, the plain text and the item XML.
+SharedStringRef SharedStringList::operator[](std::size_t index) const {
+    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+    const std::size_t end = ends_[index];
+    const std::string_view item(bytes_.data() + begin, end - begin);
+    if (kinds_[index] == 0) return {item, std::nullopt, false};
+    std::uint32_t plainLength = 0;
+    std::memcpy(&plainLength, item.data(), 4);
+    return {item.substr(4, plainLength), item.substr(4 + plainLength), kinds_[index] == 2};
+}
+
+void SharedStringList::reserveFor(std::size_t more) {
+    if (bytes_.size() + more > maxBytes) throw CorvalenError::tooLarge("The workbook has too many distinct strings.");
+}
+
+void SharedStringList::append(std::string_view plain) {
+    reserveFor(plain.size());
+    bytes_.append(plain);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    kinds_.push_back(0);
+}
+
+void SharedStringList::append(std::string_view itemXML, std::string_view plain) {
+    reserveFor(4 + plain.size() + itemXML.size());
+    const auto plainLength = static_cast<std::uint32_t>(plain.size());
+    char length[4];
+    std::memcpy(length, &plainLength, 4);
+    bytes_.append(length, 4);
+    bytes_.append(plain);
+    bytes_.append(itemXML);
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    kinds_.push_back(holdsRun(itemXML) ? 2 : 1);
+}
+
+void SharedStringList::append(const SharedString& item) {
+    if (item.rawStored) append(*item.rawStored, item.plain);
+    else append(item.plain);
+}
+
+std::size_t SharedStringList::memoryBytes() const {
+    return bytes_.capacity() + ends_.capacity() * sizeof(std::uint32_t) + kinds_.capacity();
+}
+
+SharedStringReader::SharedStringReader(std::string fileName, std::int64_t itemLimit, std::int64_t byteBudget)
+    : fileName_(std::move(fileName)), itemLimit_(itemLimit), byteBudget_(byteBudget) {}
+
+void SharedStringReader::operator()(const XEvent& event) {
+    switch (event.kind) {
+    case XEvent::Kind::start: start(event); break;
+    case XEvent::Kind::end: end(event.name); break;
+    case XEvent::Kind::text: text(event.text); break;
+    default: break; // comments and processing instructions are neither handled nor recorded
+    }
+}
+
+void SharedStringReader::record(XEvent::Kind kind) {
+    // Event n-2 is no longer one of the last two once event n arrives.
+    if (events_ >= 4 && lastKinds_[1] != XEvent::Kind::text) mayBePlain_ = false;
+    lastKinds_[1] = lastKinds_[0];
+    lastKinds_[0] = kind;
+    ++events_;
+}
+
+void SharedStringReader::start(const XEvent& event) {
+    const std::string_view local = XML::localName(event.name);
+    if (!open_) {
+        if (local != "si") return;
+        open_ = true;
+        events_ = 0;
+        rPhDepth_ = 0;
+        plain_.clear();
+        plainTail_.clear();
+        xml_.buf.clear();
+        xml_.pendingOpen = false;
+        xmlDropped_ = false;
+        mayBePlain_ = event.attrs.empty();
+        const std::size_t colon = event.name.find(':');
+        prefix_.assign(colon == std::string_view::npos ? std::string_view() : event.name.substr(0, colon));
+    } else if (events_ == 1) {
+        bool onlySpace = local == "t";
+        for (const XAttr& a : event.attrs)
+            if (a.name != "xml:space") onlySpace = false;
+        if (!onlySpace) mayBePlain_ = false;
+    }
+    record(XEvent::Kind::start);
+    if (local == "rPh") ++rPhDepth_;
+    else if (local == "t" && rPhDepth_ == 0) inText_ = true;
+
+    if (!xmlDropped_) {
+        std::string_view name = event.name;
+        if (!prefix_.empty() && name.size() > prefix_.size() && name.starts_with(prefix_) && name[prefix_.size()] == ':')
+            name.remove_prefix(prefix_.size() + 1);
+        xml_.start(name, event.attrs);
+    }
+    checkRunningBudget();
+}
+
+void SharedStringReader::text(std::string_view raw) {
+    if (!open_) return;
+    if (events_ == 1) mayBePlain_ = false;
+    record(XEvent::Kind::text);
+    if (!xmlDropped_) xml_.rawText(raw);
+    if (inText_) {
+        scratch_.clear();
+        XML::appendDecodedEntities(scratch_, raw);
+        gather(scratch_);
+    }
+    checkRunningBudget();
+}
+
+void SharedStringReader::end(std::string_view name) {
+    if (!open_) return;
+    if (events_ == 1) mayBePlain_ = false;
+    record(XEvent::Kind::end);
+    if (!xmlDropped_) {
+        std::string_view stripped = name;
+        if (!prefix_.empty() && stripped.size() > prefix_.size() && stripped.starts_with(prefix_) &&
+            stripped[prefix_.size()] == ':')
+            stripped.remove_prefix(prefix_.size() + 1);
+        xml_.end(stripped);
+    }
+    const std::string_view local = XML::localName(name);
+    if (local == "t") inText_ = false;
+    else if (local == "rPh") --rPhDepth_;
+    if (local == "si") finishItem();
+    else checkRunningBudget();
+}
+
+// Appends decoded text, decoding underscore escapes over the joined text of the item: a tail
+// that may begin an escape waits for the next text.
+void SharedStringReader::gather(std::string_view decoded) {
+    if (plainTail_.empty() && decoded.find('_') == std::string_view::npos) {
+        plain_.append(decoded);
+        return;
+    }
+    std::string joined = std::move(plainTail_);
+    joined.append(decoded);
+    plainTail_.clear();
+    std::size_t hold = joined.size();
+    for (std::size_t i = 0;;) {
+        const std::size_t u = joined.find('_', i);
+        if (u == std::string::npos) break;
+        if (joined.size() - u < 7) {
+            hold = u;
+            break;
+        }
+        i = escapeAt(joined, u) ? u + 7 : u + 1;
+    }
+    SharedStrings::appendDecodedEscapes(plain_, std::string_view(joined).substr(0, hold));
+    plainTail_.assign(joined, hold, std::string::npos);
+}
+
+void SharedStringReader::checkRunningBudget() {
+    const auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(byteBudget_, 0));
+    const std::uint64_t used = static_cast<std::uint64_t>(budget_) + plain_.size() + plainTail_.size();
+    if (used > limit) overBudget();
+    if (xmlDropped_) {
+        if (!mayBePlain_) overBudget(); // its XML alone was already past the budget
+        return;
+    }
+    if (!mayBePlain_ && used + xml_.buf.size() > limit) overBudget();
+    if (mayBePlain_ && static_cast<std::uint64_t>(budget_) + xml_.buf.size() > limit) {
+        // Needed only if the item turns out not to be plain, and then it cannot fit.
+        xmlDropped_ = true;
+        std::string().swap(xml_.buf);
+    }
+}
+
+void SharedStringReader::overBudget() const {
+    throw CorvalenError::tooLarge(fileName_ + " has too much text to process (more than " +
+                                  std::to_string(byteBudget_ / 1'048'576) + " MB of text in its shared strings).");
+}
+
+void SharedStringReader::finishItem() {
+    open_ = false;
+    plain_.append(plainTail_);
+    plainTail_.clear();
+    const bool plain = mayBePlain_ && events_ >= 4;
+    std::int64_t added = 0;
+    if (plain) {
+        if (SharedStringList::maxBytes - items_.byteCount() < plain_.size()) overBudget();
+        items_.append(plain_);
+        added = static_cast<std::int64_t>(plain_.size());
+    } else {
+        if (xmlDropped_) overBudget();
+        if (!UnicodeText::isValidUTF8(xml_.buf)) xml_.buf = UnicodeText::repairUTF8(xml_.buf);
+        if (SharedStringList::maxBytes - items_.byteCount() < 4 + plain_.size() + xml_.buf.size()) overBudget();
+        items_.append(xml_.buf, plain_);
+        added = static_cast<std::int64_t>(xml_.buf.size() + plain_.size());
+    }
+    budget_ += added;
+    if (budget_ > byteBudget_) overBudget();
+    if (static_cast<std::int64_t>(items_.size()) > itemLimit_)
+        throw CorvalenError::tooLarge("The workbook has too many distinct strings.");
+}
+
+namespace SharedStrings {
+
+SharedStringList read(const OPCPackage& package, std::string_view partPath, std::int64_t itemLimit,
+                      std::int64_t byteBudget) {
+    SharedStringReader reader(package.fileName(), itemLimit, byteBudget);
+    XMLPushParser parser(package.partLabel(partPath), reader);
+    package.parsePart(partPath, {}, parser);
+    parser.finish();
+    return reader.take();
+}
+
+SharedStringList readData(std::string_view data, const std::string& fileName, const std::string& label,
+                          std::int64_t itemLimit, std::int64_t byteBudget) {
+    SharedStringReader reader(fileName, itemLimit, byteBudget);
+    XML::parse(data, label, reader);
+    return reader.take();
+}
+
+namespace {
+
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The scalar that starts at s[i] (U+FFFD for a broken sequence).
+char32_t scalarAt(std::string_view s, std::size_t i) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+    auto at = static_cast<int32_t>(i);
+    UChar32 c = 0;
+    U8_NEXT(p, at, static_cast<int32_t>(s.size()), c);
+    return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
+}
+
+bool needsPreserve(std::string_view s) {
+    if (s.empty()) return false;
+    if (s.find('\n') != std::string_view::npos || s.find("  ") != std::string_view::npos) return true;
+    if (isWhiteSpace(scalarAt(s, 0))) return true;
+    // The first scalar of the last character.
+    std::size_t last = s.size() - 1;
+    bool ascii = true;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (ascii) {
+        if (last > 0 && s[last] == '\n' && s[last - 1] == '\r') --last;
+    } else {
+        const std::size_t count = UnicodeText::graphemeCount(s);
+        last = UnicodeText::graphemePrefixBytes(s, count - 1);
+    }
+    return isWhiteSpace(scalarAt(s, last));
+}
+
+} // namespace
+
+void appendItemXML(std::string& out, std::string_view text) {
+    out += needsPreserve(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
+    XML::appendEscapedCellText(out, text);
+    out += "</t></si>";
+}
+
+std::string itemXML(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 20);
+    appendItemXML(out, text);
+    return out;
+}
+
+} // namespace SharedStrings
+
+} // namespace Corvalen

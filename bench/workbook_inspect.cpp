@@ -1,0 +1,193 @@
+// Inspecting a generated workbook whose sheet has 1,000,000 rows, beside the cost of just opening
+// its package and beside streaming the whole sheet through the parser (what the inspection must
+// avoid), in the same run. Each measurement runs in a child process so that its peak memory is its
+// own (getrusage of the child).
+#include "package/CRC32.h"
+#include "package/XMLPushParser.h"
+#include "workbook/OPCPackage.h"
+#include "workbook/SourceWorkbook.h"
+#include "workbook/WorkbookInspection.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <isa-l.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int rowCount = 1'000'000;
+constexpr int rounds = 5;
+
+std::string sheetXML() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                      "<sheetPr/><dimension ref=\"A1:E" + std::to_string(rowCount) + "\"/>"
+                      "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews><sheetData>";
+    xml.reserve(std::size_t{110} * rowCount);
+    unsigned x = 12345;
+    for (int row = 1; row <= rowCount; ++row) {
+        const std::string r = std::to_string(row);
+        xml += "<row r=\"" + r + "\">";
+        for (char col = 'A'; col <= 'E'; ++col) {
+            x = x * 1103515245u + 12345u;
+            xml += std::string("<c r=\"") + col + r + "\"><v>" + std::to_string((x >> 8) % 100000) + "</v></c>";
+        }
+        xml += "</row>";
+    }
+    return xml + "</sheetData></worksheet>";
+}
+
+std::string deflateLevel1(const std::string& in) {
+    std::string out(in.size() + 65536, '\0');
+    std::vector<std::uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+    isal_zstream s;
+    isal_deflate_init(&s);
+    s.level = 1;
+    s.level_buf = levelBuffer.data();
+    s.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    s.gzip_flag = IGZIP_DEFLATE;
+    s.end_of_stream = 1;
+    s.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(in.data()));
+    s.avail_in = static_cast<std::uint32_t>(in.size());
+    s.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+    s.avail_out = static_cast<std::uint32_t>(out.size());
+    while (s.internal_state.state != ZSTATE_END)
+        if (isal_deflate(&s) != COMP_OK) {
+            std::fprintf(stderr, "deflate failed\n");
+            std::exit(1);
+        }
+    out.resize(s.total_out);
+    return out;
+}
+
+void put(std::string& o, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) o += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void writePackage(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& parts) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string central;
+    std::uint64_t offset = 0;
+    for (const auto& [name, content] : parts) {
+        const std::string packed = deflateLevel1(content);
+        const std::uint32_t crc = Corvalen::CRC32::update(0, content.data(), content.size());
+        std::string h;
+        put(h, 0x04034b50, 4); put(h, 20, 2); put(h, 0, 2); put(h, 8, 2); put(h, 0, 4);
+        put(h, crc, 4); put(h, packed.size(), 4); put(h, content.size(), 4);
+        put(h, name.size(), 2); put(h, 0, 2);
+        h += name;
+        out << h << packed;
+        put(central, 0x02014b50, 4); put(central, 20, 2); put(central, 20, 2); put(central, 0, 2);
+        put(central, 8, 2); put(central, 0, 4); put(central, crc, 4); put(central, packed.size(), 4);
+        put(central, content.size(), 4); put(central, name.size(), 2); put(central, 0, 2); put(central, 0, 2);
+        put(central, 0, 2); put(central, 0, 2); put(central, 0, 4); put(central, offset, 4);
+        central += name;
+        offset += h.size() + packed.size();
+    }
+    std::string end;
+    put(end, 0x06054b50, 4); put(end, 0, 4); put(end, parts.size(), 2); put(end, parts.size(), 2);
+    put(end, central.size(), 4); put(end, offset, 4); put(end, 0, 2);
+    out << central << end;
+}
+
+struct Measure {
+    double seconds = 0; // best of the rounds
+    long peakKiB = 0;   // the child's peak resident size
+};
+
+// Runs `work` `rounds` times in a child process; the child reports its best time through a pipe.
+Measure measured(const std::function<void()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        double best = 1e30;
+        for (int i = 0; i < rounds; ++i) {
+            const auto start = Clock::now();
+            work();
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        (void)!::write(fds[1], &best, sizeof best);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Measure m;
+    if (::read(fds[0], &m.seconds, sizeof m.seconds) != sizeof m.seconds) m.seconds = -1;
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    m.peakKiB = usage.ru_maxrss;
+    return m;
+}
+
+} // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::temp_directory_path() / ("corvalen-bench-inspect-" + std::to_string(::getpid()) + ".xlsx");
+    const std::string M = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string P = "http://schemas.openxmlformats.org/package/2006/relationships";
+    std::size_t sheetBytes = 0;
+    {
+        const std::string sheet = sheetXML();
+        sheetBytes = sheet.size();
+        writePackage(path, {
+            {"[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+            {"_rels/.rels", "<Relationships xmlns=\"" + P + "\"><Relationship Id=\"rId1\" Type=\"" + R +
+                                "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+            {"xl/workbook.xml", "<workbook xmlns=\"" + M + "\" xmlns:r=\"" + R +
+                                    "\"><sheets><sheet name=\"Big\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + P + "\"><Relationship Id=\"rId1\" Type=\"" + R +
+                                               "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml", sheet},
+        });
+    }
+    std::printf("workbook: one sheet of %d rows, %.1f MB of sheet XML, %.1f MB on disk\n", rowCount, sheetBytes / 1e6,
+                fs::file_size(path) / 1e6);
+
+    const Measure open = measured([&] { Corvalen::OPCPackage pkg(path); });
+    const Measure source = measured([&] { (void)Corvalen::SourceWorkbook::open(path); });
+    long rows = 0;
+    const Measure inspect = measured([&] {
+        const auto result = Corvalen::WorkbookInspection::inspect(path);
+        if (result.error || result.sheets.size() != 1 || result.sheets[0].approxRows != rowCount) {
+            std::fprintf(stderr, "unexpected inspection result\n");
+            std::_Exit(1);
+        }
+        rows = *result.sheets[0].approxRows;
+    });
+    const Measure whole = measured([&] {
+        const Corvalen::OPCPackage pkg(path);
+        long starts = 0;
+        auto count = [&](const Corvalen::XEvent& e) { starts += e.kind == Corvalen::XEvent::Kind::start; };
+        pkg.parsePartEvents("xl/worksheets/sheet1.xml", false, nullptr, {}, count);
+    });
+
+    std::printf("%-44s %10s %12s\n", "", "best of 5", "peak RSS");
+    std::printf("%-44s %8.3f ms %9ld KiB\n", "reference: opening the package only", open.seconds * 1e3, open.peakKiB);
+    std::printf("%-44s %8.3f ms %9ld KiB\n", "opening the source workbook", source.seconds * 1e3, source.peakKiB);
+    std::printf("%-44s %8.3f ms %9ld KiB\n", "ours: inspection (dimension: 1,000,000 rows)", inspect.seconds * 1e3,
+                inspect.peakKiB);
+    std::printf("%-44s %8.3f ms %9ld KiB\n", "for contrast: parsing the whole sheet", whole.seconds * 1e3, whole.peakKiB);
+    std::printf("inspection costs %.2fx the bare package opening; the whole sheet would cost %.0fx\n",
+                inspect.seconds / open.seconds, whole.seconds / open.seconds);
+    (void)rows;
+    fs::remove(path);
+    return 0;
+}

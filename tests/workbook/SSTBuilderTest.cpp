@@ -1,0 +1,130 @@
+#include "workbook/SSTBuilder.h"
+
+#include <gtest/gtest.h>
+
+using Corvalen::SharedString;
+using Corvalen::SharedStringList;
+using Corvalen::SSTBuilder;
+namespace SharedStrings = Corvalen::SharedStrings;
+
+namespace {
+
+const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
+                           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+std::vector<std::string> written(const SSTBuilder& sst) {
+    std::vector<std::string> calls;
+    auto sink = [&](std::string_view bytes) { calls.emplace_back(bytes); };
+    sst.write(sink);
+    return calls;
+}
+
+TEST(SSTBuilderTest, InternCountsReferencesAndReusesIndices) {
+    SSTBuilder sst;
+    EXPECT_EQ(sst.internText("a"), 0);
+    EXPECT_EQ(sst.internText("b"), 1);
+    EXPECT_EQ(sst.internText("a"), 0);
+    EXPECT_EQ(sst.intern("<si><t>a</t></si>"), 0);
+    EXPECT_EQ(sst.references(), 4);
+    EXPECT_EQ(sst.count(), 2);
+    // Runs make another item.
+    EXPECT_EQ(sst.intern("<si><r><t>a</t></r></si>"), 2);
+}
+
+TEST(SSTBuilderTest, CanonicallyEquivalentItemsAreOne) {
+    SSTBuilder sst;
+    EXPECT_EQ(sst.internText("caf\u00e9"), 0);
+    EXPECT_EQ(sst.internText("cafe\u0301"), 0);
+    EXPECT_EQ(sst.internText("\u212A"), 1); // the Kelvin sign is canonically a plain K
+    EXPECT_EQ(sst.internText("K"), 1);
+    EXPECT_EQ(sst.count(), 2);
+    EXPECT_EQ(sst.added(0), "<si><t>caf\u00e9</t></si>"); // the first form is kept
+}
+
+TEST(SSTBuilderTest, FullTableRefusesOnlyNewItems) {
+    SSTBuilder sst;
+    sst.maxNew = 2;
+    EXPECT_EQ(sst.internText("a"), 0);
+    EXPECT_EQ(sst.internText("b"), 1);
+    EXPECT_EQ(sst.internText("c"), std::nullopt);
+    EXPECT_EQ(sst.references(), 2); // unchanged by the refusal
+    EXPECT_EQ(sst.count(), 2);
+    EXPECT_EQ(sst.internText("a"), 0);
+    EXPECT_EQ(sst.references(), 3);
+    // add has no limit.
+    EXPECT_EQ(sst.addText("c"), 2);
+    EXPECT_EQ(sst.addText("c"), 2);
+    EXPECT_EQ(sst.references(), 5);
+    EXPECT_EQ(sst.internText("c"), 2);
+}
+
+TEST(SSTBuilderTest, BaseItemsKeepTheFirstIndicesAndAreNotLookedUp) {
+    auto base = std::make_shared<SharedStringList>();
+    for (int i = 0; i < 10; ++i) base->append("base" + std::to_string(i));
+    SSTBuilder sst(base);
+    EXPECT_EQ(sst.count(), 10);
+    EXPECT_EQ(sst.internText("new"), 10);
+    EXPECT_EQ(sst.internText("base3"), 11);
+    const std::vector<std::string> calls = written(sst);
+    ASSERT_EQ(calls.size(), 2u);
+    // count is never below uniqueCount, even when base items were never referenced.
+    EXPECT_EQ(calls[0], header + " count=\"12\" uniqueCount=\"12\">");
+    EXPECT_TRUE(calls[1].starts_with("<si><t>base0</t></si><si><t>base1</t></si>"));
+    EXPECT_TRUE(calls[1].ends_with("<si><t>base9</t></si><si><t>new</t></si><si><t>base3</t></si></sst>"));
+}
+
+TEST(SSTBuilderTest, WritesHeaderAloneThenItems) {
+    SSTBuilder empty;
+    EXPECT_EQ(written(empty), (std::vector<std::string>{header + " count=\"0\" uniqueCount=\"0\">", "</sst>"}));
+
+    SSTBuilder one;
+    for (int i = 0; i < 3; ++i) one.internText(" x");
+    EXPECT_EQ(written(one), (std::vector<std::string>{header + " count=\"3\" uniqueCount=\"1\">",
+                                                      "<si><t xml:space=\"preserve\"> x</t></si></sst>"}));
+}
+
+TEST(SSTBuilderTest, LargeTablesReachTheSinkInSlicesOfWholeItems) {
+    auto base = std::make_shared<SharedStringList>();
+    base->append("<si><r><t>rich</t></r></si>", "rich");
+    base->append(" plain base");
+    SSTBuilder sst(base);
+    std::string expectedItems = "<si><r><t>rich</t></r></si><si><t xml:space=\"preserve\"> plain base</t></si>";
+    for (int i = 0; i < 200'000; ++i) {
+        const std::string text = "text number " + std::to_string(i);
+        sst.internText(text);
+        expectedItems += SharedStrings::itemXML(text);
+    }
+    const std::vector<std::string> calls = written(sst);
+    ASSERT_GT(calls.size(), 4u);
+    EXPECT_EQ(calls[0], header + " count=\"200002\" uniqueCount=\"200002\">");
+    std::string items;
+    for (std::size_t i = 1; i < calls.size(); ++i) {
+        items += calls[i];
+        if (i + 1 < calls.size()) {
+            EXPECT_GT(calls[i].size(), SSTBuilder::sliceBytes) << i;
+            EXPECT_LT(calls[i].size(), SSTBuilder::sliceBytes + 100) << i;
+            EXPECT_TRUE(calls[i].ends_with("</si>")) << i;
+        }
+    }
+    EXPECT_TRUE(calls.back().ends_with("</si></sst>"));
+    EXPECT_EQ(items, expectedItems + "</sst>");
+
+    // What is written reads back item for item.
+    const SharedStringList back = SharedStrings::readData(calls[0] + items, "f", "f: p", 1 << 30, 1 << 30);
+    ASSERT_EQ(back.size(), 200'002u);
+    EXPECT_TRUE(back[0].isRich);
+    EXPECT_EQ(back[1].plain, " plain base");
+    EXPECT_EQ(back[200'001].plain, "text number 199999");
+}
+
+TEST(SSTBuilderTest, AMillionAddedItemsStayCompact) {
+    SSTBuilder sst;
+    for (int i = 0; i < 1'000'000; ++i) sst.addText(std::to_string(i));
+    EXPECT_EQ(sst.count(), 1'000'000);
+    EXPECT_EQ(sst.addText("123456"), 123'456);
+    // About 22 bytes of item XML, 8 of offset and 8 of index slots per item.
+    const double perItem = static_cast<double>(sst.memoryBytes()) / 1'000'000;
+    EXPECT_LT(perItem, 80.0) << perItem;
+}
+
+} // namespace
