@@ -4,8 +4,9 @@
 #include "package/XMLPushParser.h"
 #include "workbook/CorvalenError.h"
 
-// The reference reading of cells from ordinary events, shared with the unit tests.
-#include "../tests/support/SheetCellReader.cpp"
+// The engine's sheet reader collects the cells; the description is shared with the unit tests.
+#include "../tests/support/CellDescription.cpp"
+#include "../tests/support/SheetCellCollector.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +25,11 @@ struct Outcome {
 
 Outcome run(const std::string& xml, bool fast, std::size_t chunk) {
     Outcome out;
-    TestSupport::SheetCellReader reader;
+    TestSupport::SheetCellCollector reader;
     try {
         XMLPushParser parser("fuzz", reader);
         parser.fastCells = fast;
+        parser.skipSignal = &reader.skipSignal();
         for (std::size_t at = 0; at < xml.size(); at += chunk) parser.feed(xml.data() + at, std::min(chunk, xml.size() - at));
         parser.finish();
     } catch (const CorvalenError& e) {

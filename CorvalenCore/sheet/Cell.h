@@ -16,6 +16,8 @@
 
 namespace Corvalen {
 
+class XMLWriter;
+
 // One worksheet cell as the file holds it, nearly verbatim, so that a cell no tool
 // touches is written back unchanged. Sheets hold millions: the common cell is three
 // 32-bit numbers, a type byte and a short value text; everything rare lives in a
@@ -67,6 +69,10 @@ struct Cell {
 
     // The ext to change: created when missing, copied first when another cell shares it.
     CellExt& ensureExt();
+
+    // Appends this cell's c element at the given position (rowS and colS are not used).
+    // Nothing is flushed, and a newString is not written: it must be resolved first.
+    void writeXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const;
 
     // The typed value. `sst` is the source's shared-string list: indexable by
     // position, with size(), each item having `plain`.

@@ -2,7 +2,8 @@
 
 #include "sheet/Cell.h"
 #include "support/AllocationCounter.h"
-#include "support/SheetCellReader.h"
+#include "support/CellDescription.h"
+#include "support/SheetCellCollector.h"
 #include "workbook/CorvalenError.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,8 @@ using Corvalen::Cell;
 using Corvalen::CorvalenError;
 using Corvalen::XMLPushParser;
 using Corvalen::TestSupport::describeCell;
-using Corvalen::TestSupport::SheetCellReader;
+using Corvalen::TestSupport::CollectedCells;
+using Corvalen::TestSupport::SheetCellCollector;
 
 namespace {
 
@@ -28,10 +30,11 @@ std::string sheet(const std::string& rows) {
 std::string oneCell(const std::string& c) { return sheet("<row r=\"4\">" + c + "</row>"); }
 
 // Feeds the document in the given chunk sizes (the last size repeats) and collects its cells.
-SheetCellReader read(const std::string& xml, bool fast, std::vector<std::size_t> chunks = {}) {
-    SheetCellReader reader;
+CollectedCells read(const std::string& xml, bool fast, std::vector<std::size_t> chunks = {}) {
+    SheetCellCollector reader;
     XMLPushParser parser("test.xlsx: xl/worksheets/sheet1.xml", reader);
     parser.fastCells = fast;
+    parser.skipSignal = &reader.skipSignal();
     if (chunks.empty()) chunks.push_back(xml.size());
     std::size_t at = 0, k = 0;
     while (at < xml.size()) {
@@ -40,7 +43,7 @@ SheetCellReader read(const std::string& xml, bool fast, std::vector<std::size_t>
         at += size;
     }
     parser.finish();
-    return reader;
+    return {std::move(reader.cells), reader.fastCells};
 }
 
 std::vector<std::string> describe(const std::vector<Cell>& cells) {
@@ -155,8 +158,8 @@ const std::vector<Shape> shapes = {
 TEST(XMLFastCell, ReadsTheCommonShapesAndRefusesTheRestAsTheOrdinaryPathWouldBuildThem) {
     for (const Shape& shape : shapes) {
         const std::string xml = oneCell(shape.xml);
-        const SheetCellReader fast = read(xml, true);
-        const SheetCellReader ordinary = read(xml, false);
+        const CollectedCells fast = read(xml, true);
+        const CollectedCells ordinary = read(xml, false);
         ASSERT_EQ(fast.cells.size(), 1u) << shape.xml;
         EXPECT_EQ(fast.fastCells, shape.fast ? 1 : 0) << shape.xml;
         EXPECT_EQ(ordinary.fastCells, 0);
@@ -168,7 +171,7 @@ TEST(XMLFastCell, ReadsTheCommonShapesAndRefusesTheRestAsTheOrdinaryPathWouldBui
 }
 
 TEST(XMLFastCell, AFormulaCellOwnsItsExtension) {
-    const SheetCellReader fast = read(oneCell(R"(<c r="A1"><f>1</f></c><c r="B1"><f>2</f></c>)"), true);
+    const CollectedCells fast = read(oneCell(R"(<c r="A1"><f>1</f></c><c r="B1"><f>2</f></c>)"), true);
     ASSERT_EQ(fast.cells.size(), 2u);
     EXPECT_EQ(fast.fastCells, 2);
     EXPECT_TRUE(fast.cells[0].ext.unique());
@@ -181,11 +184,11 @@ TEST(XMLFastCell, OnlyCellsDirectlyInsideARowAreRead) {
     const std::string xml = sheet(
         "<row r=\"1\"><c\tr=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
         "<row r=\"2\"><col r=\"A2\"/><cfRule/><c r=\"A2\"><x><c r=\"B2\"><v>9</v></c></x><v>3</v></c></row>");
-    const SheetCellReader fast = read(xml, true);
+    const CollectedCells fast = read(xml, true);
     EXPECT_EQ(fast.fastCells, 1); // B1 only: a TAB after "<c" and the nested c never reach it
     EXPECT_EQ(describe(fast.cells), describe(read(xml, false).cells));
     // A c element outside a row is ordinary markup.
-    SheetCellReader reader;
+    SheetCellCollector reader;
     int starts = 0;
     auto handler = [&](const Corvalen::XEvent& e) {
         if (e.kind == Corvalen::XEvent::Kind::start) ++starts;
@@ -206,18 +209,18 @@ TEST(XMLFastCell, EveryChunkSplitGivesTheSameCells) {
         "<c r=\"D1\" cm=\"1\"><v>1</v></c></row>\n"
         "<row r=\"2\"><c r=\"A2\"><v>\xC3\xA9</v></c><c r=\"B2\"><f t=\"shared\" si=\"0\"/><v>&lt;</v></c><c/>"
         "<c r=\"D2\" t=\"inlineStr\"><is><r><t>a</t></r></is></c><c r=\"E2\"><v>1</v><!-- n --></c></row>");
-    const SheetCellReader whole = read(xml, true);
+    const CollectedCells whole = read(xml, true);
     ASSERT_EQ(whole.cells.size(), 9u);
     EXPECT_EQ(whole.fastCells, 6);
     const std::vector<std::string> expected = describe(whole.cells);
     EXPECT_EQ(describe(read(xml, false).cells), expected);
     for (std::size_t k = 1; k < xml.size(); ++k) {
-        const SheetCellReader split = read(xml, true, {k, xml.size()});
+        const CollectedCells split = read(xml, true, {k, xml.size()});
         ASSERT_EQ(describe(split.cells), expected) << "split at " << k;
         ASSERT_EQ(split.fastCells, whole.fastCells) << "split at " << k;
     }
     for (std::size_t size : {1u, 2u, 3u, 7u, 13u}) {
-        const SheetCellReader chunked = read(xml, true, {size});
+        const CollectedCells chunked = read(xml, true, {size});
         EXPECT_EQ(describe(chunked.cells), expected) << "chunks of " << size;
         EXPECT_EQ(chunked.fastCells, whole.fastCells) << "chunks of " << size;
     }
@@ -244,7 +247,7 @@ TEST(XMLFastCell, ACellCutOffByTheEndOfInputFailsAsOrdinaryMarkup) {
 TEST(XMLFastCell, ALongCellStillComesWhole) {
     const std::string text(5u << 20, '7');
     const std::string xml = oneCell("<c r=\"A1\"><v>" + text + "</v></c><c r=\"B1\"><v>2</v></c>");
-    const SheetCellReader reader = read(xml, true, {4096});
+    const CollectedCells reader = read(xml, true, {4096});
     ASSERT_EQ(reader.cells.size(), 2u);
     EXPECT_EQ(reader.fastCells, 2);
     EXPECT_EQ(reader.cells[0].v.view(), text);
@@ -255,7 +258,7 @@ TEST(XMLFastCell, ACellWaitingBeyondThePendingTokenLimitComesAsOrdinaryEvents) {
     // beyond the limit, and its text is then an ordinary text node over the limit.
     const std::string text(2 * XMLPushParser::pendingTokenLimit + 100, '7');
     const std::string xml = oneCell("<c r=\"A1\"><v>" + text + "</v></c>");
-    const SheetCellReader whole = read(xml, true);
+    const CollectedCells whole = read(xml, true);
     ASSERT_EQ(whole.cells.size(), 1u);
     EXPECT_EQ(whole.fastCells, 1);
     try {
@@ -309,7 +312,7 @@ TEST(XMLFastCell, ElementsOverTheAttributeLimitAreLeftToTheOrdinaryPath) {
         {"<c><f" + repeated(" a=\"1\"", 512) + ">1</f></c>", "<c><f" + repeated(" a=\"1\"", 513) + ">1</f></c>"},
     };
     for (const auto& [atLimit, overLimit] : elements) {
-        const SheetCellReader fast = read(oneCell(atLimit), true);
+        const CollectedCells fast = read(oneCell(atLimit), true);
         EXPECT_EQ(fast.fastCells, 1);
         EXPECT_EQ(describe(fast.cells), describe(read(oneCell(atLimit), false).cells));
         for (bool fastCells : {true, false}) {

@@ -1,0 +1,202 @@
+#pragma once
+
+#include "output/GenCell.h"
+#include "output/ReportNote.h"
+#include "output/SourceBinding.h"
+#include "output/TransformNotes.h"
+#include "package/FunctionRef.h"
+#include "package/XAttr.h"
+#include "package/ZipFileWriter.h"
+#include "sheet/NameTables.h"
+#include "workbook/SSTBuilder.h"
+#include "workbook/StyleMerger.h"
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Corvalen {
+
+class OPCPackage;
+class SourceWorkbook;
+class StyleBook;
+class XMLWriter;
+struct SheetRef;
+struct SheetTransformStats;
+struct Relationships;
+
+// One new workbook being built at a temporary path: its ZIP package, the destination style sheet
+// and shared-string table, and the sheet list, defined names, content types and notes gathered
+// until finish writes the workbook-level parts and closes the package. Sources are attached with
+// bind. Owned by one tool run; on any failure before finish the caller discards `zip`.
+//
+// The sheet copier (copySheet, finishSheet and the drawing, table, comment and chart copies) is
+// added by its own files; this class gives it newPartName, registerContentType, copied,
+// copyRawPart and copyRelatedParts.
+class OutputWorkbook {
+public:
+    struct Sheet {
+        std::string name;
+        std::string part;  // "xl/worksheets/sheetN.xml"
+        std::string state; // "visible", or the source sheet's state
+        friend bool operator==(const Sheet&, const Sheet&) = default;
+    };
+    struct Name {
+        std::string name;
+        std::optional<std::int64_t> localSheetId; // position in `sheets`
+        bool hidden = false;
+        std::vector<XAttr> extra; // written after the others
+        std::string text;         // the formula
+        friend bool operator==(const Name&, const Name&) = default;
+    };
+    // The counts of a generated sheet that its caller turns into notes.
+    struct GeneratedCounts {
+        std::int64_t rowsBeyond = 0;
+        std::int64_t cellsBeyond = 0;
+        std::int64_t textsCut = 0;
+        friend bool operator==(const GeneratedCounts&, const GeneratedCounts&) = default;
+    };
+
+    using RowCallback = FunctionRef<void(std::span<const GenCell>)>;
+    using RowsProducer = FunctionRef<void(RowCallback)>;
+    using SheetBody = FunctionRef<void(ZipSink&)>;
+
+    static constexpr std::int64_t maxNewStrings = 250'000;
+    static constexpr std::uint64_t wholePartCap = 268'435'456;
+    static constexpr std::int64_t maxNamePlanningPasses = 8;
+    static constexpr std::string_view builtInNamePrefix = "_xlnm";
+
+    // Creates the package at `url` (exclusively) with a style sheet copied from `base`. Throws the
+    // ZIP writer's creation error.
+    static std::unique_ptr<OutputWorkbook> init(const std::filesystem::path& url, const StyleBook& base, bool date1904,
+                                                std::optional<std::string> themeData);
+    // The same over `styles` used unchanged; its part is written from `stylesData` when given.
+    static std::unique_ptr<OutputWorkbook> initSharingStyles(const std::filesystem::path& url,
+                                                             std::shared_ptr<StyleBook> styles,
+                                                             std::optional<std::string> stylesData, bool date1904,
+                                                             std::optional<std::string> themeData);
+    OutputWorkbook(const OutputWorkbook&) = delete;
+    OutputWorkbook& operator=(const OutputWorkbook&) = delete;
+
+    ZipFileWriter zip;
+    StyleMerger styles;
+    SSTBuilder sst;
+    std::vector<Sheet> sheets;
+    std::vector<Name> definedNames;
+    std::map<std::string, std::string> overrides; // part path -> content type
+    std::map<std::string, std::string> defaults;  // lower-case extension -> content type
+    std::map<std::string, std::int64_t> counters; // last number given per kind of new part name
+    std::map<std::string, std::string> copied;    // "<source path>|<source part>" -> output part
+    NameSet tableNames;                           // case-insensitive keys
+    std::int64_t tableIdCounter = 0;
+    std::int64_t vmlBlock = 0;
+    std::vector<ReportNote> notes;
+    bool date1904 = false;
+    std::optional<std::string> themeData;
+    bool first = true;
+    std::function<bool()> cancelled;
+    NameSet sheetNameSet; // case-insensitive keys
+    std::string currentFile;
+    std::optional<std::string> fixedStylesData;
+    std::optional<std::vector<XAttr>> calcSettings;
+    bool calcNoted = false;
+    bool protectionNoted = false;
+    std::function<void(const std::string& sheetName, const SheetTransformStats& stats)> statsCollector;
+
+    // --- creation, source binding and finish ---
+
+    // Attaches a source: notes about what cannot come along, style map, date shift, calculation
+    // settings, shared strings. Throws the shared-strings loader's errors (notes made so far stay).
+    std::unique_ptr<SourceBinding> bind(std::shared_ptr<SourceWorkbook> src);
+    void note(ReportNote::Severity severity, std::optional<std::string> sheet, std::string message);
+    // Adds a worksheet whose XML `body` writes, registered as visible under `name` (already unique).
+    void addStreamedSheet(const std::string& name, SheetBody body);
+    // A fresh output part path for a part copied from a source: the same folder, stem without its
+    // trailing digits, the next number for that kind and the same extension; never a name already
+    // written into this package or reserved for the workbook's own parts.
+    std::string newPartName(std::string_view sourcePart);
+    // Records the content type of an output part: the given one (as an override), or the one the
+    // source package gives `srcPart`.
+    void registerContentType(const std::string& outPart, std::optional<std::string> type,
+                             const OPCPackage* srcPackage = nullptr,
+                             std::optional<std::string_view> srcPart = std::nullopt);
+    bool hasNoVisibleSheet() const;
+    // Writes shared strings, styles, theme, workbook, relationships and content types; closes the
+    // package. Throws the writer's errors.
+    void finish();
+
+    // --- names, tables and defined names ---
+
+    // The name to use for a wanted sheet name, reserved at once.
+    std::string uniqueSheetName(std::string_view wanted);
+    void copyTables(SourceBinding& binding, const std::vector<SheetRef>& sheets);
+    void copyDefinedNames(SourceBinding& binding, FunctionRef<bool(std::int64_t)> isCopied);
+    void copyDefinedNamesForSplit(SourceBinding& binding, const SheetRef& sheet);
+    void copyDefinedNamesForCompare(SourceBinding& binding, const std::vector<std::pair<SheetRef, SheetRef>>& pairs);
+    // After a source's sheets are copied: its surviving defined names join `definedNames`.
+    // `sheetPositions` maps a source sheet index to the output position of its copy.
+    void renameConflictingNames(const SourceBinding& binding, const std::map<std::int64_t, std::int64_t>& sheetPositions);
+    // The summary notes of one sheet's transform statistics (see TransformNotes).
+    template <class Stats>
+    static std::vector<TransformNotes::SummaryNote> statsSummaryNotes(const Stats& stats, bool acrossFiles) {
+        return Corvalen::statsSummaryNotes(stats, acrossFiles);
+    }
+
+    // --- parts that a copied part points at ---
+
+    // Copies what `sourcePart` (already copied to `destPart`) refers to and writes the
+    // relationships part of `destPart`. Ids not carried over go into `notCopied` when given.
+    void copyRelatedParts(std::string_view sourcePart, std::string_view destPart, SourceBinding& binding,
+                          std::set<std::string>* notCopied = nullptr);
+    // The output copy of a part copied with its stored bytes (once per source), or none when the
+    // part is absent or damaged.
+    std::optional<std::string> copyRawPart(SourceBinding& binding, std::string_view sourcePart);
+    // The output copy of a chart part, or none when it cannot be kept.
+    std::optional<std::string> copyChartPart(SourceBinding& binding, std::string_view sourcePart,
+                                             std::string_view sheetName);
+
+    // --- generated sheets ---
+
+    // Adds a worksheet whose rows `rows` produces, with the given frame; registers it as visible
+    // under `name` (already unique). Throws what the producer or the writer throws; the sheet is
+    // then not registered.
+    GeneratedCounts addGeneratedSheet(const std::string& name, std::span<const double> columnWidths,
+                                      std::int64_t frozenRows, std::int64_t filterColumns, RowsProducer rows);
+    // Writes the next row of a generated sheet.
+    static void writeGeneratedRows(std::span<const GenCell> row, GenCounters& counters, XMLWriter& writer,
+                                   OutputWorkbook& workbook);
+
+private:
+    OutputWorkbook(const std::filesystem::path& url, std::shared_ptr<StyleBook> dest, bool date1904,
+                   std::optional<std::string> themeData);
+
+    void planDefinedNames(SourceBinding& binding, FunctionRef<bool(std::int64_t)> sheetCopied);
+    void copyRelationshipsOf(std::string_view sourcePart, std::string_view destPart, SourceBinding& binding,
+                             std::set<std::string>* notCopied);
+    void drainRelatedParts();
+    bool isReservedPartName(const std::string& lowerName) const;
+    void addPart(std::string_view name, std::string_view bytes);
+    std::string workbookXML(Relationships& rels) const;
+
+    // Every entry name added through the builder, lower-cased.
+    std::set<std::string> written_;
+    // Parts copied whose own related parts are still to be copied.
+    struct PendingRelated {
+        SourceBinding* binding;
+        std::string sourcePart;
+        std::string destPart;
+    };
+    std::deque<PendingRelated> pendingRelated_;
+    bool drainingRelated_ = false;
+};
+
+} // namespace Corvalen

@@ -1,0 +1,142 @@
+// Writing generated rows end to end: OutputWorkbook::addGeneratedSheet (row and cell XML, shared
+// strings, ISA-L deflate through the ZIP writer), finish and commit, beside the floor cost in the
+// same run: the same rows serialised by a plain loop into XML text with inline strings and
+// deflated by bare isal_deflate at the same level, the output only counted.
+//
+// bench-generated_sheet [ROWS]   (default 1,000,000 rows of 10 cells)
+
+#include "output/OutputFiles.h"
+#include "output/OutputWorkbook.h"
+#include "platform/RawDeflate.h"
+#include "workbook/StyleBook.h"
+#include "workbook/Theme.h"
+
+#include <isa-l.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace Corvalen;
+
+namespace {
+
+constexpr int columns = 10;
+const char* const words[] = {"north", "south", "east", "west", "alpha", "beta", "gamma", "delta", "red", "blue",
+                             "green", "amber", "open", "closed", "pending", "done", "low", "high", "mid", "n/a"};
+
+// One row of the benchmark: a unique text, a text of 20, eight numbers (integers and decimals).
+struct RowMaker {
+    char text[32];
+    std::vector<GenCell> cells = std::vector<GenCell>(columns);
+
+    const std::vector<GenCell>& make(std::int64_t r) {
+        const int n = std::snprintf(text, sizeof text, "item %lld", static_cast<long long>(r));
+        cells[0] = GenCell::ofText(std::string_view(text, static_cast<std::size_t>(n)));
+        cells[1] = GenCell::ofText(words[r % 20]);
+        for (int c = 2; c < columns; ++c)
+            cells[c] = GenCell::ofNumber(c % 2 == 0 ? static_cast<double>(r * c) : static_cast<double>(r) / 8.0 + c);
+        return cells;
+    }
+};
+
+double ours(std::int64_t rows, const fs::path& folder, std::uint64_t& size) {
+    const auto start = Clock::now();
+    const auto base = StyleBook::load(std::nullopt, Theme::builtIn(), "styles");
+    const fs::path temp = OutputFiles::temporaryURL(folder);
+    auto workbook = OutputWorkbook::init(temp, *base, false, std::nullopt);
+    RowMaker maker;
+    auto producer = [&](OutputWorkbook::RowCallback emit) {
+        for (std::int64_t r = 0; r < rows; ++r) emit(maker.make(r));
+    };
+    const std::vector<double> widths(columns, 12);
+    workbook->addGeneratedSheet("Data", widths, 1, columns, producer);
+    workbook->finish();
+    const fs::path final = OutputFiles::commit(temp, folder, "Generated", "xlsx", {});
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    size = fs::file_size(final);
+    fs::remove(final);
+    return seconds;
+}
+
+// The floor: a plain loop into a 1 MiB text buffer, deflated as it fills.
+double floorCost(std::int64_t rows, std::uint64_t& compressed) {
+    const auto start = Clock::now();
+    auto stream = std::make_unique<isal_zstream>();
+    std::vector<std::uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT), out(262'144);
+    isal_deflate_init(stream.get());
+    stream->gzip_flag = IGZIP_DEFLATE;
+    stream->level = RawDeflate::defaultLevel;
+    stream->level_buf = levelBuffer.data();
+    stream->level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+    compressed = 0;
+    std::string buf;
+    buf.reserve((1 << 20) + 4096);
+    auto drain = [&](bool last) {
+        stream->next_in = reinterpret_cast<std::uint8_t*>(buf.data());
+        stream->avail_in = static_cast<std::uint32_t>(buf.size());
+        stream->end_of_stream = last ? 1 : 0;
+        do {
+            stream->next_out = out.data();
+            stream->avail_out = static_cast<std::uint32_t>(out.size());
+            if (isal_deflate(stream.get()) != COMP_OK) std::abort();
+            compressed += out.size() - stream->avail_out;
+        } while (stream->avail_in > 0 || (last && stream->internal_state.state != ZSTATE_END));
+        buf.clear();
+    };
+    RowMaker maker;
+    char number[32];
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const std::vector<GenCell>& cells = maker.make(r);
+        buf += "<row r=\"";
+        buf.append(number, std::to_chars(number, number + 32, r + 1).ptr);
+        buf += "\">";
+        for (int c = 0; c < columns; ++c) {
+            const GenCell& cell = cells[c];
+            buf += "<c r=\"";
+            buf.push_back(static_cast<char>('A' + c));
+            buf.append(number, std::to_chars(number, number + 32, r + 1).ptr);
+            if (cell.kind == GenCell::Kind::text) {
+                buf += "\" t=\"inlineStr\"><is><t>";
+                buf += cell.text;
+                buf += "</t></is></c>";
+            } else {
+                buf += "\"><v>";
+                buf.append(number, std::to_chars(number, number + 32, cell.number).ptr);
+                buf += "</v></c>";
+            }
+        }
+        buf += "</row>";
+        if (buf.size() >= (1 << 20)) drain(false);
+    }
+    drain(true);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
+    const fs::path folder = fs::temp_directory_path() / ("corvalen-bench-generated-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const double cells = static_cast<double>(rows) * columns;
+    std::printf("generated sheet: %lld rows x %d cells, one core, ISA-L level %d\n", static_cast<long long>(rows),
+                columns, RawDeflate::defaultLevel);
+    for (int round = 0; round < 3; ++round) {
+        std::uint64_t size = 0, floorBytes = 0;
+        const double t = ours(rows, folder, size);
+        const double f = floorCost(rows, floorBytes);
+        std::printf("  ours  %.2f s  %6.2f M cells/s  %.1f MB file\n", t, cells / t / 1e6, size / 1e6);
+        std::printf("  floor %.2f s  %6.2f M cells/s  %.1f MB deflated (plain loop + bare isal_deflate)\n", f,
+                    cells / f / 1e6, floorBytes / 1e6);
+    }
+    fs::remove_all(folder);
+    return 0;
+}

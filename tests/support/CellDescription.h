@@ -1,0 +1,12 @@
+#pragma once
+
+#include "sheet/Cell.h"
+
+#include <string>
+
+namespace Corvalen::TestSupport {
+
+// A one-line description of every field of a cell, for exact comparisons in tests.
+std::string describeCell(const Cell& cell);
+
+} // namespace Corvalen::TestSupport
