@@ -17,6 +17,9 @@ struct NameCase {
     std::string expected;
 };
 
+// Readable test names in CTest instead of the bytes of the record.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
+
 const std::string a29(29, 'a');
 const std::string a30(30, 'a');
 const std::string a31(31, 'a');
@@ -82,6 +85,8 @@ struct UniqueCase {
     std::vector<std::string> wanted;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const UniqueCase& c, std::ostream* os) { *os << c.what; }
 
 class UniqueSheetName : public ::testing::TestWithParam<UniqueCase> {};
 

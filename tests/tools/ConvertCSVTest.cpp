@@ -66,7 +66,7 @@ TEST_F(ConvertCSV, AFileBecomesAWorkbookWithTypesBoldFrozenHeaderAndWidths) {
     EXPECT_TRUE(has(sheet, "<c r=\"A2\" t=\"s\">")) << "leading zeros stay text";
     EXPECT_TRUE(has(sheet, "<c r=\"B2\" s=\"8\"><v>12.5</v>")) << "two decimals kept";
     EXPECT_TRUE(has(sheet, "<c r=\"C2\" s=\"1\"><v>46093</v>")) << "dates are dates";
-    EXPECT_TRUE(has(sheet, "width=\"10\"")) << "Amount: 6 characters + 2, + 2 margin";
+    EXPECT_TRUE(has(sheet, "width=\"10.0\"")) << "Amount: 6 characters + 2, + 2 margin";
     EXPECT_FALSE(has(sheet, "autoFilter"));
     const std::string sst = part(out / "sales.xlsx", "xl/sharedStrings.xml");
     EXPECT_TRUE(has(sst, "<t>007</t>"));
@@ -85,7 +85,7 @@ TEST_F(ConvertCSV, OptionsTurnOffTypesBoldAndFreezeAndAddAFilter) {
     EXPECT_FALSE(has(sheet, "ySplit"));
     EXPECT_FALSE(has(sheet, "s=\"3\""));
     EXPECT_TRUE(has(sheet, "<autoFilter ref=\"A1:B2\"/>")) << sheet;
-    EXPECT_TRUE(has(sheet, "width=\"12\"")) << "Amount: 6 + 4 + 2";
+    EXPECT_TRUE(has(sheet, "width=\"12.0\"")) << "Amount: 6 + 4 + 2";
 }
 
 TEST_F(ConvertCSV, NamesAreNeverOverwrittenNorReusedWithinARun) {
