@@ -114,7 +114,8 @@ void appendEscaped(std::string& out, std::string_view text) {
                 if (c == '\t' || c == '\n') out.push_back(static_cast<char>(c));
                 else appendUnderscoreEscape(out, c);
             } else {
-                if (c == '\t' || c == '\n' || c == '\r') out.push_back(static_cast<char>(c));
+                if (c == '\t' || c == '\n') out.push_back(static_cast<char>(c));
+                else if (c == '\r') out.append("&#13;", 5);
             }
             break;
         }
@@ -306,6 +307,27 @@ void appendDecodedEntities(std::string& out, std::string_view raw) {
 std::string_view localName(std::string_view qualifiedName) {
     const std::size_t colon = qualifiedName.rfind(':');
     return colon == std::string_view::npos ? qualifiedName : qualifiedName.substr(colon + 1);
+}
+
+void normaliseLineEnds(std::string& text) {
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < text.size(); ++from) {
+        if (text[from] == '\r') {
+            text[to++] = '\n';
+            if (from + 1 < text.size() && text[from + 1] == '\n') ++from;
+        } else {
+            text[to++] = text[from];
+        }
+    }
+    text.resize(to);
+}
+
+bool hasAttributeSpace(std::string_view raw) { return raw.find_first_of("\t\n\r") != std::string_view::npos; }
+
+void normaliseAttributeSpace(std::string& value) {
+    normaliseLineEnds(value);
+    for (char& c : value)
+        if (c == '\t' || c == '\n') c = ' ';
 }
 
 } // namespace Corvalen::XML

@@ -102,6 +102,29 @@ public:
             repaired_ = UnicodeText::repairUTF8(raw);
             raw = repaired_;
         }
+        if (XML::hasCarriageReturn(raw)) {
+            spaced_.assign(raw);
+            XML::normaliseLineEnds(spaced_);
+            raw = spaced_;
+        }
+        return decoded(raw, escapes);
+    }
+
+    std::string_view decodeAttribute(std::string_view raw) {
+        if (!isASCII(raw) && !UnicodeText::isValidUTF8(raw)) {
+            repaired_ = UnicodeText::repairUTF8(raw);
+            raw = repaired_;
+        }
+        if (XML::hasAttributeSpace(raw)) {
+            spaced_.assign(raw);
+            XML::normaliseAttributeSpace(spaced_);
+            raw = spaced_;
+        }
+        return decoded(raw, false);
+    }
+
+private:
+    std::string_view decoded(std::string_view raw, bool escapes) {
         if (raw.find('&') != std::string_view::npos) {
             a_.clear();
             XML::appendDecodedEntities(a_, raw);
@@ -115,10 +138,10 @@ public:
         return raw;
     }
 
-private:
     std::string& a_;
     std::string& b_;
     std::string repaired_;
+    std::string spaced_;
 };
 
 // The attributes of an f start tag, from p (just after the name) to its closing
@@ -162,21 +185,21 @@ Step readFormulaAttributes(const char* b, std::size_t n, std::size_t& p, CellFor
         if (name == "t") {
             if (sawType) return Step::no;
             sawType = true;
-            const std::string_view value = decoder.decode(raw, false);
+            const std::string_view value = decoder.decodeAttribute(raw);
             if (value == "normal") formula.type.reset();
             else formula.type.emplace(value);
         } else if (name == "ref") {
             if (sawRef) return Step::no;
             sawRef = true;
-            formula.ref.emplace(decoder.decode(raw, false));
+            formula.ref.emplace(decoder.decodeAttribute(raw));
         } else if (name == "si") {
             if (sawSi) return Step::no;
             sawSi = true;
-            formula.si.emplace(decoder.decode(raw, false));
+            formula.si.emplace(decoder.decodeAttribute(raw));
         } else {
             XAttr attr;
             attr.name = isASCII(name) || UnicodeText::isValidUTF8(name) ? std::string(name) : UnicodeText::repairUTF8(name);
-            attr.value = decoder.decode(raw, false);
+            attr.value = decoder.decodeAttribute(raw);
             formula.other.push_back(std::move(attr));
         }
     }

@@ -156,8 +156,14 @@ void XMLPushParser::emitCell(const Cell& cell) {
 }
 
 std::string_view XMLPushParser::text(const char* bytes, std::size_t count, std::string& scratch) {
-    if (isValidUTF8(bytes, count)) return {bytes, count};
-    scratch = UnicodeText::repairUTF8(std::string_view(bytes, count));
+    const bool carriageReturn = std::memchr(bytes, '\r', count) != nullptr;
+    if (isValidUTF8(bytes, count)) {
+        if (!carriageReturn) return {bytes, count};
+        scratch.assign(bytes, count);
+    } else {
+        scratch = UnicodeText::repairUTF8(std::string_view(bytes, count));
+    }
+    if (carriageReturn) XML::normaliseLineEnds(scratch);
     return scratch;
 }
 
@@ -388,7 +394,12 @@ std::size_t XMLPushParser::startTag(const char* p, std::size_t i, std::size_t gt
         XAttr& attr = attrs_[count++];
         if (const std::string* interned = internedName(p + nameStart, nameEnd - nameStart)) attr.name = *interned;
         else attr.name = text(p + nameStart, nameEnd - nameStart, valueScratch_);
-        const std::string_view value = text(p + j, valueEnd - j, valueScratch_);
+        std::string_view value = text(p + j, valueEnd - j, valueScratch_);
+        if (XML::hasAttributeSpace(value)) {
+            spaceScratch_.assign(value);
+            XML::normaliseAttributeSpace(spaceScratch_);
+            value = spaceScratch_;
+        }
         if (value.find('&') == std::string_view::npos) {
             attr.value = value;
         } else {

@@ -108,7 +108,7 @@ private:
 
     // Reused across events, so a warm parser does not allocate per event.
     std::vector<XAttr> attrs_;
-    std::string nameScratch_, textScratch_, valueScratch_;
+    std::string nameScratch_, textScratch_, valueScratch_, spaceScratch_;
     // The fast path refills one cell, and reuses a formula extension the handler did not keep.
     Cell fastScratch_;
     CellExtRef fastSpareExt_;

@@ -17,7 +17,7 @@ TEST(XMLEscaping, ElementTextEscapesMarkupAndDropsWhatXMLCannotCarry) {
     const std::vector<Case> cases = {
         {"a<b & c>d", "a&lt;b &amp; c&gt;d"},
         {"say \"hi\" 'there'", "say \"hi\" 'there'"},
-        {"t\tl\nc\r", "t\tl\nc\r"},
+        {"t\tl\nc\r", "t\tl\nc&#13;"},
         {"\x01" "a\x0B" "b\xEF\xBF\xBE" "c\xEF\xBF\xBF", "abc"},
         {"\xEF\xBF\xBF", ""},
         {"\xEF\xBF\xBD and \xEF\xBC\x81", "\xEF\xBF\xBD and \xEF\xBC\x81"}, // U+FFFD and U+FF01 stay

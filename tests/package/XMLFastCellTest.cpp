@@ -96,6 +96,13 @@ const std::vector<Shape> shapes = {
     {R"(<c r="A1"><v>a>b</v></c>)", true, "r1 c1 s0 t0 v'a>b'"},
     {"<c r=\"A1\"><v>\xC3\xA9\xFF</v></c>", true, "r1 c1 s0 t0 v'\xC3\xA9\xEF\xBF\xBD'"},
     {"<c r=\"A1\"><v>12345678901234567890</v></c>", true, "r1 c1 s0 t0 v'12345678901234567890'"},
+    // Line ends as XML reads them: CR LF and a lone CR are LF in text; an attribute's literal
+    // line ends and tabs are spaces, while a character reference keeps its character.
+    {"<c r=\"A1\" t=\"str\"><f>A2&amp;\"\r\n\"</f><v>a\r\nb\rc</v></c>", true,
+     "r1 c1 s0 t3 v'a\nb\nc' f'A2&\"\n\"' ft(none) ref(none) si(none)"},
+    {"<c r=\"A1\" t=\"inlineStr\"><is><t>a\r\r\nb&#13;</t></is></c>", true, "r1 c1 s0 t6 v'a\n\nb\r'"},
+    {"<c r=\"A1\"><f x=\"a\r\nb\tc&#10;\">1</f></c>", true,
+     "r1 c1 s0 t0 v(none) f'1' ft(none) ref(none) si(none) f@x='a b c\n'"},
     // Refused: they come as ordinary events and are built from them.
     {R"(<c r='A1'><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
     {R"(<c r = "A1"><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},

@@ -26,6 +26,15 @@ TEST(XMLPushParser, TextStaysRawAndAttributeValuesArriveDecoded) {
               (Events{"<a b=[x & y] c=[A]>", "T:x &amp; y", "</a>"}));
 }
 
+TEST(XMLPushParser, LineEndsAndAttributeWhiteSpaceAreReadAsXMLDefinesThem) {
+    // Whatever chunk boundary falls between CR and LF.
+    for (std::size_t chunk : {0, 1, 2, 3}) {
+        EXPECT_EQ(parseInChunks("<a b='x\r\ny\tz&#10;&#13;' c='\r'>1\r\n2\r3\n\r\n<![CDATA[4\r\n]]></a>", chunk),
+                  (Events{"<a b=[x y z\n\r] c=[ ]>", "T:1\n2\n3\n\n", "T:4\n", "</a>"}))
+            << chunk;
+    }
+}
+
 TEST(XMLPushParser, ElementsAndEndTags) {
     EXPECT_EQ(parseInChunks("<a/>", 0), (Events{"<a/>", "</a>"}));
     EXPECT_EQ(parseInChunks("<a></b>", 0), (Events{"<a>", "</b>"}));

@@ -71,7 +71,7 @@ TEST(XMLWriter, PlainAppendersLeaveAPendingTagOpen) {
     w.writeEscapedText("<\r");
     w.writeEscapedAttr("<\r");
     w.end("c");
-    EXPECT_EQ(w.data(), "<c5>a_x000D_b_x005F_x0041_&lt;\r&lt;&#13;</c>");
+    EXPECT_EQ(w.data(), "<c5>a_x000D_b_x005F_x0041_&lt;&#13;&lt;&#13;</c>");
 }
 
 TEST(XMLWriter, Integers) {
