@@ -126,7 +126,7 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     const std::int64_t dataRows = std::max<std::int64_t>(count - 1, 0);
     const std::int64_t sheetCount = dataRows == 0 ? 1 : (dataRows + dataRowsPerSheet - 1) / dataRowsPerSheet;
 
-    const std::string base = input.filename().stem().string();
+    const std::string base = UnicodeText::repairUTF8(input.filename().stem().string());
     std::string firstSheet;
     std::int64_t converted = 0, textsCut = 0, recordCount = 0;
     for (std::int64_t k = 0; k < sheetCount; ++k) {

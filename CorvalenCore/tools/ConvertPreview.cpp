@@ -24,6 +24,25 @@ void previewWhole(const std::filesystem::path& url, std::optional<TextEncoding> 
                      });
 }
 
+// The longest prefix of a sample that ends on a whole UTF-16 or UTF-32 character.
+std::size_t wholeCharacterBytes(std::string_view sample, TextEncoding encoding) {
+    std::size_t n = sample.size();
+    switch (encoding) {
+    case TextEncoding::utf16LE:
+    case TextEncoding::utf16BE: {
+        n -= n % 2;
+        if (n < 2) return n;
+        const auto hi = static_cast<unsigned char>(sample[encoding == TextEncoding::utf16LE ? n - 1 : n - 2]);
+        return hi >= 0xD8 && hi <= 0xDB ? n - 2 : n; // a lone high surrogate
+    }
+    case TextEncoding::utf32LE:
+    case TextEncoding::utf32BE:
+        return n - n % 4;
+    default:
+        return n;
+    }
+}
+
 void previewSample(const std::filesystem::path& url, std::int64_t fileSize, std::optional<TextEncoding> encoding,
                    std::optional<std::uint8_t> delimiter, std::size_t keepRows, const RunControl& control,
                    CSVPreview& preview) {
@@ -40,9 +59,12 @@ void previewSample(const std::filesystem::path& url, std::int64_t fileSize, std:
         throw CorvalenError::legacyXls(preview.file);
     // A sample cut inside a multi-byte character must not make detection call the file Windows-1252.
     for (int i = 0; i < 4 && sample.size() >= 5 && !CSV::isValidUTF8(sample); ++i) sample.pop_back();
+    // The same for a sample cut inside a UTF-16 or UTF-32 character, which its decoder would refuse.
+    const TextEncoding sampleEncoding = encoding ? *encoding : CSV::detectEncoding(sample);
+    sample.resize(wholeCharacterBytes(sample, sampleEncoding));
     const std::size_t sampleBytes = sample.size();
 
-    CSV::ResolvedText resolved = CSV::resolveDialect(std::move(sample), encoding, delimiter);
+    CSV::ResolvedText resolved = CSV::resolveDialect(std::move(sample), sampleEncoding, delimiter);
     preview.dialect = resolved.dialect;
     if (resolved.rejected)
         throw CorvalenError::cannotOpen(

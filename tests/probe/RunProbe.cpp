@@ -43,7 +43,7 @@ public:
         used_.push_back(key);
         const auto it = json_.find(key);
         if (it == json_.end() || it->is_null()) return;
-        if (it->is_number_unsigned() && it->get<unsigned>() < 256) {
+        if (it->is_number_unsigned() && it->get<std::uint64_t>() < 256) {
             field = static_cast<std::uint8_t>(it->get<unsigned>());
         } else if (it->is_string() && it->get<std::string>().size() == 1) {
             field = static_cast<std::uint8_t>(it->get<std::string>()[0]);

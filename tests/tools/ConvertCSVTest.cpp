@@ -247,3 +247,32 @@ TEST(CSVFormulaGuardTest, RawValuesRoundTrip) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CSVPreviewTest, ASampleCutInsideAUTF16CharacterIsReadToItsLastWholeCharacter) {
+    ScratchFolder dir;
+    // UTF-16LE: ASCII lines, then a surrogate pair across the end of the sample.
+    std::string utf16;
+    const auto ascii = [&](char c) { utf16 += c; utf16 += '\0'; };
+    for (std::size_t i = 0; utf16.size() < previewSampleBytes - 2; ++i) ascii("abc,def\n"[i % 8]);
+    utf16 += std::string("\x3D\xD8\x00\xDE", 4);
+    while (utf16.size() < 2 * previewSampleBytes) for (const char c : std::string_view("x,y\n")) ascii(c);
+    writeText(dir / "u16.csv", utf16);
+    for (const auto encoding : {std::optional<TextEncoding>{}, std::optional(TextEncoding::utf16LE)}) {
+        const CSVPreview preview = previewCSV(dir / "u16.csv", encoding, std::nullopt, 1, RunControl{});
+        EXPECT_FALSE(preview.error) << preview.error->description();
+        EXPECT_EQ(preview.dialect.encoding, TextEncoding::utf16LE);
+        EXPECT_EQ(preview.rows, (std::vector<std::vector<std::string>>{{"abc", "def"}}));
+        EXPECT_TRUE(preview.rowsEstimated);
+        EXPECT_GT(preview.totalRows, 0);
+    }
+}
+
+TEST_F(ConvertCSV, AFileNameThatIsNotUTF8StillGivesAWellFormedSheetName) {
+    const auto report = convert({input("\xFFx.csv", "h\n1\n")});
+    const std::string workbook = part(report.outputs.at(0).url, "xl/workbook.xml");
+    EXPECT_TRUE(has(workbook, "<sheet name=\"\xEF\xBF\xBDx\"")) << workbook;
+}
+
+} // namespace
