@@ -276,3 +276,56 @@ TEST_F(ConvertCSV, AFileNameThatIsNotUTF8StillGivesAWellFormedSheetName) {
 }
 
 } // namespace
+
+namespace {
+
+std::string recordsOf(std::int64_t dataRows) {
+    std::string csv = "n\n";
+    csv.reserve(dataRows * 2 + 2);
+    for (std::int64_t i = 0; i < dataRows; ++i) csv += "1\n";
+    return csv;
+}
+
+} // namespace
+
+// One sheet holds 1,048,575 data rows under its header; one more row starts a second sheet.
+TEST_F(ConvertCSV, ASheetHoldsWhatExcelHoldsAndTheRestContinuesOnTheNext) {
+    struct Case {
+        std::int64_t dataRows;
+        std::vector<std::string> sheetNames;
+    };
+    for (const Case& c : {Case{1'048'575, {"data"}}, Case{1'048'576, {"data", "data 2"}}}) {
+        ScratchFolder folder;
+        const auto report = convertCSVToXLSX({input("data.csv", recordsOf(c.dataRows))}, folder.path(), options, control);
+        ASSERT_EQ(report.outputs.size(), 1u) << c.dataRows;
+        const std::string workbook = part(report.outputs[0].url, "xl/workbook.xml");
+        for (const auto& name : c.sheetNames) EXPECT_TRUE(has(workbook, "<sheet name=\"" + name + "\"")) << name;
+        EXPECT_EQ(has(workbook, "data 2"), c.sheetNames.size() == 2) << c.dataRows;
+        const bool continues = std::any_of(report.notes.begin(), report.notes.end(), [](const ReportNote& n) {
+            return n.sheet == "data 2" &&
+                   n.message == "Continues data: Excel holds 1,048,576 rows per sheet, so this file runs over 2 sheets. "
+                                "The header row is repeated on each.";
+        });
+        EXPECT_EQ(continues, c.sheetNames.size() == 2) << c.dataRows;
+        EXPECT_EQ(report.stats.at("rows"), c.dataRows + 1);
+        if (c.sheetNames.size() == 2) {
+            const std::string second = part(report.outputs[0].url, "xl/worksheets/sheet2.xml");
+            EXPECT_TRUE(has(second, "<row r=\"1\"")) << "the header is repeated";
+            EXPECT_TRUE(has(second, "<row r=\"2\"")) << "the last data row";
+            EXPECT_FALSE(has(second, "<row r=\"3\""));
+        }
+    }
+}
+
+TEST_F(ConvertCSV, TextOverTheCellLimitIsCutWithAWarning) {
+    const std::string longText(32'768, 'x');
+    const auto report = convert({input("long.csv", "a,b\n" + longText + "," + longText + "\n")});
+    ASSERT_EQ(report.outputs.size(), 1u);
+    const ReportNote expected{ReportNote::Severity::warning, "long.csv", std::string("long"),
+                              "2 cells held more than Excel's limit of 32,767 characters per cell and were cut. The "
+                              "rest of that text is not in the workbook; it is still in the CSV file."};
+    EXPECT_TRUE(ReportNote::isListed(report.notes, expected)) << report.notes.size();
+    const std::string sst = part(report.outputs[0].url, "xl/sharedStrings.xml");
+    EXPECT_TRUE(has(sst, "<t>" + std::string(32'767, 'x') + "</t>"));
+    EXPECT_FALSE(has(sst, std::string(32'768, 'x')));
+}
