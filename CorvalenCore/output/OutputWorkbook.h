@@ -30,6 +30,8 @@ class OPCPackage;
 class SourceWorkbook;
 class StyleBook;
 class XMLWriter;
+struct CopyOptions;
+struct SheetCopyJob;
 struct SheetRef;
 struct SheetTransformStats;
 struct Relationships;
@@ -39,9 +41,8 @@ struct Relationships;
 // until finish writes the workbook-level parts and closes the package. Sources are attached with
 // bind. Owned by one tool run; on any failure before finish the caller discards `zip`.
 //
-// The sheet copier (copySheet, finishSheet and the drawing, table, comment and chart copies) is
-// added by its own files; this class gives it newPartName, registerContentType, copied,
-// copyRawPart and copyRelatedParts.
+// Sheets of bound sources are copied with copySheet, streamTransformedSheet and finishSheet
+// (output/SheetCopy.h); the parts a sheet refers to come along under new names.
 class OutputWorkbook {
 public:
     struct Sheet {
@@ -164,6 +165,29 @@ public:
     std::optional<std::string> copyChartPart(SourceBinding& binding, std::string_view sourcePart,
                                              std::string_view sheetName);
 
+    // --- the sheet copier (output/SheetCopy.h) ---
+
+    // Copies what the sheet's relationships reach, makes the notes about what stays behind and
+    // prepares the transform of the sheet into "xl/worksheets/sheetN.xml". Writes nothing of the
+    // worksheet itself. Throws cancellation, an unreadable relationships part and the copies' errors.
+    SheetCopyJob copySheet(SourceBinding& binding, const SheetRef& sheet, const std::string& outName,
+                           const CopyOptions& options);
+    // The output copy of a drawing (once per source part), rewritten for the options' grid.
+    std::string copyDrawingPart(SourceBinding& binding, std::string_view sourcePart, const CopyOptions& options,
+                                const std::string& sheetName);
+    // The output copy of a table under its planned name and a new id, or none when it cannot be kept.
+    std::optional<std::string> copyTablePart(SourceBinding& binding, std::string_view sourcePart,
+                                             const CopyOptions& options, const std::string& sheetName);
+    // Writes the sheet's relationships part, registers the sheet and notes its statistics.
+    void finishSheet(const SheetCopyJob& job, const SheetTransformStats& stats);
+    // The notes of one copied sheet's statistics (or the statistics handed to statsCollector).
+    void noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName);
+    // Carries the print titles of a source sheet (by its index among the source's sheets) to an
+    // output sheet (by its index in `sheets`); a print area is noted, never carried.
+    void setPrintTitles(const SourceBinding& binding, std::int64_t sourceSheetIndex, std::int64_t outputSheetIndex);
+    // The cancel poll.
+    bool isCancelled() const { return cancelled && cancelled(); }
+
     // --- generated sheets ---
 
     // Adds a worksheet whose rows `rows` produces, with the given frame; registers it as visible
@@ -185,6 +209,11 @@ private:
     void drainRelatedParts();
     bool isReservedPartName(const std::string& lowerName) const;
     void addPart(std::string_view name, std::string_view bytes);
+    std::optional<std::string> copyCommentsPart(SourceBinding& binding, const Relationships& sheetRels,
+                                                std::string_view sourcePart, const CopyOptions& options,
+                                                const std::string& sheetName);
+    std::optional<std::string> copyNoteDrawingPart(SourceBinding& binding, std::string_view sourcePart,
+                                                   const CopyOptions& options);
     std::string workbookXML(Relationships& rels) const;
 
     // Every entry name added through the builder, lower-cased.
@@ -197,6 +226,24 @@ private:
     };
     std::deque<PendingRelated> pendingRelated_;
     bool drainingRelated_ = false;
+
+    // The callables that copied sheets' transformer configurations refer to; they live as long as
+    // the builder.
+    struct CancelPoll {
+        const OutputWorkbook* workbook;
+        bool operator()() const { return workbook->isCancelled(); }
+    };
+    struct InternText {
+        SSTBuilder* sst;
+        std::optional<std::int64_t> operator()(std::string_view text) const { return sst->internText(text); }
+    };
+    struct InternItem {
+        SSTBuilder* sst;
+        std::optional<std::int64_t> operator()(std::string_view item) const { return sst->intern(item); }
+    };
+    CancelPoll cancelPoll_{this};
+    InternText internText_{&sst};
+    InternItem internItem_{&sst};
 };
 
 } // namespace Corvalen

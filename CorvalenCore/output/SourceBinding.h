@@ -2,6 +2,7 @@
 
 #include "sheet/FormulaContext.h"
 #include "sheet/NameTables.h"
+#include "sheet/SheetTransformConfig.h"
 #include "workbook/SSTBuilder.h"
 #include "workbook/SharedStrings.h"
 #include "workbook/StyleMap.h"
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Corvalen {
 
@@ -25,10 +28,31 @@ public:
     SourceBinding(const SourceBinding&) = delete;
     SourceBinding& operator=(const SourceBinding&) = delete;
 
+    using SSTRef = SheetTransformConfig::SSTRef;
+
+    // What source shared string `index` becomes in the output: an item of the output table, or,
+    // once that is full, an inline text or rich item. A text over the cell limit is cut (and
+    // counted once in the table's `truncated`). An index outside the source table gives an empty
+    // inline text, so a cell never names an unrelated item. Each index is translated once.
+    SSTRef mapSharedString(std::int64_t index);
+
+    // mapSharedString as a callable that lives as long as the binding (for transformer configurations).
+    struct SharedStringMapper {
+        SourceBinding* binding;
+        SSTRef operator()(std::int64_t index) const { return binding->mapSharedString(index); }
+    };
+    SharedStringMapper sharedStringMapper{this};
+
     std::shared_ptr<SourceWorkbook> src;
     std::unique_ptr<StyleMap> styleMap;
     double dateShift = 0; // 0, +1462 or -1462 days
     FormulaContext formulaCtx;
+    // The translations made so far, by source index: the output index, unknownSlot, or inlineSlot
+    // for one held in sstDestInline. Sized to the source table on first use.
+    std::vector<std::int32_t> sstDest;
+    std::unordered_map<std::int64_t, SSTRef> sstDestInline;
+    static constexpr std::int32_t unknownSlot = -1;
+    static constexpr std::int32_t inlineSlot = -2;
     SharedStringList sstSource;
     SSTBuilder& sst;                 // the output's table
     NameMap<std::string> tableRenames; // stays empty: renames travel in formulaCtx and tablePlan

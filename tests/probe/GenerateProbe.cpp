@@ -8,6 +8,8 @@
 
 #include "probe/Probe.h"
 
+#include "probe/ReportJson.h"
+
 #include "output/OutputFiles.h"
 #include "output/OutputWorkbook.h"
 #include "workbook/CorvalenError.h"
@@ -99,14 +101,7 @@ nlohmann::json generate(const Probe::Args& args) {
         throw;
     }
     const auto final = OutputFiles::commit(temp, folder, args[1], "xlsx", {});
-    nlohmann::json notes = nlohmann::json::array();
-    for (const ReportNote& note : workbook->notes) {
-        nlohmann::json item = {{"severity", std::string(rawValue(note.severity))}, {"file", note.file}};
-        if (note.sheet) item["sheet"] = *note.sheet;
-        item["message"] = note.message;
-        notes.push_back(std::move(item));
-    }
-    return {{"path", final.string()}, {"notes", notes}, {"sheets", sheetCounts}};
+    return {{"path", final.string()}, {"notes", Probe::notesJson(workbook->notes)}, {"sheets", sheetCounts}};
 }
 
 Probe::Registrar generateCommand("generate", "OUTDIR NAME < {\"sheets\": [...]}", &generate);

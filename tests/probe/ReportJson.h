@@ -10,4 +10,7 @@ namespace Corvalen::Probe {
 // the plain text of Copy Report.
 nlohmann::json reportJson(const OperationReport& report);
 
+// Notes as a list of {"severity", "file", "sheet" (when set), "message"}.
+nlohmann::json notesJson(const std::vector<ReportNote>& notes);
+
 } // namespace Corvalen::Probe

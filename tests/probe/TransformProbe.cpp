@@ -4,6 +4,7 @@
 #include "probe/Probe.h"
 
 #include "probe/FormulaContextJson.h"
+#include "probe/StatsJson.h"
 #include "sheet/SharedFormulaScan.h"
 #include "sheet/SheetTransformer.h"
 #include "workbook/CorvalenError.h"
@@ -15,29 +16,6 @@ namespace Corvalen {
 namespace {
 
 using nlohmann::json;
-
-json statsJSON(const SheetTransformStats& s) {
-    return {{"formulasToValues", s.formulasToValues},
-            {"formulasRewritten", s.formulasRewritten},
-            {"sharedExpanded", s.sharedExpanded},
-            {"cellsWritten", s.cellsWritten},
-            {"rowsWritten", s.rowsWritten},
-            {"mergesDropped", s.mergesDropped},
-            {"validationsDropped", s.validationsDropped},
-            {"conditionalFormatsDropped", s.conditionalFormatsDropped},
-            {"hyperlinksDropped", s.hyperlinksDropped},
-            {"cfRulesDropped", s.cfRulesDropped},
-            {"extrasSkipped", s.extrasSkipped},
-            {"ddeFormulas", s.ddeFormulas},
-            {"stringsTruncated", s.stringsTruncated},
-            {"rowsBeyondLimit", s.rowsBeyondLimit},
-            {"cellsBeyondLimit", s.cellsBeyondLimit},
-            {"formulasKeptNoResult", s.formulasKeptNoResult},
-            {"dateShifted", s.dateShifted},
-            {"droppedFeatures", s.droppedFeatures},
-            {"maxRow", s.maxRow},
-            {"maxCol", s.maxCol}};
-}
 
 json run(const Probe::Args& given) {
     Probe::Args args = given;
@@ -81,7 +59,7 @@ json run(const Probe::Args& given) {
     book->package().parsePart(sheet->part, {}, parser);
     parser.finish();
     writer.flush();
-    return {{"xml", out}, {"stats", statsJSON(transformer.stats)}};
+    return {{"xml", out}, {"stats", ProbeJson::stats(transformer.stats)}};
 }
 
 const Probe::Registrar registrar("transform", "FILE SHEET --context JSON", &run);

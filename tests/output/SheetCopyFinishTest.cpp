@@ -1,0 +1,133 @@
+#include "output/SheetCopyFixture.h"
+
+#include "workbook/CorvalenError.h"
+
+using namespace Corvalen;
+using namespace Corvalen::Testing;
+
+namespace {
+
+using SheetCopyFinishTest = SheetCopyFixture;
+
+TEST_F(SheetCopyFinishTest, FinishingRegistersTheSheetAndWritesRelationshipsOnlyWhenThereAreAny) {
+    SourceBinding& b = bind(open(package({"Linked", "Plain"}, "<sheetData/>",
+                                         {{"rId1", "hyperlink", "https://example.com", "External"}})));
+    // The second sheet has no relationships part.
+    const SheetRef linked = b.src->sheets()[0];
+    const SheetRef plain = b.src->sheets()[1];
+    copy(b, plain);
+    EXPECT_FALSE(wb->defaults.contains("rels"));
+    EXPECT_EQ(wb->sheets, (std::vector<OutputWorkbook::Sheet>{{"Plain", "xl/worksheets/sheet1.xml", "visible"}}));
+    EXPECT_EQ(wb->overrides.at("xl/worksheets/sheet1.xml"),
+              "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+    copy(b, linked);
+    EXPECT_EQ(wb->defaults.at("rels"), "application/vnd.openxmlformats-package.relationships+xml");
+    auto out = finished();
+    EXPECT_FALSE(out->contains("xl/worksheets/_rels/sheet1.xml.rels"));
+    EXPECT_TRUE(contains(out->data("xl/worksheets/_rels/sheet2.xml.rels", 1 << 20), "https://example.com"));
+}
+
+TEST_F(SheetCopyFinishTest, ASheetCutOffInsideItsDataFailsAsEndingEarly) {
+    WorkbookPackage p = WorkbookPackage::minimal({"S"});
+    p.set("xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + mainNS +
+                                          "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    SourceBinding& b = bind(open(p));
+    try {
+        copy(b, b.src->sheets()[0]);
+        FAIL() << "no error";
+    } catch (const CorvalenError& error) {
+        EXPECT_EQ(error, CorvalenError::corrupt("source1.xlsx: xl/worksheets/sheet1.xml", "the XML ends early"));
+    }
+    EXPECT_TRUE(wb->sheets.empty());
+}
+
+TEST_F(SheetCopyFinishTest, StatisticsNotesTakeTheSingularOrThePlural) {
+    struct Case {
+        std::int64_t n;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {1,
+         {"1 formula points at content that is not in the result, and the file has no saved result to use instead "
+          "(it was never calculated). It was left as formula and may show #REF! or ask Excel to repair the file. "
+          "Open the original in Excel, save it, and run again to get values.",
+          "1 text value(s) were cut to Excel's 32,767-character limit.",
+          "1 row beyond Excel's limit of 1,048,576 rows were not written.",
+          "1 cell beyond Excel's limit of 16,384 columns were not written.",
+          "1 cell contains a formula that starts a link to another program (the form program|topic!item). Excel "
+          "asks before running such links. Check where this file came from."}},
+        {2,
+         {"2 formulas point at content that is not in the result, and the file has no saved result to use instead "
+          "(it was never calculated). They were left as formulas and may show #REF! or ask Excel to repair the "
+          "file. Open the original in Excel, save it, and run again to get values.",
+          "2 text value(s) were cut to Excel's 32,767-character limit.",
+          "2 rows beyond Excel's limit of 1,048,576 rows were not written.",
+          "2 cells beyond Excel's limit of 16,384 columns were not written.",
+          "2 cells contain a formula that starts a link to another program (the form program|topic!item). Excel "
+          "asks before running such links. Check where this file came from."}},
+    };
+    for (const Case& c : cases) {
+        wb->notes.clear();
+        SheetTransformStats stats;
+        stats.formulasKeptNoResult = stats.stringsTruncated = stats.rowsBeyondLimit = stats.cellsBeyondLimit =
+            stats.ddeFormulas = c.n;
+        wb->noteSheetStats(stats, "S");
+        EXPECT_EQ(messages(), c.messages) << c.n;
+        ASSERT_EQ(wb->notes.size(), 5u);
+        EXPECT_EQ(wb->notes[0].severity, ReportNote::Severity::warning);
+        EXPECT_EQ(wb->notes[2].severity, ReportNote::Severity::dropped);
+        EXPECT_EQ(wb->notes[4].severity, ReportNote::Severity::warning);
+        EXPECT_EQ(wb->notes[4].sheet, std::optional<std::string>("S"));
+    }
+}
+
+TEST_F(SheetCopyFinishTest, ACollectorTakesTheSummaryButTheSheetNotesStay) {
+    SheetTransformStats stats;
+    stats.mergesDropped = 2;
+    stats.droppedFeatures = {"sparklines", "data tables"};
+    wb->noteSheetStats(stats, "S");
+    EXPECT_EQ(messages(), (std::vector<std::string>{"2 merged range(s) no longer exist.", "Not copied: data tables.",
+                                                    "Not copied: sparklines."}));
+    wb->notes.clear();
+    std::vector<std::pair<std::string, std::int64_t>> collected;
+    wb->statsCollector = [&](const std::string& sheet, const SheetTransformStats& s) {
+        collected.emplace_back(sheet, s.mergesDropped);
+    };
+    wb->noteSheetStats(stats, "S");
+    EXPECT_EQ(collected, (std::vector<std::pair<std::string, std::int64_t>>{{"S", 2}}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Not copied: data tables.", "Not copied: sparklines."}));
+}
+
+TEST_F(SheetCopyFinishTest, PrinterSettingsAreNotedByTheCopyAndByTheTransform) {
+    SourceBinding& b = bind(open(package({"S"}, "<sheetData/><pageSetup paperSize=\"9\" r:id=\"rId1\"/>",
+                                         {{"rId1", "printerSettings", "../printerSettings/printerSettings1.bin"}},
+                                         {{"xl/printerSettings/printerSettings1.bin", "bin"}})));
+    copy(b, b.src->sheets()[0]);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Printer settings were not copied (paper size and margins are kept).",
+                                                    "Not copied: printer settings."}));
+    auto out = finished();
+    EXPECT_TRUE(contains(out->data("xl/worksheets/sheet1.xml", 1 << 20), "<pageSetup paperSize=\"9\"/>"));
+}
+
+TEST_F(SheetCopyFinishTest, OnlyPrintTitlesTravelAndOnlyWhenTheyCanBeRewritten) {
+    WorkbookPackage p = WorkbookPackage::minimal({"S", "T"});
+    std::string& book = p.at("xl/workbook.xml");
+    book.insert(book.find("</sheets>") + 9,
+                "<definedNames><definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">S!$A$1:$C$9</definedName>"
+                "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\" hidden=\"1\" comment=\"c\">S!$1:$2</definedName>"
+                "<definedName name=\"Local\" localSheetId=\"0\">S!$A$1</definedName>"
+                "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">Gone!$1:$1</definedName></definedNames>");
+    SourceBinding& b = bind(open(p));
+    b.formulaCtx.renames["s"] = "S (2)";
+    b.formulaCtx.unavailable.insert("gone");
+    wb->setPrintTitles(b, 0, 3);
+    wb->setPrintTitles(b, 1, 4);
+    ASSERT_EQ(wb->definedNames.size(), 1u);
+    EXPECT_EQ(wb->definedNames[0],
+              (OutputWorkbook::Name{"_xlnm.Print_Titles", 3, true, {{"comment", "c"}}, "'S (2)'!$1:$2"}));
+    ASSERT_EQ(wb->notes.size(), 1u);
+    EXPECT_EQ(wb->notes[0].sheet, std::optional<std::string>("S"));
+    EXPECT_EQ(wb->notes[0].message,
+              "The print area was not copied, because the rows in this file are different from the original.");
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "output/SheetCopyFixture.h"
+
+using namespace Corvalen;
+using namespace Corvalen::Testing;
+
+namespace {
+
+using SSTRef = SheetTransformConfig::SSTRef;
+using SourceBindingTest = SheetCopyFixture;
+
+const std::string longText(40'000, 'a');
+const std::string richItem = "<si><r><rPr><b/></rPr><t>bold</t></r><r><t> plain</t></r></si>";
+
+// Items: 0 plain, 1 rich, 2 a long plain text, 3 a long rich text, 4 the same plain text as 0.
+WorkbookPackage stringsSource(const std::string& sheetInner = "<sheetData/>") {
+    WorkbookPackage p = SheetCopyFixture::package({"S"}, sheetInner, {});
+    p.at("xl/_rels/workbook.xml.rels") =
+        relsXML({{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "sharedStrings", "sharedStrings.xml"}});
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNS + "\"><si><t>plain</t></si>" + richItem +
+                                      "<si><t>" + longText + "</t></si><si><r><rPr><i/></rPr><t>" + longText +
+                                      "</t></r></si><si><t>plain</t></si></sst>");
+    return p;
+}
+
+TEST_F(SourceBindingTest, SharedStringsAreInternedOnceAndLongTextsCutOnce) {
+    SourceBinding& b = bind(open(stringsSource()));
+    const std::string cut(32'767, 'a');
+    EXPECT_EQ(b.mapSharedString(0), SSTRef::ofIndex(0));
+    EXPECT_EQ(b.mapSharedString(1), SSTRef::ofIndex(1));
+    EXPECT_EQ(b.mapSharedString(2), SSTRef::ofIndex(2));
+    EXPECT_EQ(b.mapSharedString(3), SSTRef::ofIndex(2)); // the rich text's cut is plain: the same item
+    EXPECT_EQ(b.mapSharedString(4), SSTRef::ofIndex(0));
+    EXPECT_EQ(b.mapSharedString(2), SSTRef::ofIndex(2));
+    EXPECT_EQ(wb->sst.truncated, 2);
+    EXPECT_EQ(wb->sst.count(), 3);
+    EXPECT_EQ(wb->sst.added(1), richItem);
+    EXPECT_EQ(wb->sst.added(2), "<si><t>" + cut + "</t></si>");
+    // Indices the source table does not hold name no item at all.
+    EXPECT_EQ(b.mapSharedString(-1), SSTRef::ofText(""));
+    EXPECT_EQ(b.mapSharedString(5), SSTRef::ofText(""));
+}
+
+TEST_F(SourceBindingTest, OnceTheOutputTableIsFullTextsGoInline) {
+    SourceBinding& b = bind(open(stringsSource()));
+    wb->sst.maxNew = 0;
+    EXPECT_EQ(b.mapSharedString(0), SSTRef::ofText("plain"));
+    EXPECT_EQ(b.mapSharedString(1), SSTRef::ofRich(richItem));
+    EXPECT_EQ(b.mapSharedString(3), SSTRef::ofText(std::string(32'767, 'a')));
+    EXPECT_EQ(b.mapSharedString(1), SSTRef::ofRich(richItem));
+    EXPECT_EQ(wb->sst.count(), 0);
+}
+
+TEST_F(SourceBindingTest, ACopiedSheetNamesItsStringsInTheOutputTable) {
+    const std::string rows = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                             "<c r=\"C1\" t=\"s\"><v>77</v></c></row></sheetData>";
+    SourceBinding& b = bind(open(stringsSource(rows)));
+    copy(b, b.src->sheets()[0]);
+    auto out = finished();
+    const std::string sheet = out->data("xl/worksheets/sheet1.xml", 1 << 20);
+    EXPECT_TRUE(contains(sheet, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>")) << sheet;
+    EXPECT_FALSE(contains(sheet, "<v>77</v>")) << sheet;
+    const std::string strings = out->data("xl/sharedStrings.xml", 1 << 20);
+    EXPECT_TRUE(contains(strings, "<si><t>plain</t></si>" + richItem)) << strings;
+}
+
+} // namespace
