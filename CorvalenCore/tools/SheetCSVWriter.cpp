@@ -26,6 +26,20 @@ RowNumber readRowNumber(std::string_view text, std::int64_t& row) {
     return RowNumber::read;
 }
 
+// A plain decimal number as the common cell stores it: an optional minus, then a digit, then
+// digits, a point and an exponent. Such text reads the same with from_chars as with the general
+// reader of cell values; anything else goes to that reader.
+std::optional<double> plainNumber(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const std::size_t first = text.front() == '-' ? 1 : 0;
+    if (first >= text.size() || text[first] < '0' || text[first] > '9') return std::nullopt;
+    double x = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, x);
+    if (ptr != end || ec != std::errc()) return std::nullopt;
+    return x;
+}
+
 bool beginsLikeAFormula(std::string_view text) {
     if (text.empty()) return false;
     const char c = text.front();
@@ -152,6 +166,8 @@ std::string_view SheetCSVWriter::cellText(const Cell& cell) {
         if (cell.formula()) ++formulasWithoutResult_;
         return {};
     }
+    if ((cell.tcode == Cell::typeNone || cell.tcode == Cell::typeNumber) && cell.v && !(cell.ext && cell.ext->newString))
+        if (const auto x = plainNumber(cell.v.view())) return numberText(cell, *x);
     value_ = cell.value(sst);
     switch (value_.kind()) {
     case CellValue::Kind::number: return numberText(cell, value_.numberValue());
