@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 using Severity = ReportNote::Severity;
 
-struct SheetSpec {
-    SheetSpec(std::string name, std::string sheetData, std::string state = "", std::string after = "")
+struct TestSheet {
+    TestSheet(std::string name, std::string sheetData, std::string state = "", std::string after = "")
         : name(std::move(name)), sheetData(std::move(sheetData)), state(std::move(state)), after(std::move(after)) {}
     std::string name;
     std::string sheetData;
@@ -38,9 +38,9 @@ const char* stylesPart = R"(<styleSheet xmlns="http://schemas.openxmlformats.org
                          R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="21"/><xf numFmtId="164"/></cellXfs>)"
                          R"(</styleSheet>)";
 
-void writeBook(const fs::path& path, const std::vector<SheetSpec>& sheets, const std::vector<std::string>& strings = {}) {
+void writeBook(const fs::path& path, const std::vector<TestSheet>& sheets, const std::vector<std::string>& strings = {}) {
     std::vector<std::string> names;
-    for (const SheetSpec& s : sheets) names.push_back(s.name);
+    for (const TestSheet& s : sheets) names.push_back(s.name);
     Testing::WorkbookPackage p = Testing::WorkbookPackage::minimal(names);
     std::string entries;
     std::vector<std::vector<std::string>> rels;
@@ -78,7 +78,7 @@ protected:
     XLSXToCSVOptions options;
     RunControl control;
 
-    fs::path book(const std::string& name, const std::vector<SheetSpec>& sheets, const std::vector<std::string>& strings = {}) {
+    fs::path book(const std::string& name, const std::vector<TestSheet>& sheets, const std::vector<std::string>& strings = {}) {
         writeBook(in / name, sheets, strings);
         return in / name;
     }
@@ -106,7 +106,7 @@ protected:
 TEST_F(ConvertXLSX, OutputsAreNamedByWorkbookSheetAndDelimiter) {
     struct Case {
         const char* name;
-        std::vector<SheetSpec> sheets;
+        std::vector<TestSheet> sheets;
         std::uint8_t delimiter;
         std::optional<std::set<std::string>> chosen;
         Names files;
@@ -381,7 +381,7 @@ TEST_F(ConvertXLSX, ACancelledRunLeavesNothingBehindWhereverItStops) {
 TEST_F(ConvertXLSX, NamesAreNeverOverwrittenNorReusedWithinARun) {
     writeText(out / "Book.csv", "mine");
     fs::create_directory(in / "second");
-    const std::vector<SheetSpec> sheets = {{"S", row(1, num("A1", "1"))}};
+    const std::vector<TestSheet> sheets = {{"S", row(1, num("A1", "1"))}};
     writeBook(in / "second" / "Book.xlsx", sheets);
     const auto report = convert({book("Book.xlsx", sheets), in / "second" / "Book.xlsx"});
     ASSERT_EQ(report.outputs.size(), 2u);
