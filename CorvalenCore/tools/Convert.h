@@ -1,5 +1,6 @@
 #pragma once
-// The Convert tool: a preview of delimited text files and their conversion into workbooks.
+// The Convert tool: a preview of delimited text files, their conversion into workbooks, and the
+// conversion of workbook sheets into delimited text files.
 #include "output/OperationReport.h"
 #include "output/RunControl.h"
 #include "text/CSVDialect.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,5 +63,22 @@ struct CSVToXLSXOptions {
 // Throws CorvalenError; a failed or cancelled run leaves no output behind.
 OperationReport convertCSVToXLSX(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& folder,
                                  const CSVToXLSXOptions& options, const RunControl& control);
+
+struct XLSXToCSVOptions {
+    CSVFormulaGuard formulaGuard = CSVFormulaGuard::quote;
+    std::uint8_t delimiter = ',';          // a tab also makes the extension "tsv"
+    TextEncoding encoding = TextEncoding::utf8;
+    std::string lineEnding = "\r\n";       // UTF-8, written after every record
+    bool includeHiddenSheets = false;
+    std::optional<std::set<std::string>> sheets; // present: only worksheets named here (empty selects none)
+    std::optional<bool> decimalComma;             // none: a comma exactly when the delimiter is ';'
+    friend bool operator==(const XLSXToCSVOptions&, const XLSXToCSVOptions&) = default;
+};
+
+// Writes every chosen worksheet of every input workbook as a delimited text file of its own in
+// `folder`. Throws CorvalenError, or std::system_error when writing or closing an output fails;
+// a failed or cancelled run leaves no output behind.
+OperationReport convertXLSXToCSV(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& folder,
+                                 const XLSXToCSVOptions& options, const RunControl& control);
 
 } // namespace Corvalen

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string_view>
 
 namespace Corvalen::Probe {
@@ -51,6 +52,32 @@ public:
             throw UsageError(std::string(key) + " is one byte");
         }
     }
+    // The delimiter of a written file: never absent.
+    void readDelimiter(const char* key, std::uint8_t& field) {
+        std::optional<std::uint8_t> read;
+        readDelimiter(key, read);
+        if (read) field = *read;
+    }
+    void readEncoding(const char* key, TextEncoding& field) {
+        std::optional<TextEncoding> read;
+        readEncoding(key, read);
+        if (read) field = *read;
+    }
+    void readGuard(const char* key, CSVFormulaGuard& field) {
+        used_.push_back(key);
+        const auto it = json_.find(key);
+        if (it == json_.end() || it->is_null()) return;
+        const auto guard = csvFormulaGuardFromRawValue(it->get<std::string>());
+        if (!guard) throw UsageError("unknown formula guard " + it->get<std::string>());
+        field = *guard;
+    }
+    // A list of names, or null for none.
+    void readNameSet(const char* key, std::optional<std::set<std::string>>& field) {
+        used_.push_back(key);
+        const auto it = json_.find(key);
+        if (it == json_.end() || it->is_null()) return;
+        field = it->get<std::set<std::string>>();
+    }
     void finish() const {
         for (const auto& [key, value] : json_.items())
             if (std::find(used_.begin(), used_.end(), key) == used_.end()) throw UsageError("unknown option " + key);
@@ -85,6 +112,20 @@ CSVToXLSXOptions csvToXLSXOptions(const std::string& text) {
     return options;
 }
 
+XLSXToCSVOptions xlsxToCSVOptions(const std::string& text) {
+    XLSXToCSVOptions options;
+    OptionReader reader(text);
+    reader.readGuard("formulaGuard", options.formulaGuard);
+    reader.readDelimiter("delimiter", options.delimiter);
+    reader.readEncoding("encoding", options.encoding);
+    reader.read("lineEnding", options.lineEnding);
+    reader.read("includeHiddenSheets", options.includeHiddenSheets);
+    reader.readNameSet("sheets", options.sheets);
+    reader.readOptional("decimalComma", options.decimalComma);
+    reader.finish();
+    return options;
+}
+
 nlohmann::json previewJson(const CSVPreview& preview) {
     nlohmann::json json = {
         {"file", preview.file},
@@ -111,6 +152,11 @@ nlohmann::json previewConvertCSV(const std::filesystem::path& input, const std::
     return previewJson(previewCSV(input, parsed.encoding, parsed.delimiter, rows, control));
 }
 
+OperationReport runConvertXLSX(const Inputs& inputs, const std::filesystem::path& out, const std::string& options,
+                               const RunControl& control) {
+    return convertXLSXToCSV(inputs, out, xlsxToCSVOptions(options), control);
+}
+
 struct Tool {
     std::string_view name;
     OperationReport (*run)(const Inputs&, const std::filesystem::path&, const std::string&, const RunControl&);
@@ -120,6 +166,7 @@ struct Tool {
 // One row per tool; a tool without a preview leaves it null.
 constexpr std::array tools = {
     Tool{"convert-csv", &runConvertCSV, &previewConvertCSV},
+    Tool{"convert-xlsx", &runConvertXLSX, nullptr},
 };
 
 const Tool& toolNamed(const Args& args) {

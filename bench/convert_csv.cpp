@@ -1,0 +1,241 @@
+// Convert in both directions, one core, each beside its floor cost in the same run:
+//  - workbook to CSV (cells/s) on a generated workbook of ROWS x 10 cells, beside bare inflate of
+//    the sheet part, and bare inflate with the push parser counting events (fast path on);
+//  - CSV to workbook (MB/s) on a generated CSV of about CSV_MB megabytes, beside a bare record
+//    scan of the loaded text, and the scan plus bare deflate of the text at the package level.
+// Every measurement runs in a child process of its own, so its peak RSS is its own.
+//
+// bench-convert_csv [ROWS] [CSV_MB]   (defaults 1,000,000 and 100)
+
+#include "output/OutputFiles.h"
+#include "output/OutputWorkbook.h"
+#include "platform/RawDeflate.h"
+#include "text/CSV.h"
+#include "tools/Convert.h"
+#include "workbook/OPCPackage.h"
+#include "workbook/SourceWorkbook.h"
+#include "workbook/StyleBook.h"
+#include "workbook/Theme.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace Corvalen;
+
+namespace {
+
+constexpr int columns = 10;
+const char* const words[] = {"north", "south", "east", "west", "alpha", "beta", "gamma", "delta", "red", "blue",
+                             "green", "amber", "open", "closed", "pending", "done", "low", "high", "mid", "n/a"};
+
+struct Measure {
+    double seconds = 0;
+    long peakKiB = 0;
+    bool ok = false;
+};
+
+// Runs `work` in a child process and reports its time and peak resident set.
+Measure measured(const std::function<void()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::exit(1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        double seconds = -1;
+        try {
+            const auto start = Clock::now();
+            work();
+            seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "failed: %s\n", e.what());
+        }
+        (void)!::write(fds[1], &seconds, sizeof seconds);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    Measure m;
+    if (::read(fds[0], &m.seconds, sizeof m.seconds) != sizeof m.seconds) m.seconds = -1;
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    m.peakKiB = usage.ru_maxrss;
+    m.ok = m.seconds >= 0;
+    return m;
+}
+
+// Ten columns: a unique text, a text of 20, a date, and seven numbers (integers and decimals).
+void generateWorkbook(const fs::path& folder, std::int64_t rows) {
+    const auto base = StyleBook::load(std::nullopt, Theme::builtIn(), "styles");
+    const fs::path temp = OutputFiles::temporaryURL(folder);
+    auto workbook = OutputWorkbook::init(temp, *base, false, std::nullopt);
+    const auto dateStyle = static_cast<std::int32_t>(workbook->styles.derivedXf(0, "yyyy-mm-dd", std::nullopt, false, false));
+    char text[32];
+    std::vector<GenCell> cells(columns);
+    auto producer = [&](OutputWorkbook::RowCallback emit) {
+        for (std::int64_t r = 0; r < rows; ++r) {
+            const int n = std::snprintf(text, sizeof text, "item %lld", static_cast<long long>(r));
+            cells[0] = GenCell::ofText(std::string_view(text, static_cast<std::size_t>(n)));
+            cells[1] = GenCell::ofText(words[r % 20]);
+            cells[2] = GenCell::ofNumber(40'000.0 + static_cast<double>(r % 9'000), dateStyle);
+            for (int c = 3; c < columns; ++c)
+                cells[c] = GenCell::ofNumber(c % 2 == 0 ? static_cast<double>(r * c) : static_cast<double>(r) / 8.0 + c);
+            emit(cells);
+        }
+    };
+    const std::vector<double> widths(columns, 12);
+    workbook->addGeneratedSheet("Data", widths, 1, 0, producer);
+    workbook->finish();
+    OutputFiles::commit(temp, folder, "Generated", "xlsx", {});
+}
+
+// Records of ten fields: ids, amounts, dates, words, and now and then a quoted field holding a
+// delimiter, a doubled quote or a line break, and some non-ASCII text.
+void generateCSV(const fs::path& file, std::size_t bytes) {
+    std::mt19937_64 random(7);
+    const char* names[] = {"alpha", "Bravo Ltd", "charlie", "K\xC3\xB6ln", "delta", "\xE2\x82\xAC uro", "echo", "foxtrot"};
+    std::string out;
+    out.reserve(bytes + 256);
+    out += "id,amount,date,name,city,note,qty,code,flag,comment\n";
+    char buf[96];
+    while (out.size() < bytes) {
+        const auto r = random();
+        std::snprintf(buf, sizeof buf, "%llu,%lld.%02d,2024-%02d-%02d,", static_cast<unsigned long long>(r % 10'000'000),
+                      static_cast<long long>((r >> 8) % 100'000), static_cast<int>((r >> 24) % 100),
+                      static_cast<int>((r >> 32) % 12 + 1), static_cast<int>((r >> 40) % 28 + 1));
+        out += buf;
+        out += names[(r >> 44) % 8];
+        out += ',';
+        out += names[(r >> 47) % 8];
+        out += ',';
+        switch ((r >> 50) % 8) {
+        case 0: out += "\"quoted, with comma\""; break;
+        case 1: out += "\"she said \"\"hi\"\"\""; break;
+        case 2: out += "\"two\nlines\""; break;
+        default: out += "plain note text"; break;
+        }
+        std::snprintf(buf, sizeof buf, ",%d,A%05d,%s,", static_cast<int>((r >> 53) % 1000),
+                      static_cast<int>((r >> 20) % 100000), (r & 1) ? "true" : "false");
+        out += buf;
+        if ((r >> 60) % 4 == 0) out += "some longer free text that runs for a while in this column";
+        out += '\n';
+    }
+    std::ofstream(file, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+void emptyFolder(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+}
+
+void print(const char* label, const Measure& m, double work, const char* unit) {
+    if (!m.ok) {
+        std::printf("  %-58s failed\n", label);
+        return;
+    }
+    std::printf("  %-58s %7.2f s  %8.2f %s  peak RSS %7.1f MB\n", label, m.seconds, work / m.seconds, unit,
+                static_cast<double>(m.peakKiB) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
+    const std::size_t csvMB = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
+    const fs::path dir = fs::temp_directory_path() / ("corvalen-bench-convert-" + std::to_string(::getpid()));
+    const fs::path inputs = dir / "in", out = dir / "out";
+    fs::create_directories(inputs);
+    fs::create_directories(out);
+
+    // Inputs are made in children, so the parent stays small for the later forks.
+    measured([&] { generateWorkbook(inputs, rows); });
+    measured([&] { generateCSV(inputs / "bench.csv", csvMB << 20); });
+    const fs::path xlsx = inputs / "Generated.xlsx", csv = inputs / "bench.csv";
+    const double cells = static_cast<double>(rows) * columns;
+    const double xlsxMB = static_cast<double>(fs::file_size(xlsx)) / 1e6, csvBytesMB = static_cast<double>(fs::file_size(csv)) / 1e6;
+    std::uint64_t partBytes = 0;
+    {
+        const OPCPackage package(xlsx);
+        if (const auto* entry = package.zip().entry("xl/worksheets/sheet1.xml")) partBytes = entry->size;
+    }
+
+    std::printf("workbook to CSV: %lld rows x %d cells, %.1f MB workbook, %.1f MB sheet XML\n", static_cast<long long>(rows),
+                columns, xlsxMB, static_cast<double>(partBytes) / 1e6);
+    for (int round = 0; round < 2; ++round) {
+        const Measure ours = measured([&] { convertXLSXToCSV({xlsx}, out, XLSXToCSVOptions{}, RunControl{}); });
+        emptyFolder(out);
+        const Measure semicolonLatin = measured([&] {
+            XLSXToCSVOptions options;
+            options.delimiter = ';';
+            options.encoding = TextEncoding::windows1252;
+            convertXLSXToCSV({xlsx}, out, options, RunControl{});
+        });
+        emptyFolder(out);
+        const Measure inflate = measured([&] {
+            const OPCPackage package(xlsx);
+            std::uint64_t n = 0;
+            package.readPart("xl/worksheets/sheet1.xml", {}, [&](OPCPackage::Chunk chunk) { n += chunk.size(); });
+            if (n != partBytes) std::abort();
+        });
+        const Measure parse = measured([&] {
+            const OPCPackage package(xlsx);
+            std::uint64_t events = 0;
+            auto count = [&](const XEvent&) { ++events; };
+            package.parsePartEvents("xl/worksheets/sheet1.xml", true, nullptr, {}, count);
+            if (events == 0) std::abort();
+        });
+        print("ours   convertXLSXToCSV (UTF-8, comma)", ours, cells / 1e6, "M cells/s");
+        print("ours   convertXLSXToCSV (Windows-1252, semicolon, comma mark)", semicolonLatin, cells / 1e6, "M cells/s");
+        print("floor  bare inflate of the sheet part", inflate, cells / 1e6, "M cells/s");
+        print("floor  bare inflate + push parser counting events", parse, cells / 1e6, "M cells/s");
+    }
+
+    std::printf("CSV to workbook: %.1f MB CSV\n", csvBytesMB);
+    for (int round = 0; round < 2; ++round) {
+        const Measure ours = measured([&] { convertCSVToXLSX({csv}, out, CSVToXLSXOptions{}, RunControl{}); });
+        std::uint64_t written = 0;
+        for (const auto& entry : fs::directory_iterator(out)) written += fs::file_size(entry.path());
+        emptyFolder(out);
+        const Measure scan = measured([&] {
+            const CSV::LoadedFile loaded = CSV::loadFile(csv);
+            std::size_t fields = 0;
+            CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {},
+                             [&](const CSVRecord& record) { fields += record.size(); });
+            if (fields == 0) std::abort();
+        });
+        const Measure scanDeflate = measured([&] {
+            const CSV::LoadedFile loaded = CSV::loadFile(csv);
+            std::size_t fields = 0;
+            CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {},
+                             [&](const CSVRecord& record) { fields += record.size(); });
+            RawDeflate deflate;
+            std::vector<std::uint8_t> buffer(1 << 20);
+            const auto* data = reinterpret_cast<const std::uint8_t*>(loaded.text.data());
+            std::size_t at = 0;
+            for (;;) {
+                const auto step = deflate.process(data + at, loaded.text.size() - at, buffer.data(), buffer.size(), true);
+                at += step.consumed;
+                if (step.status != RawDeflate::Status::ok) break;
+            }
+            if (fields == 0) std::abort();
+        });
+        print("ours   convertCSVToXLSX (types inferred)", ours, csvBytesMB, "MB/s");
+        std::printf("         workbook written: %.1f MB\n", static_cast<double>(written) / 1e6);
+        print("floor  load + bare record scan", scan, csvBytesMB, "MB/s");
+        print("floor  load + bare record scan + bare deflate of the text", scanDeflate, csvBytesMB, "MB/s");
+    }
+    std::printf("bound: peak RSS about three times the file (workbook %.1f MB, CSV %.1f MB)\n", xlsxMB, csvBytesMB);
+    fs::remove_all(dir);
+    return 0;
+}
