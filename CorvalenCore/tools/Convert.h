@@ -76,8 +76,8 @@ struct XLSXToCSVOptions {
 };
 
 // Writes every chosen worksheet of every input workbook as a delimited text file of its own in
-// `folder`. Throws CorvalenError, or std::system_error when writing or closing an output fails;
-// a failed or cancelled run leaves no output behind.
+// `folder`. Throws CorvalenError (cannotWrite with the system's reason when writing or closing an
+// output fails); a failed or cancelled run leaves no output behind.
 OperationReport convertXLSXToCSV(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& folder,
                                  const XLSXToCSVOptions& options, const RunControl& control);
 

@@ -5,12 +5,12 @@
 #include "text/CSVEncoding.h"
 #include "tools/Convert.h"
 #include "tools/SheetCSVWriter.h"
+#include "workbook/CorvalenError.h"
 #include "workbook/SourceWorkbook.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <set>
-#include <system_error>
 #include <unistd.h>
 
 namespace Corvalen {
@@ -19,7 +19,8 @@ namespace {
 
 using Severity = ReportNote::Severity;
 
-[[noreturn]] void throwErrno(int error, const char* call) { throw std::system_error(error, std::generic_category(), call); }
+// A failed write or close carries the system's reason in the engine's one error type.
+[[noreturn]] void throwErrno(int error) { throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(error)); }
 
 // The temporary file of one sheet: closed and removed on every way out, unless it was handed to
 // the commit.
@@ -41,11 +42,11 @@ public:
         ours_ = true;
     }
     void write(std::string_view bytes) {
-        if (const int error = FileIO::writeFully(fd_.get(), bytes.data(), bytes.size())) throwErrno(error, "write");
+        if (const int error = FileIO::writeFully(fd_.get(), bytes.data(), bytes.size())) throwErrno(error);
     }
     // Closes the finished file; from here on the commit owns it.
     void close() {
-        if (::close(fd_.release()) != 0) throwErrno(errno, "close");
+        if (::close(fd_.release()) != 0) throwErrno(errno);
         ours_ = false;
     }
     const std::filesystem::path& path() const { return path_; }

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 using namespace Corvalen;
 using TestSupport::namesIn;
@@ -338,7 +337,7 @@ TEST_F(ConvertXLSX, ANewFileThatCannotBeCreatedFailsTheRunNamingTheFolder) {
     EXPECT_EQ(left(), Names{}) << "the first sheet's file goes too";
 }
 
-TEST_F(ConvertXLSX, AFullDiskIsThePlatformsErrorAndLeavesNothing) {
+TEST_F(ConvertXLSX, AFullDiskIsACannotWriteErrorAndLeavesNothing) {
     const fs::path volume = out / "volume";
     fs::create_directory(volume);
     TestSupport::TmpfsMount mount(volume, "size=256k");
@@ -349,8 +348,8 @@ TEST_F(ConvertXLSX, AFullDiskIsThePlatformsErrorAndLeavesNothing) {
     try {
         convertXLSXToCSV({input}, volume / "out", options, control);
         ADD_FAILURE() << "the disk was not full";
-    } catch (const std::system_error& e) {
-        EXPECT_EQ(e.code(), std::error_code(ENOSPC, std::generic_category()));
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::cannotWrite(CorvalenError::reasonForErrno(ENOSPC)));
     }
     EXPECT_EQ(namesIn(volume / "out"), Names{});
 }
