@@ -50,6 +50,8 @@ CORPUS = [
     "sheetjs__1900.xlsx",
     "calamine__issue_261_fixed_by_excel.xlsx",
     "phpss__colortabs.xlsx",
+    "poi__64759.xlsx",
+    "poi__right-to-left.xlsx",
 ]
 
 # Corpus workbooks merged together: two of them have a sheet Sheet1, the second one with a chart on it.
@@ -371,6 +373,25 @@ class Package:
                     names.add(quoted.replace("''", "'") if quoted else plain)
         return names
 
+    def thread_texts(self, sheet_part):
+        """The note text each cell's threaded comments give: the thread's opening text, then each
+        reply after two line feeds and "Reply: ", in document order (first threaded-comments part)."""
+        rel = next((r for r in self.rels(sheet_part) if r["type"].endswith("/threadedComment")), None)
+        if rel is None or rel["external"] or self.find(rel["target"]) is None:
+            return {}
+        texts = {}
+        for item in ET.fromstring(self.read(rel["target"])):
+            if item.tag.rsplit("}", 1)[-1] != "threadedComment" or item.get("ref") is None:
+                continue
+            body = next((e for e in item if e.tag.rsplit("}", 1)[-1] == "text"), None)
+            text = "".join(body.itertext()) if body is not None else ""
+            ref = item.get("ref")
+            if item.get("parentId") is None:
+                texts[ref] = text + texts.get(ref, "")
+            else:
+                texts[ref] = texts.get(ref, "") + "\n\nReply: " + text
+        return texts
+
     def reached_parts(self, sheet_part, kind):
         seen, todo, found = {sheet_part}, [sheet_part], set()
         while todo:
@@ -439,10 +460,10 @@ def defined_names(wb):
     return sorted((n, s, t) for n, s, t in found if not n.startswith("_xlnm"))
 
 
-def sheet_view(ws, table_names=None):
+def sheet_view(ws, table_names=None, threads=None):
     """What a copy of this sheet must keep, as openpyxl reads it. table_names maps a source table
-    name to the name its copy takes."""
-    table_names = table_names or {}
+    name to the name its copy takes; threads gives the note text that replaces a cell's comment."""
+    table_names, threads = table_names or {}, threads or {}
     constants, formulas = {}, {}
     cells = list(ws._cells.values())  # the stored cells only: a lone far cell must not mean a huge grid
     for c in cells:
@@ -460,7 +481,7 @@ def sheet_view(ws, table_names=None):
         "conditional formats": sorted(str(cf.sqref) for cf in ws.conditional_formatting),
         "hyperlinks": sorted((h.ref, h.target or "", h.location or "") for h in ws._hyperlinks
                              if (h.target or "").split(":")[0] in ("", "http", "https", "mailto")),
-        "comments": sorted((c.coordinate, c.comment.text) for c in cells if c.comment),
+        "comments": sorted((c.coordinate, threads.get(c.coordinate, c.comment.text)) for c in cells if c.comment),
         "tables": sorted((table_names.get(t.name, t.name), t.ref) for t in ws.tables.values()),
         "images": len(ws._images),
         "charts": len(ws._charts),
@@ -507,7 +528,11 @@ def probe_knows_copy_sheets(probe):
     return b"copy-sheets" in run.stdout
 
 
-def compare_sheets(check, label, copy_wb, copy_pkg, pairs, tables):
+THREAD_NOTE = ("Threaded comments became plain notes. The text of each thread is kept inside the note; the replies "
+               "are no longer threaded.")
+
+
+def compare_sheets(check, label, copy_wb, copy_pkg, pairs, tables, notes):
     """pairs: (output sheet name, source workbook, source package, source sheet name)."""
     if copy_wb.sheetnames != [p[0] for p in pairs]:
         check.fail(label, "names", "sheet names %s, wanted %s" % (copy_wb.sheetnames, [p[0] for p in pairs]))
@@ -517,18 +542,24 @@ def compare_sheets(check, label, copy_wb, copy_pkg, pairs, tables):
     for out_name, _, src_pkg, src_name in pairs:
         renamed.setdefault(src_pkg.path, {})[src_name] = out_name
     for out_name, src_wb, src_pkg, src_name in pairs:
-        want = sheet_view(src_wb[src_name], tables.get(src_pkg.path))
+        src_part = dict(src_pkg.sheets)[src_name]
+        if any(r["type"].endswith("/threadedComment") for r in src_pkg.rels(src_part)):
+            note = {"severity": "converted", "file": os.path.basename(src_pkg.path), "sheet": src_name,
+                    "message": THREAD_NOTE}
+            if note not in notes:
+                check.fail(label, "notes", "no note %s" % note)
+        want = sheet_view(src_wb[src_name], tables.get(src_pkg.path), src_pkg.thread_texts(src_part))
         got = sheet_view(copy_wb[out_name])
         for key in want:
             if want[key] != got[key]:
                 check.fail(label, key, "sheet %s: %s %s, source %s" % (out_name, key, str(got[key])[:400],
                                                                         str(want[key])[:400]))
-        want_parts = src_pkg.reached(dict(src_pkg.sheets)[src_name])
+        want_parts = src_pkg.reached(src_part)
         got_parts = copy_pkg.reached(copy_parts[out_name])
         if want_parts != got_parts:
             check.fail(label, "parts", "sheet %s reaches %s, source %s" % (out_name, got_parts, want_parts))
         names = renamed[src_pkg.path]
-        want_refs = sorted(names.get(n, n) for n in src_pkg.chart_sheets(dict(src_pkg.sheets)[src_name]))
+        want_refs = sorted(names.get(n, n) for n in src_pkg.chart_sheets(src_part))
         got_refs = sorted(copy_pkg.chart_sheets(copy_parts[out_name]))
         if want_refs != got_refs:
             check.fail(label, "chart data", "the charts of sheet %s read the sheets %s, wanted %s"
@@ -739,11 +770,12 @@ def main():
             wbs[source], pkgs[source] = load(source), Package(source)
         except Exception as e:  # a corpus file openpyxl cannot read is not this test's concern
             print("note: %s is not read by openpyxl here (%s)" % (os.path.basename(source), e))
-    outputs = [(os.path.basename(s), copies[s]["path"], [s], {}) for s in sources if s in copies and s in wbs]
-    outputs += [(label, merged[label]["path"], inputs, tables) for label, _, inputs, tables in merges
+    outputs = [(os.path.basename(s), copies[s], [s], {}) for s in sources if s in copies and s in wbs]
+    outputs += [(label, merged[label], inputs, tables) for label, _, inputs, tables in merges
                 if label in merged and all(i in wbs for i in inputs)]
     value_pairs = []
-    for label, path, inputs, tables in outputs:
+    for label, doc, inputs, tables in outputs:
+        path = doc["path"]
         pairs, taken = [], set()
         for source in inputs:
             for name in wbs[source].sheetnames:
@@ -771,12 +803,12 @@ def main():
         except Exception as e:
             check.fail(label, "opens", "openpyxl cannot read the copy: %r" % e)
             continue
-        compare_sheets(check, label, wb, pkg, pairs, tables)
+        compare_sheets(check, label, wb, pkg, pairs, tables, doc.get("notes", []))
     if "merge" in merged:
         check_merge(check, merged["merge"])
 
     # One LibreOffice run recalculates and exports every sheet of every source and copy.
-    to_convert = [poison] + sorted(wbs) + [path for _, path, _, _ in outputs]
+    to_convert = [poison] + sorted(wbs) + [doc["path"] for _, doc, _, _ in outputs]
     run = soffice_run(soffice, profile, CSV_FILTER, csv_dir, to_convert)
     poisoned = os.path.join(csv_dir, "poisoned-S.csv")
     if not os.path.exists(poisoned) or read_csv(poisoned) != [["2"]]:
