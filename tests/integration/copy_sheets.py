@@ -8,9 +8,11 @@ the zip checks, resolve every relationship, give every part a content type, open
 in LibreOffice, hold the same values (LibreOffice recalculates every formula on load, through a
 profile setting that a poisoned cached value proves to be in force), the same formulas, charts,
 images, tables, comments, merged cells, validations, conditional formats and links as its source.
-Three workbooks with the same sheet, table and defined names merge into one workbook where the
-later ones are renamed and their formulas follow the new names. A small copy of a workbook that
-passes the Open XML SDK schema validator must pass it too (skipped when npx is absent).
+Threaded comments must come through as notes holding the thread's text. Three workbooks with the
+same sheet, table and defined names merge into one workbook where the later ones are renamed and
+their formulas (cells and chart series) follow the new names; so do a shared-formula group reading
+a renamed sheet and corpus sheets of the same name. Copies of workbooks that pass the Open XML SDK
+schema validator must pass it too (skipped when npx is absent).
 """
 import argparse
 import csv
@@ -341,33 +343,40 @@ class Package:
                            "target": target})
         return result
 
-    def reached(self, sheet_part):
-        """Distinct parts of each carried kind reached from a sheet, and its web and mail links."""
-        kinds = {k: set() for k in CARRIED}
-        links = []
+    def walk(self, sheet_part):
+        """(relationship kind, part) of every internal relationship reached from a sheet, each part once,
+        and the sheet's own external relationships as (kind, target text)."""
         seen, todo = {sheet_part}, [sheet_part]
         while todo:
             part = todo.pop()
             for r in self.rels(part):
                 kind = r["type"].rsplit("/", 1)[-1]
                 if r["external"]:
-                    if part == sheet_part and kind == "hyperlink" and r["raw"].split(":")[0] in ("http", "https", "mailto"):
-                        links.append(r["raw"])
+                    if part == sheet_part:
+                        yield kind, r["raw"], True
                     continue
                 found = self.find(r["target"])
-                if found is None:
-                    continue
-                if kind in kinds:
-                    kinds[kind].add(found)
-                if found not in seen:
+                if found is not None and found not in seen:
                     seen.add(found)
                     todo.append(found)
+                    yield kind, found, False
+
+    def reached(self, sheet_part):
+        """Distinct parts of each carried kind reached from a sheet, and its web and mail links."""
+        kinds = {k: set() for k in CARRIED}
+        links = []
+        for kind, target, external in self.walk(sheet_part):
+            if external:
+                if kind == "hyperlink" and target.split(":")[0] in ("http", "https", "mailto"):
+                    links.append(target)
+            elif kind in kinds:
+                kinds[kind].add(target)
         return {k: len(v) for k, v in kinds.items()}, sorted(links)
 
     def chart_sheets(self, sheet_part):
         """Names of the sheets that the series formulas of the charts reached from a sheet read."""
         names = set()
-        for part in self.reached_parts(sheet_part, "chart"):
+        for part in {t for k, t, external in self.walk(sheet_part) if k == "chart" and not external}:
             for f in ET.fromstring(self.read(part)).iter(C + "f"):
                 for quoted, plain in SHEET_REF.findall(f.text or ""):
                     names.add(quoted.replace("''", "'") if quoted else plain)
@@ -391,20 +400,6 @@ class Package:
             else:
                 texts[ref] = texts.get(ref, "") + "\n\nReply: " + text
         return texts
-
-    def reached_parts(self, sheet_part, kind):
-        seen, todo, found = {sheet_part}, [sheet_part], set()
-        while todo:
-            part = todo.pop()
-            for r in self.rels(part):
-                target = None if r["external"] else self.find(r["target"])
-                if target is None or target in seen:
-                    continue
-                seen.add(target)
-                todo.append(target)
-                if r["type"].rsplit("/", 1)[-1] == kind:
-                    found.add(target)
-        return found
 
     def structure_faults(self):
         """What a reader would stumble on: unresolved internal targets, parts without a content type."""
