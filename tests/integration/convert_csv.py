@@ -6,7 +6,6 @@ numbers with their number formats, dates as dates, IDs and leading zeros as text
 frozen, the column widths set. A cancelled run leaves nothing behind, a folder given as input is refused,
 and an existing file of the output's name is never overwritten.
 """
-import argparse
 import codecs
 import csv
 import datetime
@@ -19,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 import zipfile
+
+from support import harness
 
 TIMEOUT = 240
 DEFAULT_WIDTH = 8.43
@@ -435,17 +436,13 @@ def check_refusals(exe, work, good, failures):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     try:
         import openpyxl  # noqa: F401
     except ImportError:
         print("skipped: openpyxl is absent")
         return 77
-    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    soffice = harness.soffice()
     if not soffice:
         print("skipped: LibreOffice is absent")
         return 77

@@ -6,7 +6,6 @@ same sheet, up to the differences listed in DIFFERENCES, which are the only ones
 also checked against their stored values, and a second run checks the delimiter, encoding, line ending,
 decimal comma, formula guard and sheet choice.
 """
-import argparse
 import csv
 import datetime
 import io
@@ -19,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 import warnings
+
+from support import harness
 
 TIMEOUT = 240
 
@@ -350,18 +351,14 @@ def check_bytes(path, label, bom, encoding, line_end, failures):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     warnings.filterwarnings("ignore")  # openpyxl's remarks on parts it does not keep
     try:
         import openpyxl
     except ImportError:
         print("skipped: openpyxl is absent")
         return 77
-    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    soffice = harness.soffice()
     if not soffice:
         print("skipped: LibreOffice is absent")
         return 77

@@ -6,7 +6,6 @@ encoding, drops the same directive line and splits the text with its csv module.
 be equal. Generated files also state the dialect they must be detected as.
 """
 
-import argparse
 import codecs
 import csv
 import io
@@ -14,6 +13,8 @@ import json
 import os
 import subprocess
 import sys
+
+from support import harness
 
 csv.field_size_limit(1 << 30)
 
@@ -93,11 +94,7 @@ GENERATED = [
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     if not os.access(args.probe, os.X_OK):
         print("skipped: engine-probe is not built")
         return 77

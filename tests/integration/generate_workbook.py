@@ -5,7 +5,6 @@ types, sheet names, frozen header, column widths and auto-filter written; `pytho
 and `unzip -t` must pass. One small workbook also goes through the Open XML SDK schema validator
 when npx can run it (skipped otherwise).
 """
-import argparse
 import csv
 import datetime
 import json
@@ -14,6 +13,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+from support import harness
 
 TIMEOUT = 180
 
@@ -228,17 +229,13 @@ def check_validator(exe, work, failures, skipped):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     try:
         import openpyxl  # noqa: F401
     except ImportError:
         print("skipped: openpyxl is absent")
         return 77
-    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    soffice = harness.soffice()
     if not soffice or not shutil.which("unzip"):
         print("skipped: LibreOffice or unzip is absent")
         return 77

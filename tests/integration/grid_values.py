@@ -8,7 +8,6 @@ numbers, dates and times as serials), no cell openpyxl leaves empty, and formula
 reads them (shared-formula children moved like openpyxl moves them). Files openpyxl cannot read
 are listed and skipped.
 """
-import argparse
 import datetime
 import resource
 import json
@@ -19,6 +18,8 @@ import subprocess
 import sys
 import warnings
 import zipfile
+
+from support import harness
 
 TIMEOUT = 120
 LINE_ENDS = [0]  # texts that differed only by CR LF against LF
@@ -270,11 +271,7 @@ def generate(work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     try:
         import openpyxl  # noqa: F401
     except ImportError:

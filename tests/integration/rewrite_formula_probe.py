@@ -1,9 +1,10 @@
 """engine-probe rewrite-formula: the JSON document on stdin and the three answers."""
 
-import argparse
 import json
 import subprocess
 import sys
+
+from support import harness
 
 
 def probe(path, document):
@@ -12,11 +13,7 @@ def probe(path, document):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus")
-    parser.add_argument("--work")
-    args = parser.parse_args()
+    args = harness.arguments()
 
     deleted = {"gridMaps": {"Data": {"rows": {"deleted": [3, 4, 5]}}}}
     cases = [

@@ -1,12 +1,13 @@
 """engine-probe strings against openpyxl on the same shared-strings part: a package whose table
 holds plain items, items with runs, phonetic text, preserved spaces, entities and character
 references gives, item for item, the texts openpyxl reads for cells that refer to them."""
-import argparse
 import json
 import os
 import subprocess
 import sys
 import zipfile
+
+from support import harness
 
 try:
     import openpyxl
@@ -52,11 +53,7 @@ def build(path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     os.makedirs(args.work, exist_ok=True)
     path = os.path.join(args.work, "strings.xlsx")
     build(path)

@@ -5,13 +5,14 @@ datetime, and a semicolon file with decimal commas, codes and day-first dates ag
 column decisions it must get.
 """
 
-import argparse
 import datetime
 import json
 import os
 import random
 import subprocess
 import sys
+
+from support import harness
 
 
 def probe(path, *args):
@@ -20,11 +21,7 @@ def probe(path, *args):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus")
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     os.makedirs(args.work, exist_ok=True)
     failures = []
 

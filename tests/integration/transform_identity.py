@@ -1,7 +1,6 @@
 """A workbook whose first worksheet is replaced by its identity transform opens in LibreOffice
 with the same values as the original."""
 
-import argparse
 import datetime
 import glob
 import json
@@ -12,6 +11,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 import zipfile
+
+from support import harness
 
 MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 REL = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
@@ -111,13 +112,9 @@ def generated(work):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus")
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
 
-    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    soffice = harness.soffice()
     if soffice is None:
         print("LibreOffice (soffice) is not installed")
         return 77

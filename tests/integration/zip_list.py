@@ -4,12 +4,13 @@ Every .xlsx/.xlsm of the corpus xlsx/ folder must list the same names, sizes and
 (entries we skip or copy raw only must be the ones zipfile cannot use either); every file of the
 bad/ folder must give one JSON document and exit 0 or 1, never crash or hang.
 """
-import argparse
 import json
 import os
 import subprocess
 import sys
 import zipfile
+
+from support import harness
 
 TIMEOUT = 30
 
@@ -43,11 +44,7 @@ def reference(path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     good_dir = os.path.join(args.corpus, "xlsx")
     bad_dir = os.path.join(args.corpus, "bad")
     if not os.path.isdir(good_dir):

@@ -4,13 +4,14 @@ Each .xlsx/.xlsm of the corpus xlsx/ folder is copied entry by entry into a new 
 must pass `python3 -m zipfile -t` and `unzip -t` and hold the same names and contents as the
 input (per Python's zipfile). The output path must never be overwritten.
 """
-import argparse
 import json
 import os
 import shutil
 import subprocess
 import sys
 import zipfile
+
+from support import harness
 
 TIMEOUT = 60
 
@@ -50,11 +51,7 @@ def check(probe, source, out):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus", required=True)
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
 
     folder = os.path.join(args.corpus, "xlsx")
     if not os.path.isdir(folder) or shutil.which("unzip") is None:

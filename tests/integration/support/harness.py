@@ -1,0 +1,18 @@
+"""What every integration script shares: the arguments CTest passes and where the outside readers are."""
+
+import argparse
+import shutil
+
+
+def arguments():
+    """--probe (engine-probe), --corpus (the shared corpus folder) and --work (a scratch folder)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--corpus", default="")
+    parser.add_argument("--work", default="")
+    return parser.parse_args()
+
+
+def soffice():
+    """LibreOffice's command, or None when it is not installed."""
+    return shutil.which("soffice") or shutil.which("libreoffice")
