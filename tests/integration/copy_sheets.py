@@ -14,7 +14,6 @@ their formulas (cells and chart series) follow the new names; so do a shared-for
 a renamed sheet and corpus sheets of the same name. Copies of workbooks that pass the Open XML SDK
 schema validator must pass it too (skipped when npx is absent).
 """
-import argparse
 import csv
 import json
 import os
@@ -28,6 +27,8 @@ import warnings
 import xml.etree.ElementTree as ET
 import zipfile
 import zlib
+
+from support import harness
 
 TIMEOUT = 600
 
@@ -656,18 +657,14 @@ def check_merge(check, merged):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--corpus")
-    parser.add_argument("--work", required=True)
-    args = parser.parse_args()
+    args = harness.arguments()
     try:
         import openpyxl  # noqa: F401
         import PIL  # noqa: F401  (openpyxl needs it for images)
     except ImportError:
         print("skipped: openpyxl or Pillow is absent")
         return 77
-    soffice = shutil.which("soffice") or shutil.which("libreoffice")
+    soffice = harness.soffice()
     if soffice is None:
         print("skipped: LibreOffice (soffice) is absent")
         return 77
