@@ -22,7 +22,7 @@ struct Key {
     std::string_view view;
 
     explicit Key(std::string_view item) {
-        if (isASCII(item)) {
+        if (UnicodeText::isTextKey(item)) {
             view = item;
         } else {
             owned = UnicodeText::textKey(item);
