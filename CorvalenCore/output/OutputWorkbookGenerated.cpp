@@ -27,14 +27,8 @@ void appendCellStart(XMLWriter& w, std::int64_t column, std::int64_t row, std::i
     }
 }
 
-void appendTextCell(XMLWriter& w, std::int64_t column, std::int64_t row, std::int32_t style, std::string_view text,
-                    GenCounters& counters, SSTBuilder& sst) {
-    std::optional<std::string> cut = TextParsing::clampToCellLimit(text);
-    if (cut) {
-        counters.textsCut += 1;
-        text = *cut;
-    }
-    const std::optional<std::int64_t> index = sst.internText(text);
+void appendInterned(XMLWriter& w, std::int64_t column, std::int64_t row, std::int32_t style, std::string_view text,
+                    std::optional<std::int64_t> index) {
     appendCellStart(w, column, row, style);
     std::string& b = w.buf;
     if (index) {
@@ -46,6 +40,21 @@ void appendTextCell(XMLWriter& w, std::int64_t column, std::int64_t row, std::in
         w.writeCellText(text);
         b.append("</t></is></c>", 13);
     }
+}
+
+void appendTextCell(XMLWriter& w, std::int64_t column, std::int64_t row, std::int32_t style, std::string_view text,
+                    GenCounters& counters, SSTBuilder& sst) {
+    std::optional<std::string> cut = TextParsing::clampToCellLimit(text);
+    if (cut) {
+        counters.textsCut += 1;
+        text = *cut;
+    }
+    appendInterned(w, column, row, style, text, sst.internText(text));
+}
+
+// Texts within the cell limit are staged, in cell order; the rest take the plain path.
+bool staged(const GenCell& cell) {
+    return cell.kind == GenCell::Kind::text && !TextParsing::clampToCellLimit(cell.text);
 }
 
 } // namespace
@@ -62,6 +71,12 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
     w.writeInt(r);
     w.buf.push_back('"');
     w.pendingOpen = true;
+    SSTBuilder& sst = workbook.sst;
+    sst.clearStaged();
+    const std::size_t inRange = std::min(row.size(), static_cast<std::size_t>(A1::maxColumns));
+    for (std::size_t i = 0; i < inRange; ++i)
+        if (staged(row[i])) sst.stageText(row[i].text);
+    std::size_t stagedNumber = 0;
     for (std::size_t i = 0; i < row.size(); ++i) {
         const std::int64_t c = static_cast<std::int64_t>(i) + 1;
         if (c > A1::maxColumns) {
@@ -75,13 +90,16 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
             break;
         case GenCell::Kind::text:
             w.closePendingTag();
-            appendTextCell(w, c, r, cell.style, cell.text, counters, workbook.sst);
+            if (staged(cell))
+                appendInterned(w, c, r, cell.style, cell.text, sst.internStaged(stagedNumber++));
+            else
+                appendTextCell(w, c, r, cell.style, cell.text, counters, sst);
             break;
         case GenCell::Kind::number:
             w.closePendingTag();
             if (!std::isfinite(cell.number)) {
                 // A value no number cell can hold is kept visible as its text.
-                appendTextCell(w, c, r, cell.style, Cell::numberText(cell.number), counters, workbook.sst);
+                appendTextCell(w, c, r, cell.style, Cell::numberText(cell.number), counters, sst);
                 break;
             }
             appendCellStart(w, c, r, cell.style);

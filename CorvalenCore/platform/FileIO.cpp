@@ -68,9 +68,20 @@ bool readWholeFile(const std::filesystem::path& path, std::int64_t maxBytes, std
     const std::string name = displayName(path);
     out.clear();
     if (file.size > maxBytes) return false;
-    out.reserve(static_cast<std::size_t>(file.size));
-    char chunk[1 << 16];
+    // Read straight into the result; only a file that grew since fstat goes through the chunk.
+    out.resize(static_cast<std::size_t>(file.size));
     std::int64_t offset = 0;
+    while (offset < file.size) {
+        const std::size_t n = preadFully(file.fd.get(), out.data() + offset, static_cast<std::size_t>(file.size - offset),
+                                         offset, name);
+        if (n == 0) break;
+        offset += static_cast<std::int64_t>(n);
+    }
+    if (offset < file.size) {
+        out.resize(static_cast<std::size_t>(offset));
+        return true;
+    }
+    char chunk[1 << 16];
     for (;;) {
         const std::size_t n = preadFully(file.fd.get(), chunk, sizeof chunk, offset, name);
         if (n == 0) break;

@@ -84,8 +84,19 @@ std::string repairUTF8(std::string_view text) {
     return out;
 }
 
+bool isTextKey(std::string_view utf8) {
+    if (isASCII(utf8)) return true;
+    if (!isValidUTF8(utf8)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return true; // textKey keeps well-formed text as it is then
+    const bool normal = nfc->isNormalizedUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())), status);
+    return U_SUCCESS(status) && normal;
+}
+
 std::string textKey(std::string_view utf8) {
-    if (isASCII(utf8)) return std::string(utf8);
+    // The common case is checked on the UTF-8 bytes, without a UTF-16 copy.
+    if (isTextKey(utf8)) return std::string(utf8);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return repairUTF8(utf8);

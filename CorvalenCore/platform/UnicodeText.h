@@ -14,6 +14,8 @@ std::string repairUTF8(std::string_view text);
 
 // The key for text equality under canonical equivalence (NFC). ASCII passes through untouched.
 std::string textKey(std::string_view utf8);
+// True when textKey(utf8) is utf8 itself (well-formed and already NFC); no copy is made.
+bool isTextKey(std::string_view utf8);
 
 // Locale-independent (root locale) full Unicode lower-casing.
 std::string lowercased(std::string_view utf8);

@@ -300,10 +300,20 @@ std::optional<std::string> formatSerial(bool date1904, bool timeOnly, double ser
     // The 1904 system reaches past 9999-12-31 below the common bound, and a rounded second can
     // carry into 10000-01-01: neither is a date a workbook can show.
     if (date.y > 9999) return std::nullopt;
-    char buffer[32];
-    const int length = std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(date.y),
-                                     static_cast<long long>(date.m), static_cast<long long>(date.d));
-    out.append(buffer, static_cast<std::size_t>(length));
+    if (date.y >= 0 && date.m >= 1 && date.m <= 12 && date.d >= 1 && date.d <= 31) {
+        // yyyy-mm-dd by hand: this runs once per date cell of a converted sheet.
+        const auto digit = [](std::int64_t v) { return static_cast<char>('0' + v); };
+        const char text[10] = {digit(date.y / 1000),  digit(date.y / 100 % 10), digit(date.y / 10 % 10),
+                               digit(date.y % 10),    '-',
+                               digit(date.m / 10),    digit(date.m % 10),       '-',
+                               digit(date.d / 10),    digit(date.d % 10)};
+        out.append(text, sizeof text);
+    } else {
+        char buffer[32];
+        const int length = std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(date.y),
+                                         static_cast<long long>(date.m), static_cast<long long>(date.d));
+        out.append(buffer, static_cast<std::size_t>(length));
+    }
     if (seconds != 0) {
         out += ' ';
         appendTimeText(out, seconds);

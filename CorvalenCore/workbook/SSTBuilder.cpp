@@ -22,7 +22,7 @@ struct Key {
     std::string_view view;
 
     explicit Key(std::string_view item) {
-        if (isASCII(item)) {
+        if (UnicodeText::isTextKey(item)) {
             view = item;
         } else {
             owned = UnicodeText::textKey(item);
@@ -124,6 +124,31 @@ std::int64_t SSTBuilder::addText(std::string_view text) {
     scratch_.clear();
     SharedStrings::appendItemXML(scratch_, text);
     return add(scratch_);
+}
+
+void SSTBuilder::clearStaged() {
+    stagedBytes_.clear();
+    staged_.clear();
+}
+
+void SSTBuilder::stageText(std::string_view text) {
+    const std::size_t begin = stagedBytes_.size();
+    SharedStrings::appendItemXML(stagedBytes_, text);
+    const std::uint32_t hash = Key(std::string_view(stagedBytes_).substr(begin)).hash();
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    staged_.push_back({begin, stagedBytes_.size(), hash});
+}
+
+std::optional<std::int64_t> SSTBuilder::internStaged(std::size_t stagedNumber) {
+    const Staged& s = staged_[stagedNumber];
+    const std::string_view item = std::string_view(stagedBytes_).substr(s.begin, s.end - s.begin);
+    if (const std::optional<std::int64_t> found = find(item, s.hash)) {
+        ++references_;
+        return found;
+    }
+    if (addedCount() >= maxNew) return std::nullopt;
+    ++references_;
+    return insert(item, s.hash);
 }
 
 void SSTBuilder::write(Sink sink) const {

@@ -33,6 +33,12 @@ public:
     // The item's index, added when new, with no limit.
     std::int64_t add(std::string_view itemXML);
     std::int64_t addText(std::string_view text);
+    // A row's texts in two steps, so that the index slots of all of them are fetched from
+    // memory together: stageText makes the item XML and starts the fetch, internStaged then
+    // interns the staged items in the order they were staged, as internText would.
+    void clearStaged();
+    void stageText(std::string_view text);
+    std::optional<std::int64_t> internStaged(std::size_t stagedNumber);
 
     std::int64_t count() const;
     std::int64_t references() const { return references_; }
@@ -66,6 +72,12 @@ private:
     std::vector<std::uint64_t> slots_;
     std::int64_t references_ = 0;
     std::string scratch_; // the item XML of a text being interned
+    struct Staged {
+        std::size_t begin, end;
+        std::uint32_t hash;
+    };
+    std::string stagedBytes_;
+    std::vector<Staged> staged_;
 };
 
 } // namespace Corvalen

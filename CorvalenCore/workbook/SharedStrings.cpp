@@ -302,6 +302,9 @@ bool needsPreserve(std::string_view s) {
     if (isWhiteSpace(scalarAt(s, 0))) return true;
     // The first scalar of the last character.
     std::size_t last = s.size() - 1;
+    // An ASCII last byte other than white space ends a character whose first scalar is that byte
+    // or a prepended mark, neither of them white space; no grapheme scan is needed.
+    if (static_cast<unsigned char>(s[last]) < 0x80 && !isWhiteSpace(static_cast<char32_t>(s[last]))) return false;
     bool ascii = true;
     for (char c : s)
         if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
