@@ -98,10 +98,7 @@ public:
     explicit TextDecoder(std::string& scratchA, std::string& scratchB) : a_(scratchA), b_(scratchB) {}
 
     std::string_view decode(std::string_view raw, bool escapes) {
-        if (!isASCII(raw) && !UnicodeText::isValidUTF8(raw)) {
-            repaired_ = UnicodeText::repairUTF8(raw);
-            raw = repaired_;
-        }
+        raw = repaired(raw);
         if (XML::hasCarriageReturn(raw)) {
             spaced_.assign(raw);
             XML::normaliseLineEnds(spaced_);
@@ -111,10 +108,7 @@ public:
     }
 
     std::string_view decodeAttribute(std::string_view raw) {
-        if (!isASCII(raw) && !UnicodeText::isValidUTF8(raw)) {
-            repaired_ = UnicodeText::repairUTF8(raw);
-            raw = repaired_;
-        }
+        raw = repaired(raw);
         if (XML::hasAttributeSpace(raw)) {
             spaced_.assign(raw);
             XML::normaliseAttributeSpace(spaced_);
@@ -124,6 +118,12 @@ public:
     }
 
 private:
+    std::string_view repaired(std::string_view raw) {
+        if (isASCII(raw) || UnicodeText::isValidUTF8(raw)) return raw;
+        repaired_ = UnicodeText::repairUTF8(raw);
+        return repaired_;
+    }
+
     std::string_view decoded(std::string_view raw, bool escapes) {
         if (raw.find('&') != std::string_view::npos) {
             a_.clear();

@@ -519,15 +519,7 @@ def main():
     check_cancel(args.probe, work, [good, os.path.join(inputs_dir, cases[1].name)], failures)
     check_refusals(args.probe, work, good, failures)
 
-    for n in notes:
-        print(n)
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    print("converted workbooks read back with the decided types")
-    return 0
+    return harness.finish(failures, work, "converted workbooks read back with the decided types", notes)
 
 
 if __name__ == "__main__":

@@ -253,15 +253,7 @@ def main():
     check_openpyxl(path, failures)
     check_libreoffice(soffice, path, work, failures)
     check_validator(args.probe, work, failures, skipped)
-    for s in skipped:
-        print(s)
-    for f in failures:
-        print("FAIL:", f)
-    if failures:
-        return 1
-    shutil.rmtree(work, ignore_errors=True)
-    print("generated workbooks read back exactly")
-    return 0
+    return harness.finish(failures, work, "generated workbooks read back exactly", skipped)
 
 
 if __name__ == "__main__":

@@ -16,3 +16,17 @@ def arguments():
 def soffice():
     """LibreOffice's command, or None when it is not installed."""
     return shutil.which("soffice") or shutil.which("libreoffice")
+
+
+def finish(failures, work, success, remarks=()):
+    """Prints the remarks and failures; on success removes the work folder and says `success`.
+    The script's exit status."""
+    for remark in remarks:
+        print(remark)
+    for failure in failures:
+        print("FAIL:", failure)
+    if failures:
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    print(success)
+    return 0
