@@ -9,16 +9,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Corvalen {
 
 namespace {
 
-void appendCellStart(XMLWriter& w, std::int64_t column, std::int64_t row, std::int32_t style) {
+// The row number's digits, written once per row rather than once per cell.
+struct RowText {
+    char digits[20];
+    std::size_t size = 0;
+
+    explicit RowText(std::int64_t row) {
+        char scratch[20];
+        std::size_t at = sizeof scratch;
+        auto n = static_cast<std::uint64_t>(row);
+        do {
+            scratch[--at] = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        size = sizeof scratch - at;
+        std::memcpy(digits, scratch + at, size);
+    }
+    std::string_view view() const { return {digits, size}; }
+};
+
+void appendCellStart(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style) {
     std::string& b = w.buf;
     b.append("<c r=\"", 6);
     w.writeColumnLetters(column);
-    w.writeInt(row);
+    b.append(row.view());
     b.push_back('"');
     if (style != 0) {
         b.append(" s=\"", 4);
@@ -27,7 +47,7 @@ void appendCellStart(XMLWriter& w, std::int64_t column, std::int64_t row, std::i
     }
 }
 
-void appendInterned(XMLWriter& w, std::int64_t column, std::int64_t row, std::int32_t style, std::string_view text,
+void appendInterned(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
                     std::optional<std::int64_t> index) {
     appendCellStart(w, column, row, style);
     std::string& b = w.buf;
@@ -42,7 +62,7 @@ void appendInterned(XMLWriter& w, std::int64_t column, std::int64_t row, std::in
     }
 }
 
-void appendTextCell(XMLWriter& w, std::int64_t column, std::int64_t row, std::int32_t style, std::string_view text,
+void appendTextCell(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
                     GenCounters& counters, SSTBuilder& sst) {
     std::optional<std::string> cut = TextParsing::clampToCellLimit(text);
     if (cut) {
@@ -65,10 +85,10 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
         counters.rowsDropped += 1;
         return;
     }
-    const std::int64_t r = ++counters.rowsWritten;
+    const RowText r(++counters.rowsWritten);
     w.closePendingTag();
     w.buf.append("<row r=\"", 8);
-    w.writeInt(r);
+    w.buf.append(r.view());
     w.buf.push_back('"');
     w.pendingOpen = true;
     SSTBuilder& sst = workbook.sst;
@@ -104,7 +124,11 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
             }
             appendCellStart(w, c, r, cell.style);
             w.buf.append("><v>", 4);
-            w.buf.append(Cell::numberText(cell.number));
+            // Whole numbers within 1e15 are written as their integer, as numberText writes them.
+            if (cell.number == std::trunc(cell.number) && std::fabs(cell.number) < 1e15)
+                w.writeInt(static_cast<std::int64_t>(cell.number));
+            else
+                w.buf.append(Cell::numberText(cell.number));
             w.buf.append("</v></c>", 8);
             break;
         }

@@ -68,10 +68,29 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     const std::string_view text = loaded.text;
     const std::uint8_t delimiter = loaded.dialect.delimiter;
 
+    // One pass gathers the type evidence and the record count and measures the widths on the way;
+    // without inference, only a file that may need more than one sheet is read to its end.
     EvidencePass evidence;
-    if (options.inferTypes)
-        CSV::readRecords(text, delimiter, CSV::maxFieldBytes, control.isCancelled,
-                         [&](const CSVRecord& record) { gatherColumnEvidence(record, evidence); });
+    WidthPass widthPass;
+    bool widthsDone = false;
+    std::int64_t counted = 0;
+    const bool readToEnd = options.inferTypes || text.size() > countingThresholdBytes;
+    try {
+        CSV::readRecords(text, delimiter, CSV::maxFieldBytes, control.isCancelled, [&](const CSVRecord& record) {
+            if (options.inferTypes)
+                gatherColumnEvidence(record, evidence);
+            else if (counted > 0 || record.hasNonEmptyField())
+                ++counted;
+            if (widthsDone) return;
+            try {
+                measureColumnWidths(record, widthPass, options.autoFilter, options.inferTypes);
+            } catch (const Enough&) {
+                widthsDone = true;
+                if (!readToEnd) throw;
+            }
+        });
+    } catch (const Enough&) {
+    }
 
     std::int64_t dotColumns = 0, commaColumns = 0;
     for (const auto& e : evidence.evidence) {
@@ -91,13 +110,6 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
         rules.push_back(plans.back().rules);
     }
 
-    WidthPass widthPass;
-    try {
-        CSV::readRecords(text, delimiter, CSV::maxFieldBytes, control.isCancelled, [&](const CSVRecord& record) {
-            measureColumnWidths(record, widthPass, options.autoFilter, options.inferTypes);
-        });
-    } catch (const Enough&) {
-    }
     std::vector<double> widths;
     widths.reserve(widthPass.raw.size());
     for (const double raw : widthPass.raw) widths.push_back(columnWidth(raw));
@@ -118,17 +130,16 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     workbook->currentFile = fileName;
     ConvertedFormats formats = convertedFormats(*workbook);
 
-    std::int64_t count = 0;
-    if (options.inferTypes)
-        count = evidence.count;
-    else if (text.size() > countingThresholdBytes)
-        count = static_cast<std::int64_t>(CSV::countRecords(text, delimiter, CSV::maxFieldBytes, control.isCancelled));
+    const std::int64_t count = options.inferTypes ? evidence.count : counted;
     const std::int64_t dataRows = std::max<std::int64_t>(count - 1, 0);
     const std::int64_t sheetCount = dataRows == 0 ? 1 : (dataRows + dataRowsPerSheet - 1) / dataRowsPerSheet;
 
     const std::string base = UnicodeText::repairUTF8(input.filename().stem().string());
     std::string firstSheet;
     std::int64_t converted = 0, textsCut = 0, recordCount = 0;
+    // One reader runs through the file: each sheet goes on where the previous one stopped.
+    CSVReader reader(text, delimiter, CSV::maxFieldBytes, control.isCancelled);
+    std::size_t headerAt = 0;
     for (std::int64_t k = 0; k < sheetCount; ++k) {
         const std::string name = workbook->uniqueSheetName(k == 0 ? base : laterSheetStem(base, k));
         if (k == 0) firstSheet = name;
@@ -142,11 +153,13 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
         state.rules = &rules;
         state.converted = &converted;
         state.workbook = workbook;
+        state.headerAt = headerAt;
         const auto counts = workbook->addGeneratedSheet(
             name, widths, options.freezeHeader ? 1 : 0, options.autoFilter ? A1::maxRows : 0,
             [&](OutputWorkbook::RowCallback row) {
-                generateConvertedRows(text, delimiter, control.isCancelled, state, row);
+                generateConvertedRows(reader, text, delimiter, state, row);
             });
+        headerAt = state.headerAt;
         textsCut += counts.textsCut;
         recordCount = state.count;
         if (k >= 1)
@@ -216,7 +229,7 @@ OperationReport convertCSVToXLSX(const std::vector<std::filesystem::path>& input
                                  const CSVToXLSXOptions& options, const RunControl& control) {
     if (inputs.empty()) throw CorvalenError::invalidOptions("Add at least one CSV file.");
     OutputFiles::prepareFolder(folder);
-    RunState run{options, control, folder};
+    RunState run{options, control, folder, OperationReport{"CSV to XLSX"}, {}, {}, {}};
     try {
         return runAll(run, inputs);
     } catch (...) {

@@ -202,10 +202,20 @@ void convertedRowCells(const CSVRecord& record, ConvertedRows& state, OutputWork
     row(state.cells);
 }
 
-void generateConvertedRows(std::string_view utf8, std::uint8_t delimiter, const std::function<bool()>& isCancelled,
-                           ConvertedRows& state, OutputWorkbook::RowCallback row) {
-    CSV::readRecords(utf8, delimiter, CSV::maxFieldBytes, isCancelled,
-                     [&](const CSVRecord& record) { convertedRowCells(record, state, row); });
+void generateConvertedRows(CSVReader& reader, std::string_view utf8, std::uint8_t delimiter, ConvertedRows& state,
+                           OutputWorkbook::RowCallback row) {
+    CSVRecord record;
+    if (state.start > 0) {
+        CSVReader header(utf8.substr(state.headerAt), delimiter);
+        if (header.next(record)) convertedRowCells(record, state, row);
+        // The data records before this sheet's share went to the earlier sheets.
+        state.count = 1 + state.start;
+    }
+    while (state.count - 1 < state.end) {
+        if (!state.headerSeen) state.headerAt = reader.offset();
+        if (!reader.next(record)) break;
+        convertedRowCells(record, state, row);
+    }
 }
 
 } // namespace Corvalen

@@ -73,13 +73,16 @@ struct ConvertedRows {
     const std::vector<TextParsing::NumberRules>* rules = nullptr;
     std::int64_t* converted = nullptr; // values that became numbers or dates, per file
     OutputWorkbook* workbook = nullptr;
+    std::size_t headerAt = 0; // byte offset of the header record, once it was read
     std::vector<GenCell> cells; // reused row buffer
 };
 // Turns one record into at most one row. Throws tooLarge for a record of more than 16,384 fields
 // that this sheet takes.
 void convertedRowCells(const CSVRecord& record, ConvertedRows& state, OutputWorkbook::RowCallback row);
-// Reads the file's text once and hands every record to convertedRowCells.
-void generateConvertedRows(std::string_view utf8, std::uint8_t delimiter, const std::function<bool()>& isCancelled,
-                           ConvertedRows& state, OutputWorkbook::RowCallback row);
+// One sheet's rows: `reader` stands where the previous sheet of the file stopped (at the start
+// for the first); a later sheet first repeats the header read again from `state.headerAt`, then
+// every sheet takes data records until it holds its share or the text ends.
+void generateConvertedRows(CSVReader& reader, std::string_view utf8, std::uint8_t delimiter, ConvertedRows& state,
+                           OutputWorkbook::RowCallback row);
 
 } // namespace Corvalen
