@@ -194,6 +194,32 @@ TEST_F(ConvertedCells, AnOverwideRecordFailsOnlyOnTheSheetThatTakesIt) {
     }
 }
 
+// Sheets of two data rows show how one reader is shared: each sheet repeats the header (even one
+// with a quoted line break after leading empty lines) and goes on where the last one stopped.
+TEST_F(ConvertedCells, EachSheetRepeatsTheHeaderAndGoesOnWhereTheLastStopped) {
+    options.inferTypes = false;
+    const std::string csv = "\n,\n\"Na\nme\",Qty\na,1\n\nc,3\nd,4\n";
+    CSVReader reader(csv, ',');
+    std::size_t headerAt = 0;
+    std::vector<std::vector<std::string>> sheets;
+    for (std::int64_t k = 0; k < 3; ++k) {
+        ConvertedRows state = rowsState(2 * k, 2 * (k + 1));
+        state.headerAt = headerAt;
+        std::vector<std::string> rows;
+        generateConvertedRows(reader, csv, ',', state, [&](std::span<const GenCell> row) {
+            std::string line;
+            for (const GenCell& cell : row) line += std::string(cell.text) + "|";
+            rows.push_back(line);
+        });
+        headerAt = state.headerAt;
+        sheets.push_back(rows);
+        EXPECT_EQ(state.count, std::min<std::int64_t>(1 + 2 * (k + 1), 5)) << k;
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"Na\nme|Qty|", "a|1|", ""}, {"Na\nme|Qty|", "c|3|", "d|4|"}, {"Na\nme|Qty|"}};
+    EXPECT_EQ(sheets, expected);
+}
+
 TEST(ConvertedPasses, EvidenceSkipsLeadingEmptyLinesAndSeesEveryLaterRecord) {
     EvidencePass pass;
     eachRecord("\n,,\nName,,Amount\n1,,2\n\nx\n", [&](const CSVRecord& r) { gatherColumnEvidence(r, pass); });
