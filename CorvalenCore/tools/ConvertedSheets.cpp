@@ -187,19 +187,21 @@ void convertedRowCells(const CSVRecord& record, ConvertedRows& state, OutputWork
         throw CorvalenError::tooLarge(state.fileName + " has a row with " + std::to_string(record.fieldCount()) +
                                       " columns and Excel's limit is 16,384 columns. Check the delimiter and the file.");
     const CSVToXLSXOptions& options = *state.options;
-    state.cells.clear();
+    // The row buffer only grows; this row uses its first record.size() cells.
+    if (state.cells.size() < record.size()) state.cells.resize(record.size());
+    GenCell* const cells = state.cells.data();
     for (std::size_t j = 0; j < record.size(); ++j) {
         const std::string_view text = record[j];
         if (text.empty())
-            state.cells.push_back(GenCell::blank());
+            cells[j] = GenCell::blank();
         else if (header)
-            state.cells.push_back(GenCell::ofText(text, options.boldHeader ? state.formats->xf[ConvertedFormats::bold] : 0));
+            cells[j] = GenCell::ofText(text, options.boldHeader ? state.formats->xf[ConvertedFormats::bold] : 0);
         else if (!options.inferTypes)
-            state.cells.push_back(GenCell::ofText(text, 0));
+            cells[j] = GenCell::ofText(text, 0);
         else
-            state.cells.push_back(inferredCell(text, j, state));
+            cells[j] = inferredCell(text, j, state);
     }
-    row(state.cells);
+    row(std::span<const GenCell>(cells, record.size()));
 }
 
 void generateConvertedRows(CSVReader& reader, std::string_view utf8, std::uint8_t delimiter, ConvertedRows& state,
