@@ -15,6 +15,61 @@ namespace Corvalen {
 
 namespace {
 
+// A cell's markup outside its text is built in a small buffer and appended at once: a string
+// append per piece costs more than the bytes.
+class CellMarkup {
+public:
+    void put(std::string_view s) {
+        std::memcpy(p_, s.data(), s.size());
+        p_ += s.size();
+    }
+    void putInt(std::uint64_t n) {
+        char scratch[20];
+        char* at = scratch + sizeof scratch;
+        do {
+            *--at = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        put(std::string_view(at, static_cast<std::size_t>(scratch + sizeof scratch - at)));
+    }
+    void putSigned(std::int64_t n) {
+        if (n < 0) *p_++ = '-';
+        putInt(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
+    }
+    void putColumn(std::int64_t column) {
+        if (column <= 26) {
+            *p_++ = static_cast<char>('A' + column - 1);
+            return;
+        }
+        char scratch[4];
+        char* at = scratch + sizeof scratch;
+        for (std::int64_t n = column; n > 0; n = (n - 1) / 26) *--at = static_cast<char>('A' + (n - 1) % 26);
+        put(std::string_view(at, static_cast<std::size_t>(scratch + sizeof scratch - at)));
+    }
+    // The start of a cell up to its type attribute: <c r="B12" s="3"
+    void start(std::int64_t column, std::string_view row, std::int32_t style) {
+        put("<c r=\"");
+        putColumn(column);
+        put(row);
+        *p_++ = '"';
+        if (style != 0) {
+            put(" s=\"");
+            putSigned(style);
+            *p_++ = '"';
+        }
+    }
+    void appendTo(std::string& out) {
+        out.append(bytes_, static_cast<std::size_t>(p_ - bytes_));
+        p_ = bytes_;
+    }
+
+private:
+    // Column letters (3), the row's and the style's digits (20 each), one number text (at most 32)
+    // and the fixed markup fit.
+    char bytes_[160];
+    char* p_ = bytes_;
+};
+
 // The row number's digits, written once per row rather than once per cell.
 struct RowText {
     char digits[20];
@@ -34,32 +89,37 @@ struct RowText {
     std::string_view view() const { return {digits, size}; }
 };
 
-void appendCellStart(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style) {
-    std::string& b = w.buf;
-    b.append("<c r=\"", 6);
-    w.writeColumnLetters(column);
-    b.append(row.view());
-    b.push_back('"');
-    if (style != 0) {
-        b.append(" s=\"", 4);
-        w.writeInt(style);
-        b.push_back('"');
+void appendInterned(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
+                    std::optional<std::int64_t> index) {
+    CellMarkup m;
+    m.start(column, row.view(), style);
+    if (index) {
+        m.put(" t=\"s\"><v>");
+        m.putSigned(*index);
+        m.put("</v></c>");
+        m.appendTo(w.buf);
+    } else {
+        m.put(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
+        m.appendTo(w.buf);
+        w.writeCellText(text);
+        w.buf.append("</t></is></c>", 13);
     }
 }
 
-void appendInterned(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
-                    std::optional<std::int64_t> index) {
-    appendCellStart(w, column, row, style);
-    std::string& b = w.buf;
-    if (index) {
-        b.append(" t=\"s\"><v>", 10);
-        w.writeInt(*index);
-        b.append("</v></c>", 8);
-    } else {
-        b.append(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
-        w.writeCellText(text);
-        b.append("</t></is></c>", 13);
+void appendNumberCell(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, double number) {
+    CellMarkup m;
+    m.start(column, row.view(), style);
+    m.put("><v>");
+    // Whole numbers within 1e15 are written as their integer, as numberText writes them.
+    if (number == std::trunc(number) && std::fabs(number) < 1e15)
+        m.putSigned(static_cast<std::int64_t>(number));
+    else {
+        const std::string text = Cell::numberText(number);
+        m.appendTo(w.buf);
+        w.buf.append(text);
     }
+    m.put("</v></c>");
+    m.appendTo(w.buf);
 }
 
 void appendTextCell(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
@@ -122,14 +182,7 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
                 appendTextCell(w, c, r, cell.style, Cell::numberText(cell.number), counters, sst);
                 break;
             }
-            appendCellStart(w, c, r, cell.style);
-            w.buf.append("><v>", 4);
-            // Whole numbers within 1e15 are written as their integer, as numberText writes them.
-            if (cell.number == std::trunc(cell.number) && std::fabs(cell.number) < 1e15)
-                w.writeInt(static_cast<std::int64_t>(cell.number));
-            else
-                w.buf.append(Cell::numberText(cell.number));
-            w.buf.append("</v></c>", 8);
+            appendNumberCell(w, c, r, cell.style, cell.number);
             break;
         }
     }
