@@ -1,6 +1,8 @@
-// Number and date recognition over a generated mix of CSV-like fields, on one core (thread CPU
-// time, best of five), beside strtod and std::from_chars on the same number fields.
+// Number and date recognition over a generated mix of CSV-like fields and over the fields of the
+// CSV sample (evidence, then the readings the converter makes), on one core (thread CPU time, best
+// of five), beside a bare byte loop over the sample and strtod and std::from_chars on the number fields.
 
+#include "support/CSVSample.h"
 #include "text/TextParsing.h"
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <new>
 #include <random>
 #include <string>
@@ -107,6 +110,49 @@ Fields generate(std::size_t count) {
     return f;
 }
 
+// The fields of the CSV sample by column, without the header row, quotes removed.
+struct SampleColumns {
+    std::deque<std::string> store; // elements never move, so the views stay valid
+    std::vector<std::vector<std::string_view>> columns;
+    std::size_t fields = 0;
+};
+
+SampleColumns sampleColumns(std::size_t bytes) {
+    const std::string csv = BenchSupport::sampleCSV(bytes);
+    SampleColumns out;
+    std::string field;
+    std::size_t column = 0;
+    bool header = true;
+    auto endField = [&] {
+        if (!header && !field.empty()) {
+            if (out.columns.size() <= column) out.columns.resize(column + 1);
+            out.columns[column].push_back(out.store.emplace_back(field));
+            ++out.fields;
+        }
+        field.clear();
+    };
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (c == '"') {
+            for (++i; i < csv.size(); ++i) {
+                if (csv[i] != '"') field += csv[i];
+                else if (i + 1 < csv.size() && csv[i + 1] == '"') field += csv[++i];
+                else break;
+            }
+        } else if (c == ',') {
+            endField();
+            ++column;
+        } else if (c == '\n') {
+            endField();
+            column = 0;
+            header = false;
+        } else {
+            field += c;
+        }
+    }
+    return out;
+}
+
 // Runs `pass` several times; returns the best fields per second and the allocations of the last run.
 template <typename Pass>
 std::pair<double, std::size_t> measure(std::size_t fields, Pass pass) {
@@ -152,6 +198,47 @@ int main() {
         for (std::string_view text : f.all) evidence.observe(text);
         sink = static_cast<double>(evidence.plainCells);
     }), f.all.size());
+
+    const SampleColumns sample = sampleColumns(20'000'000);
+    std::printf("\n%zu fields of the CSV sample in %zu columns\n", sample.fields, sample.columns.size());
+    std::vector<ColumnPlan> plans;
+    for (const auto& column : sample.columns) {
+        ColumnEvidence evidence;
+        for (std::string_view text : column) evidence.observe(text);
+        plans.push_back(planColumn(evidence, 0, 0, std::nullopt, false, "Column A"));
+    }
+    report("ours: column evidence, observe (sample)", measure(sample.fields, [&] {
+        std::int64_t total = 0;
+        for (const auto& column : sample.columns) {
+            ColumnEvidence evidence;
+            for (std::string_view text : column) evidence.observe(text);
+            total += evidence.plainCells + evidence.unreadCells;
+        }
+        sink = static_cast<double>(total);
+    }), sample.fields);
+    report("ours: duration, number, else date (sample)", measure(sample.fields, [&] {
+        double total = 0;
+        for (std::size_t j = 0; j < sample.columns.size(); ++j) {
+            const ColumnPlan& plan = plans[j];
+            for (std::string_view text : sample.columns[j]) {
+                if (plan.rules.durationsAreTimes)
+                    if (const auto d = parseDuration(text)) {
+                        total += d->days;
+                        continue;
+                    }
+                if (const auto n = parseNumber(text, plan.mark, plan.rules)) total += n->value;
+                else if (parseDate(text)) total += 1;
+            }
+        }
+        sink = total;
+    }), sample.fields);
+    report("floor: sum of the bytes (sample)", measure(sample.fields, [&] {
+        std::size_t total = 0;
+        for (const auto& column : sample.columns)
+            for (std::string_view text : column)
+                for (const char c : text) total += static_cast<unsigned char>(c);
+        sink = static_cast<double>(total);
+    }), sample.fields);
 
     std::printf("\n");
     report("ours: parseNumber (number fields)", measure(f.numbers.size(), [&] {

@@ -166,8 +166,12 @@ std::optional<ParsedDate> monthDayYearForm(std::string_view s) {
     return ExactDate{y, *m, d, 0};
 }
 
+// Every form holds only ASCII and ends in a digit or the "Z" of a time zone, so any other byte
+// fails here as it would in the forms.
 std::optional<ParsedDate> parseTrimmedASCII(std::string_view s) {
     if (s.size() < 6 || s.size() > 30) return std::nullopt;
+    const char last = s.back();
+    if (!isASCIIDigit(static_cast<unsigned char>(last)) && last != 'Z') return std::nullopt;
     const char first = s[0];
     if (isASCIIDigit(static_cast<unsigned char>(first))) {
         std::size_t leading = 0;
@@ -215,12 +219,14 @@ std::string plainNumberText(double value) {
 } // namespace
 
 std::optional<ParsedDate> parseDate(std::string_view text) {
-    if (TextScan::isASCII(text)) {
-        std::size_t begin = 0, end = text.size();
-        while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-        while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    if (begin == end) return std::nullopt;
+    // Between ASCII ends no other space separator can be trimmed, and the forms refuse the
+    // non-ASCII bytes inside, so the text needs no scan for them.
+    if (static_cast<unsigned char>(text[begin]) < 0x80 && static_cast<unsigned char>(text[end - 1]) < 0x80)
         return parseTrimmedASCII(text.substr(begin, end - begin));
-    }
     // The forms hold ASCII only, so other text can be a date only once its space separators are gone.
     const std::string_view trimmed = TextScan::trimWhiteSpace(text);
     if (!TextScan::isASCII(trimmed)) return std::nullopt;

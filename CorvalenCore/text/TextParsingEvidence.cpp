@@ -150,6 +150,11 @@ std::int64_t classSum(const ColumnEvidence& e) {
 
 void ColumnEvidence::classify(std::string_view value) {
     const std::string_view head = value.substr(0, std::min(value.size(), countedBytes));
+    // Words and free text: every class below needs a digit.
+    if (!TextScan::hasASCIIDigit(head)) {
+        if (std::any_of(head.begin(), head.end(), [](char c) { return c != ' ' && c != '\t'; })) anyText = true;
+        return;
+    }
     const ByteCounts n = countBytes(head);
     if (!n.anyNonSpace) return;
     anyText = true;
@@ -238,7 +243,7 @@ void ColumnEvidence::classify(std::string_view value) {
     if (n.other > 0 && (n.dollar || (!TextScan::isASCII(value) && (value.find("\u20AC") != std::string_view::npos ||
                                                                   value.find("\u00A3") != std::string_view::npos))))
         ++amountCells;
-    if (!NumberDecorations::strip(value).text.empty() && mightBeNumber(value)) ++plainCells;
+    if (mightBeNumber(value) && !NumberDecorations::strip(value).text.empty()) ++plainCells;
 }
 
 void ColumnEvidence::observe(std::string_view value) {
@@ -266,7 +271,7 @@ void ColumnEvidence::observe(std::string_view value) {
 
     if (codeCells + ipCells > codesBefore && !firstCode) firstCode = firstCharacters(value, sampleCharacters);
 
-    if (classSum(*this) != classesBefore || std::none_of(value.begin(), value.end(), isDigitByte)) return;
+    if (classSum(*this) != classesBefore || !TextScan::hasASCIIDigit(value)) return;
     NumberRules lenient;
     lenient.parenSingleDigitIsNegative = true;
     lenient.longDigitsAreNumbers = true;
