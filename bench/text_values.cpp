@@ -5,12 +5,12 @@
 #include "support/CSVSample.h"
 #include "text/TextParsing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <new>
 #include <random>
 #include <string>
@@ -110,24 +110,26 @@ Fields generate(std::size_t count) {
     return f;
 }
 
-// The fields of the CSV sample by column, without the header row, quotes removed.
-struct SampleColumns {
-    std::deque<std::string> store; // elements never move, so the views stay valid
-    std::vector<std::vector<std::string_view>> columns;
-    std::size_t fields = 0;
+// The non-empty fields of the CSV sample in file order, without the header row and quotes, laid out
+// one after another as the reader hands them over.
+struct SampleFields {
+    std::string buffer;
+    std::vector<std::pair<std::size_t, std::string_view>> fields; // column, text
+    std::size_t columns = 0;
 };
 
-SampleColumns sampleColumns(std::size_t bytes) {
+SampleFields sampleFields(std::size_t bytes) {
     const std::string csv = BenchSupport::sampleCSV(bytes);
-    SampleColumns out;
+    SampleFields out;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // column, length
     std::string field;
     std::size_t column = 0;
     bool header = true;
     auto endField = [&] {
         if (!header && !field.empty()) {
-            if (out.columns.size() <= column) out.columns.resize(column + 1);
-            out.columns[column].push_back(out.store.emplace_back(field));
-            ++out.fields;
+            spans.emplace_back(column, field.size());
+            out.buffer += field;
+            out.columns = std::max(out.columns, column + 1);
         }
         field.clear();
     };
@@ -149,6 +151,11 @@ SampleColumns sampleColumns(std::size_t bytes) {
         } else {
             field += c;
         }
+    }
+    std::size_t at = 0;
+    for (const auto& [j, length] : spans) {
+        out.fields.emplace_back(j, std::string_view(out.buffer).substr(at, length));
+        at += length;
     }
     return out;
 }
@@ -199,46 +206,40 @@ int main() {
         sink = static_cast<double>(evidence.plainCells);
     }), f.all.size());
 
-    const SampleColumns sample = sampleColumns(20'000'000);
-    std::printf("\n%zu fields of the CSV sample in %zu columns\n", sample.fields, sample.columns.size());
+    const SampleFields sample = sampleFields(20'000'000);
+    const std::size_t sampleCount = sample.fields.size();
+    std::printf("\n%zu fields of the CSV sample in %zu columns\n", sampleCount, sample.columns);
     std::vector<ColumnPlan> plans;
-    for (const auto& column : sample.columns) {
-        ColumnEvidence evidence;
-        for (std::string_view text : column) evidence.observe(text);
-        plans.push_back(planColumn(evidence, 0, 0, std::nullopt, false, "Column A"));
+    {
+        std::vector<ColumnEvidence> evidence(sample.columns);
+        for (const auto& [j, text] : sample.fields) evidence[j].observe(text);
+        for (const ColumnEvidence& e : evidence) plans.push_back(planColumn(e, 0, 0, std::nullopt, false, "Column A"));
     }
-    report("ours: column evidence, observe (sample)", measure(sample.fields, [&] {
-        std::int64_t total = 0;
-        for (const auto& column : sample.columns) {
-            ColumnEvidence evidence;
-            for (std::string_view text : column) evidence.observe(text);
-            total += evidence.plainCells + evidence.unreadCells;
-        }
-        sink = static_cast<double>(total);
-    }), sample.fields);
-    report("ours: duration, number, else date (sample)", measure(sample.fields, [&] {
+    report("ours: column evidence, observe (sample)", measure(sampleCount, [&] {
+        std::vector<ColumnEvidence> evidence(sample.columns);
+        for (const auto& [j, text] : sample.fields) evidence[j].observe(text);
+        sink = static_cast<double>(evidence[0].plainCells);
+    }), sampleCount);
+    report("ours: duration, number, else date (sample)", measure(sampleCount, [&] {
         double total = 0;
-        for (std::size_t j = 0; j < sample.columns.size(); ++j) {
+        for (const auto& [j, text] : sample.fields) {
             const ColumnPlan& plan = plans[j];
-            for (std::string_view text : sample.columns[j]) {
-                if (plan.rules.durationsAreTimes)
-                    if (const auto d = parseDuration(text)) {
-                        total += d->days;
-                        continue;
-                    }
-                if (const auto n = parseNumber(text, plan.mark, plan.rules)) total += n->value;
-                else if (parseDate(text)) total += 1;
-            }
+            if (plan.rules.durationsAreTimes)
+                if (const auto d = parseDuration(text)) {
+                    total += d->days;
+                    continue;
+                }
+            if (const auto n = parseNumber(text, plan.mark, plan.rules)) total += n->value;
+            else if (parseDate(text)) total += 1;
         }
         sink = total;
-    }), sample.fields);
-    report("floor: sum of the bytes (sample)", measure(sample.fields, [&] {
+    }), sampleCount);
+    report("floor: sum of the bytes (sample)", measure(sampleCount, [&] {
         std::size_t total = 0;
-        for (const auto& column : sample.columns)
-            for (std::string_view text : column)
-                for (const char c : text) total += static_cast<unsigned char>(c);
+        for (const auto& [j, text] : sample.fields)
+            for (const char c : text) total += static_cast<unsigned char>(c);
         sink = static_cast<double>(total);
-    }), sample.fields);
+    }), sampleCount);
 
     std::printf("\n");
     report("ours: parseNumber (number fields)", measure(f.numbers.size(), [&] {
