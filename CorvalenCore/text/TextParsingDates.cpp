@@ -15,7 +15,7 @@ using TextScan::isASCIIDigit;
 
 // Reads one to `maxDigits` ASCII digits at `i` (as many as there are); false when there are none.
 // Greedy reading is exact for the date forms: every run of digits is followed by a non-digit.
-bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits, std::int64_t& value,
+[[gnu::always_inline]] inline bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits, std::int64_t& value,
                 std::size_t& count) {
     value = 0;
     count = 0;
@@ -25,6 +25,12 @@ bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits, std::
         ++i;
     }
     return count > 0;
+}
+
+bool isDigitRun(std::string_view s, std::size_t at, std::size_t count) {
+    for (std::size_t k = at; k < at + count; ++k)
+        if (!isASCIIDigit(static_cast<unsigned char>(s[k]))) return false;
+    return true;
 }
 
 bool isDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
@@ -173,6 +179,16 @@ std::optional<ParsedDate> parseTrimmedASCII(std::string_view s) {
     const char last = s.back();
     if (!isASCIIDigit(static_cast<unsigned char>(last)) && last != 'Z') return std::nullopt;
     const char first = s[0];
+    if (s.size() == 10 && isDigitRun(s, 0, 4) && isDateSeparator(s[4]) && isDigitRun(s, 5, 2) &&
+        isDateSeparator(s[7]) && isDigitRun(s, 8, 2)) {
+        // yyyy-mm-dd, the usual form, read in place as isoForm reads it.
+        auto number = [&](std::size_t at, std::size_t count) {
+            std::int64_t v = 0;
+            for (std::size_t k = at; k < at + count; ++k) v = v * 10 + (s[k] - '0');
+            return v;
+        };
+        return ExactDate{number(0, 4), number(5, 2), number(8, 2), 0};
+    }
     if (isASCIIDigit(static_cast<unsigned char>(first))) {
         std::size_t leading = 0;
         while (leading < s.size() && isASCIIDigit(static_cast<unsigned char>(s[leading]))) ++leading;
