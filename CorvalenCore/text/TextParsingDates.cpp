@@ -88,7 +88,7 @@ bool readTime(std::string_view s, std::size_t& i, double& time) {
 }
 
 // Form 1: yyyy-m-d, optional time, optional "Z".
-std::optional<ParsedDate> isoForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> isoForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t y, m, d;
     if (!readDigits(s, i, 4, y, count) || count != 4) return std::nullopt;
@@ -106,7 +106,7 @@ std::optional<ParsedDate> isoForm(std::string_view s) {
 }
 
 // Form 2: a/b/yy or a/b/yyyy, optional time.
-std::optional<ParsedDate> numericForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> numericForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t a, b, y;
     if (!readDigits(s, i, 2, a, count)) return std::nullopt;
@@ -135,7 +135,7 @@ bool readMonthName(std::string_view s, std::size_t& i, std::string_view& name) {
 }
 
 // Form 3: "12 Mar 2026", "12-Mar-26", "1 Sept. 2026", "12 March, 2026".
-std::optional<ParsedDate> dayMonthYearForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> dayMonthYearForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t d, y;
     if (!readDigits(s, i, 2, d, count)) return std::nullopt;
@@ -154,7 +154,7 @@ std::optional<ParsedDate> dayMonthYearForm(std::string_view s) {
 }
 
 // Form 4: "Mar 12, 2026", "March 12 2026", "Sept. 5, 2026".
-std::optional<ParsedDate> monthDayYearForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> monthDayYearForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t d, y;
     std::string_view name;
@@ -173,8 +173,8 @@ std::optional<ParsedDate> monthDayYearForm(std::string_view s) {
 }
 
 // Every form holds only ASCII and ends in a digit or the "Z" of a time zone, so any other byte
-// fails here as it would in the forms.
-std::optional<ParsedDate> parseTrimmedASCII(std::string_view s) {
+// fails here as it would in the forms. The forms stay out of line: most values never reach one.
+inline std::optional<ParsedDate> parseTrimmedASCII(std::string_view s) {
     if (s.size() < 6 || s.size() > 30) return std::nullopt;
     const char last = s.back();
     if (!isASCIIDigit(static_cast<unsigned char>(last)) && last != 'Z') return std::nullopt;

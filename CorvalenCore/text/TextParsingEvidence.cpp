@@ -5,6 +5,8 @@
 #include "text/TextScan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace Corvalen::TextParsing {
 
@@ -122,21 +124,42 @@ struct ByteCounts {
     char firstNonSpace = 0;
 };
 
+// One byte lane per count: the head is at most 60 bytes, so no lane overflows into the next.
+enum Lane { digitLane, spaceLane, separatorLane, signLane, openParenLane, otherLane, dollarLane };
+
+constexpr std::uint64_t lane(Lane l) { return std::uint64_t{1} << (8 * l); }
+
+constexpr std::array<std::uint64_t, 256> byteLanes = [] {
+    std::array<std::uint64_t, 256> lanes{};
+    for (int c = 0; c < 256; ++c) lanes[c] = lane(otherLane);
+    for (int c = '0'; c <= '9'; ++c) lanes[c] = lane(digitLane);
+    lanes[' '] = lanes['\t'] = lane(spaceLane);
+    lanes[','] = lanes['.'] = lane(separatorLane);
+    lanes['+'] = lanes['-'] = lane(signLane);
+    lanes['('] = lane(openParenLane);
+    lanes[')'] = 0;
+    lanes['$'] = lane(otherLane) | lane(dollarLane);
+    return lanes;
+}();
+
 ByteCounts countBytes(std::string_view head) {
+    static_assert(countedBytes < 256);
+    std::uint64_t sums = 0;
+    for (const char ch : head) sums += byteLanes[static_cast<unsigned char>(ch)];
+    auto count = [&](Lane l) { return static_cast<std::size_t>((sums >> (8 * l)) & 0xFF); };
     ByteCounts counts;
-    for (const char ch : head) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (isASCIIDigit(c)) ++counts.digits;
-        else if (c == ' ' || c == '\t') ++counts.spaces;
-        else if (c == ',' || c == '.') ++counts.separators;
-        else if (c == '+' || c == '-') ++counts.signs;
-        else if (c == '(') counts.openParen = true;
-        else if (c != ')') ++counts.other;
-        if (c == '$') counts.dollar = true;
-        if (!counts.anyNonSpace && c != ' ' && c != '\t') {
-            counts.anyNonSpace = true;
-            counts.firstNonSpace = ch;
-        }
+    counts.digits = count(digitLane);
+    counts.spaces = count(spaceLane);
+    counts.separators = count(separatorLane);
+    counts.signs = count(signLane);
+    counts.other = count(otherLane);
+    counts.openParen = count(openParenLane) > 0;
+    counts.dollar = count(dollarLane) > 0;
+    std::size_t k = 0;
+    while (k < head.size() && (head[k] == ' ' || head[k] == '\t')) ++k;
+    if (k < head.size()) {
+        counts.anyNonSpace = true;
+        counts.firstNonSpace = head[k];
     }
     return counts;
 }
@@ -271,7 +294,8 @@ void ColumnEvidence::observe(std::string_view value) {
 
     if (codeCells + ipCells > codesBefore && !firstCode) firstCode = firstCharacters(value, sampleCharacters);
 
-    if (classSum(*this) != classesBefore || !TextScan::hasASCIIDigit(value)) return;
+    // A date is read whatever the number readings say.
+    if (date || classSum(*this) != classesBefore || !TextScan::hasASCIIDigit(value)) return;
     NumberRules lenient;
     lenient.parenSingleDigitIsNegative = true;
     lenient.longDigitsAreNumbers = true;
