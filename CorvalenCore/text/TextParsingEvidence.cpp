@@ -307,20 +307,32 @@ void ColumnEvidence::observe(std::string_view value) {
 }
 
 SeparatorReading readSeparators(std::string_view value) {
-    if (!mightBeNumber(value)) return SeparatorReading::none;
+    // Digits, signs and separators only: such text might be a number exactly when it holds a digit,
+    // and the stripper would leave it as it is.
+    bool plainBytes = true, anyDigit = false;
+    for (const char c : value) {
+        if (isDigitByte(c)) anyDigit = true;
+        else if (c != '+' && c != ',' && c != '-' && c != '.') {
+            plainBytes = false;
+            break;
+        }
+    }
     std::string_view bytes = value;
-    const bool plainBytes = std::all_of(value.begin(), value.end(), [](char c) {
-        return isDigitByte(c) || c == '+' || c == ',' || c == '-' || c == '.';
-    });
-    if (!plainBytes) bytes = NumberDecorations::strip(value).text;
+    if (plainBytes) {
+        if (!anyDigit) return SeparatorReading::none;
+    } else {
+        if (!mightBeNumber(value)) return SeparatorReading::none;
+        bytes = NumberDecorations::strip(value).text;
+    }
     if (bytes.empty()) return SeparatorReading::none;
     if (bytes[0] == '+' || bytes[0] == '-') bytes.remove_prefix(1);
     if (bytes.empty() || !isDigitByte(bytes[0])) return SeparatorReading::none;
-    if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return isDigitByte(c) || c == '.' || c == ','; }))
-        return SeparatorReading::none;
-
-    const auto dots = std::count(bytes.begin(), bytes.end(), '.');
-    const auto commas = std::count(bytes.begin(), bytes.end(), ',');
+    std::ptrdiff_t dots = 0, commas = 0;
+    for (const char c : bytes) {
+        if (c == '.') ++dots;
+        else if (c == ',') ++commas;
+        else if (!isDigitByte(c)) return SeparatorReading::none;
+    }
     if (dots == 0 && commas == 0) return SeparatorReading::none;
 
     if (dots > 0 && commas > 0) {
