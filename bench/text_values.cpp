@@ -1,8 +1,11 @@
-// Number and date recognition over a generated mix of CSV-like fields, on one core (thread CPU
-// time, best of five), beside strtod and std::from_chars on the same number fields.
+// Number and date recognition over a generated mix of CSV-like fields and over the fields of the
+// CSV sample (evidence, then the readings the converter makes), on one core (thread CPU time, best
+// of five), beside a bare byte loop over the sample and strtod and std::from_chars on the number fields.
 
+#include "support/CSVSample.h"
 #include "text/TextParsing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <ctime>
@@ -107,6 +110,56 @@ Fields generate(std::size_t count) {
     return f;
 }
 
+// The non-empty fields of the CSV sample in file order, without the header row and quotes, laid out
+// one after another as the reader hands them over.
+struct SampleFields {
+    std::string buffer;
+    std::vector<std::pair<std::size_t, std::string_view>> fields; // column, text
+    std::size_t columns = 0;
+};
+
+SampleFields sampleFields(std::size_t bytes) {
+    const std::string csv = BenchSupport::sampleCSV(bytes);
+    SampleFields out;
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // column, length
+    std::string field;
+    std::size_t column = 0;
+    bool header = true;
+    auto endField = [&] {
+        if (!header && !field.empty()) {
+            spans.emplace_back(column, field.size());
+            out.buffer += field;
+            out.columns = std::max(out.columns, column + 1);
+        }
+        field.clear();
+    };
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (c == '"') {
+            for (++i; i < csv.size(); ++i) {
+                if (csv[i] != '"') field += csv[i];
+                else if (i + 1 < csv.size() && csv[i + 1] == '"') field += csv[++i];
+                else break;
+            }
+        } else if (c == ',') {
+            endField();
+            ++column;
+        } else if (c == '\n') {
+            endField();
+            column = 0;
+            header = false;
+        } else {
+            field += c;
+        }
+    }
+    std::size_t at = 0;
+    for (const auto& [j, length] : spans) {
+        out.fields.emplace_back(j, std::string_view(out.buffer).substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
 // Runs `pass` several times; returns the best fields per second and the allocations of the last run.
 template <typename Pass>
 std::pair<double, std::size_t> measure(std::size_t fields, Pass pass) {
@@ -152,6 +205,41 @@ int main() {
         for (std::string_view text : f.all) evidence.observe(text);
         sink = static_cast<double>(evidence.plainCells);
     }), f.all.size());
+
+    const SampleFields sample = sampleFields(20'000'000);
+    const std::size_t sampleCount = sample.fields.size();
+    std::printf("\n%zu fields of the CSV sample in %zu columns\n", sampleCount, sample.columns);
+    std::vector<ColumnPlan> plans;
+    {
+        std::vector<ColumnEvidence> evidence(sample.columns);
+        for (const auto& [j, text] : sample.fields) evidence[j].observe(text);
+        for (const ColumnEvidence& e : evidence) plans.push_back(planColumn(e, 0, 0, std::nullopt, false, "Column A"));
+    }
+    report("ours: column evidence, observe (sample)", measure(sampleCount, [&] {
+        std::vector<ColumnEvidence> evidence(sample.columns);
+        for (const auto& [j, text] : sample.fields) evidence[j].observe(text);
+        sink = static_cast<double>(evidence[0].plainCells);
+    }), sampleCount);
+    report("ours: duration, number, else date (sample)", measure(sampleCount, [&] {
+        double total = 0;
+        for (const auto& [j, text] : sample.fields) {
+            const ColumnPlan& plan = plans[j];
+            if (plan.rules.durationsAreTimes)
+                if (const auto d = parseDuration(text)) {
+                    total += d->days;
+                    continue;
+                }
+            if (const auto n = parseNumber(text, plan.mark, plan.rules)) total += n->value;
+            else if (parseDate(text)) total += 1;
+        }
+        sink = total;
+    }), sampleCount);
+    report("floor: sum of the bytes (sample)", measure(sampleCount, [&] {
+        std::size_t total = 0;
+        for (const auto& [j, text] : sample.fields)
+            for (const char c : text) total += static_cast<unsigned char>(c);
+        sink = static_cast<double>(total);
+    }), sampleCount);
 
     std::printf("\n");
     report("ours: parseNumber (number fields)", measure(f.numbers.size(), [&] {

@@ -45,6 +45,9 @@ void checkNumber(std::string_view text) {
                 require(!Corvalen::NumberReading::fullReading(text, mark, rules));
             }
     }
+    // The one-pass test agrees with the two it stands for.
+    require(Corvalen::NumberReading::worthFullReading(text) ==
+            (mightBeNumber(text) && !Corvalen::NumberReading::cannotBeNumber(text)));
     const StrippedNumber stripped = stripNumberDecorations(text);
     require(stripped.text.size() <= text.size()); // every step removes or shortens
     (void)mightBeNumber(text);

@@ -13,4 +13,7 @@ std::optional<TextParsing::ParsedNumber> fullReading(std::string_view input, Tex
 // True only for texts the full reading cannot take as a number.
 bool cannotBeNumber(std::string_view text);
 
+// mightBeNumber(text) && !cannotBeNumber(text), in one pass.
+bool worthFullReading(std::string_view text);
+
 } // namespace Corvalen::NumberReading

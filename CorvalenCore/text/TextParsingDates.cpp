@@ -15,7 +15,7 @@ using TextScan::isASCIIDigit;
 
 // Reads one to `maxDigits` ASCII digits at `i` (as many as there are); false when there are none.
 // Greedy reading is exact for the date forms: every run of digits is followed by a non-digit.
-bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits, std::int64_t& value,
+[[gnu::always_inline]] inline bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits, std::int64_t& value,
                 std::size_t& count) {
     value = 0;
     count = 0;
@@ -25,6 +25,12 @@ bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits, std::
         ++i;
     }
     return count > 0;
+}
+
+bool isDigitRun(std::string_view s, std::size_t at, std::size_t count) {
+    for (std::size_t k = at; k < at + count; ++k)
+        if (!isASCIIDigit(static_cast<unsigned char>(s[k]))) return false;
+    return true;
 }
 
 bool isDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
@@ -82,7 +88,7 @@ bool readTime(std::string_view s, std::size_t& i, double& time) {
 }
 
 // Form 1: yyyy-m-d, optional time, optional "Z".
-std::optional<ParsedDate> isoForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> isoForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t y, m, d;
     if (!readDigits(s, i, 4, y, count) || count != 4) return std::nullopt;
@@ -100,7 +106,7 @@ std::optional<ParsedDate> isoForm(std::string_view s) {
 }
 
 // Form 2: a/b/yy or a/b/yyyy, optional time.
-std::optional<ParsedDate> numericForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> numericForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t a, b, y;
     if (!readDigits(s, i, 2, a, count)) return std::nullopt;
@@ -129,7 +135,7 @@ bool readMonthName(std::string_view s, std::size_t& i, std::string_view& name) {
 }
 
 // Form 3: "12 Mar 2026", "12-Mar-26", "1 Sept. 2026", "12 March, 2026".
-std::optional<ParsedDate> dayMonthYearForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> dayMonthYearForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t d, y;
     if (!readDigits(s, i, 2, d, count)) return std::nullopt;
@@ -148,7 +154,7 @@ std::optional<ParsedDate> dayMonthYearForm(std::string_view s) {
 }
 
 // Form 4: "Mar 12, 2026", "March 12 2026", "Sept. 5, 2026".
-std::optional<ParsedDate> monthDayYearForm(std::string_view s) {
+[[gnu::noinline]] std::optional<ParsedDate> monthDayYearForm(std::string_view s) {
     std::size_t i = 0, count;
     std::int64_t d, y;
     std::string_view name;
@@ -166,9 +172,23 @@ std::optional<ParsedDate> monthDayYearForm(std::string_view s) {
     return ExactDate{y, *m, d, 0};
 }
 
-std::optional<ParsedDate> parseTrimmedASCII(std::string_view s) {
+// Every form holds only ASCII and ends in a digit or the "Z" of a time zone, so any other byte
+// fails here as it would in the forms. The forms stay out of line: most values never reach one.
+inline std::optional<ParsedDate> parseTrimmedASCII(std::string_view s) {
     if (s.size() < 6 || s.size() > 30) return std::nullopt;
+    const char last = s.back();
+    if (!isASCIIDigit(static_cast<unsigned char>(last)) && last != 'Z') return std::nullopt;
     const char first = s[0];
+    if (s.size() == 10 && isDigitRun(s, 0, 4) && isDateSeparator(s[4]) && isDigitRun(s, 5, 2) &&
+        isDateSeparator(s[7]) && isDigitRun(s, 8, 2)) {
+        // yyyy-mm-dd, the usual form, read in place as isoForm reads it.
+        auto number = [&](std::size_t at, std::size_t count) {
+            std::int64_t v = 0;
+            for (std::size_t k = at; k < at + count; ++k) v = v * 10 + (s[k] - '0');
+            return v;
+        };
+        return ExactDate{number(0, 4), number(5, 2), number(8, 2), 0};
+    }
     if (isASCIIDigit(static_cast<unsigned char>(first))) {
         std::size_t leading = 0;
         while (leading < s.size() && isASCIIDigit(static_cast<unsigned char>(s[leading]))) ++leading;
@@ -215,12 +235,14 @@ std::string plainNumberText(double value) {
 } // namespace
 
 std::optional<ParsedDate> parseDate(std::string_view text) {
-    if (TextScan::isASCII(text)) {
-        std::size_t begin = 0, end = text.size();
-        while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-        while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    if (begin == end) return std::nullopt;
+    // Between ASCII ends no other space separator can be trimmed, and the forms refuse the
+    // non-ASCII bytes inside, so the text needs no scan for them.
+    if (static_cast<unsigned char>(text[begin]) < 0x80 && static_cast<unsigned char>(text[end - 1]) < 0x80)
         return parseTrimmedASCII(text.substr(begin, end - begin));
-    }
     // The forms hold ASCII only, so other text can be a date only once its space separators are gone.
     const std::string_view trimmed = TextScan::trimWhiteSpace(text);
     if (!TextScan::isASCII(trimmed)) return std::nullopt;

@@ -5,6 +5,8 @@
 #include "text/TextScan.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace Corvalen::TextParsing {
 
@@ -122,21 +124,42 @@ struct ByteCounts {
     char firstNonSpace = 0;
 };
 
+// One byte lane per count: the head is at most 60 bytes, so no lane overflows into the next.
+enum Lane { digitLane, spaceLane, separatorLane, signLane, openParenLane, otherLane, dollarLane };
+
+constexpr std::uint64_t lane(Lane l) { return std::uint64_t{1} << (8 * l); }
+
+constexpr std::array<std::uint64_t, 256> byteLanes = [] {
+    std::array<std::uint64_t, 256> lanes{};
+    for (int c = 0; c < 256; ++c) lanes[c] = lane(otherLane);
+    for (int c = '0'; c <= '9'; ++c) lanes[c] = lane(digitLane);
+    lanes[' '] = lanes['\t'] = lane(spaceLane);
+    lanes[','] = lanes['.'] = lane(separatorLane);
+    lanes['+'] = lanes['-'] = lane(signLane);
+    lanes['('] = lane(openParenLane);
+    lanes[')'] = 0;
+    lanes['$'] = lane(otherLane) | lane(dollarLane);
+    return lanes;
+}();
+
 ByteCounts countBytes(std::string_view head) {
+    static_assert(countedBytes < 256);
+    std::uint64_t sums = 0;
+    for (const char ch : head) sums += byteLanes[static_cast<unsigned char>(ch)];
+    auto count = [&](Lane l) { return static_cast<std::size_t>((sums >> (8 * l)) & 0xFF); };
     ByteCounts counts;
-    for (const char ch : head) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (isASCIIDigit(c)) ++counts.digits;
-        else if (c == ' ' || c == '\t') ++counts.spaces;
-        else if (c == ',' || c == '.') ++counts.separators;
-        else if (c == '+' || c == '-') ++counts.signs;
-        else if (c == '(') counts.openParen = true;
-        else if (c != ')') ++counts.other;
-        if (c == '$') counts.dollar = true;
-        if (!counts.anyNonSpace && c != ' ' && c != '\t') {
-            counts.anyNonSpace = true;
-            counts.firstNonSpace = ch;
-        }
+    counts.digits = count(digitLane);
+    counts.spaces = count(spaceLane);
+    counts.separators = count(separatorLane);
+    counts.signs = count(signLane);
+    counts.other = count(otherLane);
+    counts.openParen = count(openParenLane) > 0;
+    counts.dollar = count(dollarLane) > 0;
+    std::size_t k = 0;
+    while (k < head.size() && (head[k] == ' ' || head[k] == '\t')) ++k;
+    if (k < head.size()) {
+        counts.anyNonSpace = true;
+        counts.firstNonSpace = head[k];
     }
     return counts;
 }
@@ -150,6 +173,11 @@ std::int64_t classSum(const ColumnEvidence& e) {
 
 void ColumnEvidence::classify(std::string_view value) {
     const std::string_view head = value.substr(0, std::min(value.size(), countedBytes));
+    // Words and free text: every class below needs a digit.
+    if (!TextScan::hasASCIIDigit(head)) {
+        if (std::any_of(head.begin(), head.end(), [](char c) { return c != ' ' && c != '\t'; })) anyText = true;
+        return;
+    }
     const ByteCounts n = countBytes(head);
     if (!n.anyNonSpace) return;
     anyText = true;
@@ -238,7 +266,7 @@ void ColumnEvidence::classify(std::string_view value) {
     if (n.other > 0 && (n.dollar || (!TextScan::isASCII(value) && (value.find("\u20AC") != std::string_view::npos ||
                                                                   value.find("\u00A3") != std::string_view::npos))))
         ++amountCells;
-    if (!NumberDecorations::strip(value).text.empty() && mightBeNumber(value)) ++plainCells;
+    if (mightBeNumber(value) && !NumberDecorations::strip(value).text.empty()) ++plainCells;
 }
 
 void ColumnEvidence::observe(std::string_view value) {
@@ -266,7 +294,8 @@ void ColumnEvidence::observe(std::string_view value) {
 
     if (codeCells + ipCells > codesBefore && !firstCode) firstCode = firstCharacters(value, sampleCharacters);
 
-    if (classSum(*this) != classesBefore || std::none_of(value.begin(), value.end(), isDigitByte)) return;
+    // A date is read whatever the number readings say.
+    if (date || classSum(*this) != classesBefore || !TextScan::hasASCIIDigit(value)) return;
     NumberRules lenient;
     lenient.parenSingleDigitIsNegative = true;
     lenient.longDigitsAreNumbers = true;
@@ -278,20 +307,32 @@ void ColumnEvidence::observe(std::string_view value) {
 }
 
 SeparatorReading readSeparators(std::string_view value) {
-    if (!mightBeNumber(value)) return SeparatorReading::none;
+    // Digits, signs and separators only: such text might be a number exactly when it holds a digit,
+    // and the stripper would leave it as it is.
+    bool plainBytes = true, anyDigit = false;
+    for (const char c : value) {
+        if (isDigitByte(c)) anyDigit = true;
+        else if (c != '+' && c != ',' && c != '-' && c != '.') {
+            plainBytes = false;
+            break;
+        }
+    }
     std::string_view bytes = value;
-    const bool plainBytes = std::all_of(value.begin(), value.end(), [](char c) {
-        return isDigitByte(c) || c == '+' || c == ',' || c == '-' || c == '.';
-    });
-    if (!plainBytes) bytes = NumberDecorations::strip(value).text;
+    if (plainBytes) {
+        if (!anyDigit) return SeparatorReading::none;
+    } else {
+        if (!mightBeNumber(value)) return SeparatorReading::none;
+        bytes = NumberDecorations::strip(value).text;
+    }
     if (bytes.empty()) return SeparatorReading::none;
     if (bytes[0] == '+' || bytes[0] == '-') bytes.remove_prefix(1);
     if (bytes.empty() || !isDigitByte(bytes[0])) return SeparatorReading::none;
-    if (!std::all_of(bytes.begin(), bytes.end(), [](char c) { return isDigitByte(c) || c == '.' || c == ','; }))
-        return SeparatorReading::none;
-
-    const auto dots = std::count(bytes.begin(), bytes.end(), '.');
-    const auto commas = std::count(bytes.begin(), bytes.end(), ',');
+    std::ptrdiff_t dots = 0, commas = 0;
+    for (const char c : bytes) {
+        if (c == '.') ++dots;
+        else if (c == ',') ++commas;
+        else if (!isDigitByte(c)) return SeparatorReading::none;
+    }
     if (dots == 0 && commas == 0) return SeparatorReading::none;
 
     if (dots > 0 && commas > 0) {

@@ -60,6 +60,18 @@ std::optional<double> toDouble(std::string_view text) {
 
 std::string_view trimmed(std::string_view s) { return TextScan::trimWhiteSpace(s); }
 
+// Whether each letter at an end of ASCII text begins or ends a currency code, as it must.
+bool lettersMayBeCodes(std::string_view text) {
+    static constexpr std::string_view codes[] = {"kr", "usd", "eur", "gbp", "nok", "sek"};
+    if (isASCIILetter(static_cast<unsigned char>(text.front())) &&
+        std::none_of(std::begin(codes), std::end(codes), [&](std::string_view code) { return startsWithLowered(text, code); }))
+        return false;
+    if (isASCIILetter(static_cast<unsigned char>(text.back())) &&
+        std::none_of(std::begin(codes), std::end(codes), [&](std::string_view code) { return endsWithLowered(text, code); }))
+        return false;
+    return true;
+}
+
 } // namespace
 
 } // namespace Corvalen::TextParsing
@@ -166,6 +178,28 @@ constexpr std::array<ByteKind, 128> byteKinds = [] {
 
 } // namespace
 
+// mightBeNumber(text) && !cannotBeNumber(text) in one pass; most words stop at their first letters.
+bool worthFullReading(std::string_view text) {
+    const std::size_t n = text.size();
+    if (n == 0) return false;
+    bool nonASCII = false, anyDigit = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            nonASCII = true;
+            continue;
+        }
+        const ByteKind kind = byteKinds[c];
+        if (kind == foreign) return false;
+        if (kind == sign && i > 0 && i + 1 < n && isASCIIDigit(static_cast<unsigned char>(text[i - 1])) &&
+            isASCIIDigit(static_cast<unsigned char>(text[i + 1])))
+            return false;
+        if (isASCIIDigit(c)) anyDigit = true;
+    }
+    if (nonASCII) return true;
+    return anyDigit && TextParsing::lettersMayBeCodes(text);
+}
+
 bool cannotBeNumber(std::string_view text) {
     // A byte that removing decorations never takes away and no number form holds, or a sign between
     // two digits: the full reading could only end without a number.
@@ -238,7 +272,7 @@ std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, 
         }
     }
 
-    if (!mightBeNumber(text) || NumberReading::cannotBeNumber(text)) return std::nullopt;
+    if (!NumberReading::worthFullReading(text)) return std::nullopt;
     NumberRules full = rules;
     full.keepText = false;
     return NumberReading::fullReading(text, decimal, full);
@@ -259,20 +293,12 @@ bool mightBeNumber(std::string_view text) {
         if (c >= 0x80) return true;
         if (isASCIIDigit(c)) anyDigit = true;
     }
-    if (!anyDigit) return false;
-    static constexpr std::string_view codes[] = {"kr", "usd", "eur", "gbp", "nok", "sek"};
-    if (isASCIILetter(static_cast<unsigned char>(text.front())) &&
-        std::none_of(std::begin(codes), std::end(codes), [&](std::string_view code) { return startsWithLowered(text, code); }))
-        return false;
-    if (isASCIILetter(static_cast<unsigned char>(text.back())) &&
-        std::none_of(std::begin(codes), std::end(codes), [&](std::string_view code) { return endsWithLowered(text, code); }))
-        return false;
-    return true;
+    return anyDigit && lettersMayBeCodes(text);
 }
 
 ExponentMark exponentMark(std::string_view text) {
     const std::string_view t = trimmed(text);
-    if (t.size() >= exponentBytes) return ExponentMark::none;
+    if (t.size() >= exponentBytes || !TextScan::containsEither(t, 'e', 'E')) return ExponentMark::none;
     char mark;
     if (!NumberPatterns::exponentForm(t, mark)) return ExponentMark::none;
     if (mark == '.') return ExponentMark::dot;

@@ -7,6 +7,10 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Corvalen::TextScan {
 
 inline bool isASCIIDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -21,6 +25,23 @@ inline bool contains(std::string_view text, char c) {
 inline bool containsEither(std::string_view text, char a, char b) {
     for (const char x : text)
         if (x == a || x == b) return true;
+    return false;
+}
+
+// Sixteen bytes at a time: most long values are words without any digit.
+inline bool hasASCIIDigit(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+#if defined(__SSE2__)
+    // Signed compares: bytes from 0x80 up are negative and fall below '0'.
+    const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
+    for (; n >= 16; p += 16, n -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, belowZero), _mm_cmplt_epi8(v, aboveNine)))) return true;
+    }
+#endif
+    for (; n > 0; ++p, --n)
+        if (isASCIIDigit(static_cast<unsigned char>(*p))) return true;
     return false;
 }
 

@@ -80,8 +80,15 @@ TEST(TextParsingDates, ReadsTheFourFormsAndNothingElse) {
         {"\xE2\x80\x83" "12/03/2026", "ambiguous(12,3,2026,0)"},     // em space
         {"\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x96-03-12", "none"}, // full-width digits
         {"2026-03-12\n", "none"},                                     // line breaks are not trimmed
+        {"2026" "\xC2\xA0" "-03-12", "none"},                        // non-ASCII between ASCII ends
+        {"12 M\xC3\xA4r 2026", "none"},
+        {"2026-03-12" "\xC2\xA0" "x", "none"},
+        {"2026-03-1Z", "exact(2026,3,1,0)"},                           // yyyy-mm-dd shape, yet not the usual form
+        {"2026-03-12 ", "exact(2026,3,12,0)"},
+        {"2026:03:12", "none"},
         {"1/2/2", "none"},
         {"", "none"},
+        {" \t ", "none"},
         {"1234567890123456789012345678901", "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(describe(parseDate(c.text)), c.expected) << c.text;
