@@ -2,6 +2,7 @@
 #include "output/OutputFiles.h"
 #include "package/NewWorksheet.h"
 #include "package/XElement.h"
+#include "text/TextScan.h"
 #include "workbook/CorvalenError.h"
 #include "workbook/StyleBook.h"
 #include "workbook/Theme.h"
@@ -132,6 +133,8 @@ double columnWidth(double raw) { return std::min(std::max(std::round(raw + 2), 8
 namespace {
 
 GenCell inferredCell(std::string_view text, std::size_t column, ConvertedRows& state) {
+    // Durations, numbers and dates all need an ASCII digit; words are text at once.
+    if (!TextScan::hasASCIIDigit(text)) return GenCell::ofText(text, 0);
     static const TextParsing::NumberRules plainRules;
     const TextParsing::NumberRules& rules = column < state.rules->size() ? (*state.rules)[column] : plainRules;
     const TextParsing::Decimal mark =

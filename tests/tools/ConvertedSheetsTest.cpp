@@ -147,6 +147,31 @@ TEST_F(ConvertedCells, DataFieldsBecomeNumbersDatesDurationsOrText) {
     }
 }
 
+// The cell rule takes a value without an ASCII digit as text without trying the readers; this
+// holds only while no reader accepts such a value, under any mark or rules.
+TEST_F(ConvertedCells, ValuesWithoutAnAsciiDigitAreText) {
+    NumberRules anything;
+    anything.parenSingleDigitIsNegative = true;
+    anything.longDigitsAreNumbers = true;
+    anything.dottedGroupsAreNumbers = true;
+    anything.durationsAreTimes = true;
+    anything.datesAreDayFirst = true;
+    for (const std::string text :
+         {"-", "+", ".", ",", "%", "()", "(-)", "e", "E5", "$", "\xE2\x82\xAC", "TRUE", "NaN", "inf", "-Infinity",
+          "March", "Mar 3rd", "noon", "::", "\xEF\xBC\x91\xEF\xBC\x92" /* fullwidth 12 */,
+          "\xD9\xA3" /* Arabic-Indic 3 */, "\xE0\xA5\xA8" /* Devanagari 2 */, "\xE2\x88\x92\xEF\xBC\x95"}) {
+        SCOPED_TRACE(text);
+        for (const Decimal mark : {Decimal::dot, Decimal::comma}) {
+            EXPECT_FALSE(TextParsing::parseNumber(text, mark, anything));
+            EXPECT_FALSE(TextParsing::parseNumber(text, mark, NumberRules{}));
+        }
+        EXPECT_FALSE(TextParsing::parseDate(text));
+        EXPECT_FALSE(TextParsing::parseDuration(text));
+        const GenCell cell = dataCell(text, Decimal::dot, anything);
+        EXPECT_EQ(cell.kind, GenCell::Kind::text);
+    }
+}
+
 TEST_F(ConvertedCells, HeaderFieldsStayTextAndAreBoldOnlyWhenAsked) {
     for (const bool bold : {true, false}) {
         options.boldHeader = bold;
