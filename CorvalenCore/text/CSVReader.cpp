@@ -80,7 +80,7 @@ CSVReader::CSVReader(std::string_view utf8, std::uint8_t delimiter, std::size_t 
       maxStoredFields_(maxStoredFields),
       isCancelled_(std::move(isCancelled)) {}
 
-void CSVReader::loadBlock(std::size_t at) {
+[[gnu::noinline]] void CSVReader::loadBlock(std::size_t at) {
     blockAt_ = at;
     blockLength_ = std::min(blockBytes, text_.size() - at);
     const char delimiter = static_cast<char>(delimiter_);
@@ -98,7 +98,7 @@ void CSVReader::loadBlock(std::size_t at) {
 }
 
 // First delimiter, CR or LF at or after `from`; the text's size when none.
-std::size_t CSVReader::findEnd(std::size_t from) {
+[[gnu::always_inline]] inline std::size_t CSVReader::findEnd(std::size_t from) {
     const std::size_t size = text_.size();
     while (from < size) {
         if (from < blockAt_ || from >= blockAt_ + blockLength_) loadBlock(from);
@@ -110,7 +110,7 @@ std::size_t CSVReader::findEnd(std::size_t from) {
 }
 
 // First quote at or after `from`; the text's size when none.
-std::size_t CSVReader::findQuote(std::size_t from) {
+[[gnu::always_inline]] inline std::size_t CSVReader::findQuote(std::size_t from) {
     const std::size_t size = text_.size();
     while (from < size) {
         if (from < blockAt_ || from >= blockAt_ + blockLength_) loadBlock(from);
@@ -162,7 +162,7 @@ std::size_t CSVReader::rebuildField(CSVRecord& record, std::size_t open, std::si
 // Whether text[from, to) lies in a stretch known to be well-formed UTF-8. Every field is cut from
 // the text at ASCII bytes (delimiter, quotes, line ends), so a field cut from a well-formed
 // stretch is well-formed too. With a delimiter outside ASCII each field is checked on its own.
-bool CSVReader::knownValid(std::size_t from, std::size_t to) {
+[[gnu::noinline]] bool CSVReader::knownValid(std::size_t from, std::size_t to) {
     if (from >= validFrom_ && to <= validTo_) return true;
     if (delimiter_ >= 0x80 || from < nextCheck_) return false;
     std::size_t stop = std::min(text_.size(), from + validStretch);
@@ -174,11 +174,10 @@ bool CSVReader::knownValid(std::size_t from, std::size_t to) {
     return to <= stop;
 }
 
-// Ends a field whose bytes are `field` (a view of text[from, to), or the record's last bytes when
-// `owned`); repairs ill-formed UTF-8 and keeps the field when there is room.
-void CSVReader::endField(CSVRecord& record, std::size_t from, std::size_t to, std::string_view field, bool owned) {
-    ++record.fieldCount_;
-    if (!field.empty()) record.nonEmpty_ = true;
+// Keeps a field whose bytes are `field` (a view of text[from, to), or the record's last bytes when
+// `owned`) when there is room, its ill-formed UTF-8 repaired.
+[[gnu::noinline]] void CSVReader::keepField(CSVRecord& record, std::size_t from, std::size_t to, std::string_view field,
+                                            bool owned) {
     std::string& bytes = record.bytes_;
     const std::size_t fieldStart = bytes.size() - (owned ? field.size() : 0);
     if (record.fields_.size() >= maxStoredFields_) {
@@ -198,6 +197,18 @@ void CSVReader::endField(CSVRecord& record, std::size_t from, std::size_t to, st
     } else {
         record.fields_.push_back(field);
     }
+}
+
+// Counts a field and keeps it; the common case, a view of checked text, is kept here.
+[[gnu::always_inline]] inline void CSVReader::endField(CSVRecord& record, std::size_t from, std::size_t to,
+                                                       std::string_view field, bool owned) {
+    ++record.fieldCount_;
+    if (!field.empty()) record.nonEmpty_ = true;
+    if (!owned && record.fields_.size() < maxStoredFields_ && (field.empty() || (from >= validFrom_ && to <= validTo_))) {
+        record.fields_.push_back(field);
+        return;
+    }
+    keepField(record, from, to, field, owned);
 }
 
 bool CSVReader::next(CSVRecord& record) {

@@ -109,6 +109,7 @@ private:
     std::size_t rebuildField(CSVRecord& record, std::size_t open, std::size_t quoteAt);
     bool knownValid(std::size_t from, std::size_t to);
     void endField(CSVRecord& record, std::size_t from, std::size_t to, std::string_view field, bool owned);
+    void keepField(CSVRecord& record, std::size_t from, std::size_t to, std::string_view field, bool owned);
 
     std::string_view text_;
     std::size_t pos_ = 0;
