@@ -37,6 +37,11 @@ public:
         std::size_t index_ = 0;
     };
 
+    CSVRecord() = default;
+    // Fields point into this record's own buffer: a copy or a move would leave them behind.
+    CSVRecord(const CSVRecord&) = delete;
+    CSVRecord& operator=(const CSVRecord&) = delete;
+
     // Number of stored fields (0 for an empty line).
     std::size_t size() const { return fields_.size(); }
     bool empty() const { return fields_.empty(); }
