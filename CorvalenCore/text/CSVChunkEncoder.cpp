@@ -49,16 +49,9 @@ int byteInCodePage(TextEncoding encoding, char32_t scalar) {
     }
 }
 
-bool isEightBit(TextEncoding encoding) {
-    return encoding == TextEncoding::windows1252 || encoding == TextEncoding::isoLatin1 ||
-           encoding == TextEncoding::macRoman;
-}
-
 } // namespace
 
-CSVChunkEncoder::CSVChunkEncoder(TextEncoding encoding) : encoding_(encoding) {
-    if (encoding != TextEncoding::utf8 && encoding != TextEncoding::utf8BOM) mark_ = CSV::encode("", encoding).bytes;
-}
+CSVChunkEncoder::CSVChunkEncoder(TextEncoding encoding) : encoding_(encoding), mark_(CSV::encode("", encoding).bytes) {}
 
 std::string_view CSVChunkEncoder::encode(std::string_view utf8, std::size_t& replaced) {
     switch (encoding_) {
@@ -90,7 +83,7 @@ std::string_view CSVChunkEncoder::encode(std::string_view utf8, std::size_t& rep
     replaced += encoded.replaced;
     out_ = std::move(encoded.bytes);
     std::string_view bytes = out_;
-    if (!isEightBit(encoding_) && bytes.starts_with(mark_)) bytes.remove_prefix(mark_.size());
+    if (bytes.starts_with(mark_)) bytes.remove_prefix(mark_.size());
     return bytes;
 }
 
