@@ -152,10 +152,17 @@ void SheetCSVWriter::writeCell(const Cell& cell, std::int64_t column) {
         rowHasContent_ = true;
         appendPendingBlankLines();
     }
-    appendPendingDelimiters();
+    if (pendingDelimiters_ == 1) {
+        // The common case of appendPendingDelimiters, with the same flush point.
+        buffer_.push_back(static_cast<char>(setup_.delimiter));
+        pendingDelimiters_ = 0;
+        if (buffer_.size() >= flushBytes) flush(false);
+    } else {
+        appendPendingDelimiters();
+    }
     CSV::appendField(text, setup_.delimiter, buffer_);
     // A row with content is never cut back, so a long one can go out before it ends.
-    flush(false);
+    if (buffer_.size() >= flushBytes) flush(false);
 }
 
 std::string_view SheetCSVWriter::cellText(const Cell& cell) {
