@@ -43,8 +43,12 @@ TEST(CSVChunkEncoder, EncodesEveryChunkAsTheGeneralEncoderDoes) {
 
 TEST(CSVChunkEncoder, CodePageBytesRoundTripAndOtherScalarsHaveNone) {
     for (std::size_t i = 0; i < 128; ++i) {
-        if (const char32_t w = CodePages::windows1252High[i]) EXPECT_EQ(CodePages::windows1252Byte(w), static_cast<int>(0x80 + i));
-        if (const char32_t m = CodePages::macRomanHigh[i]) EXPECT_EQ(CodePages::macRomanByte(m), static_cast<int>(0x80 + i));
+        if (const char32_t w = CodePages::windows1252High[i]) {
+            EXPECT_EQ(CodePages::windows1252Byte(w), static_cast<int>(0x80 + i));
+        }
+        if (const char32_t m = CodePages::macRomanHigh[i]) {
+            EXPECT_EQ(CodePages::macRomanByte(m), static_cast<int>(0x80 + i));
+        }
     }
     for (const char32_t scalar : {U'\u0081', U'\u0100', U'\u4E2D', U'\uFFFF', U'\U0001F600', U'\U0010FFFF', char32_t{0x110000}}) {
         EXPECT_EQ(CodePages::windows1252Byte(scalar), -1);

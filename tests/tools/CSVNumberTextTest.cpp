@@ -57,7 +57,9 @@ TEST(CSVNumberText, StoredTextIsOwnExportTextOnlyInItsPlainShape) {
         {"nan", false}, {"1.2.3", false}, {"--1", false}, {"0.0", false}, {"10", true}, {"100.001", true}};
     for (const auto& [text, own] : cases) {
         EXPECT_EQ(CSVNumberText::isOwnExportText(text), own) << text;
-        if (own) EXPECT_EQ(Cell::exportNumberText(read(text)), text);
+        if (own) {
+            EXPECT_EQ(Cell::exportNumberText(read(text)), text);
+        }
     }
 }
 
