@@ -1,4 +1,5 @@
-// CSV reading speed on one core, beside Python's csv module reading the same file in the same run.
+// CSV loading and reading speed on one core, beside floors of our own (bare read(2) of the file,
+// memchr counting line feeds in the loaded text) and Python's csv module, all in the same run.
 //   bench-csv_read [MEGABYTES]   (default 200)
 #include "support/CSVSample.h"
 #include "text/CSV.h"
@@ -12,7 +13,10 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Corvalen;
 namespace fs = std::filesystem;
@@ -47,14 +51,51 @@ int main(int argc, char** argv) {
     }
     const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
 
-    auto t0 = Clock::now();
-    const CSV::LoadedFile loaded = CSV::loadFile(file);
-    const double loadSeconds = seconds(Clock::now() - t0);
-
+    // Each measurement is the best of several rounds, the rounds interleaved so that noise from
+    // other work on the machine falls on all of them alike.
     std::size_t records = 0, fields = 0, fieldBytes = 0;
-    double best = 1e9;
     std::size_t readAllocations = 0;
-    for (int round = 0; round < 3; ++round) {
+    double bestRead = 1e9, bestLoad = 1e9, bestLoadRead = 1e9, bestFloorRead = 1e9, bestFloorLines = 1e9;
+    std::size_t lines = 0;
+    std::vector<char> floorBuffer(static_cast<std::size_t>(fs::file_size(file)) + 1);
+    for (int round = 0; round < 5; ++round) {
+        // Floor: the bare kernel copy of the file into a warm buffer.
+        auto t0 = Clock::now();
+        {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            std::size_t at = 0;
+            for (ssize_t n; (n = ::read(fd, floorBuffer.data() + at, floorBuffer.size() - at)) > 0;)
+                at += static_cast<std::size_t>(n);
+            ::close(fd);
+            if (at + 1 != floorBuffer.size()) std::abort();
+        }
+        bestFloorRead = std::min(bestFloorRead, seconds(Clock::now() - t0));
+
+        t0 = Clock::now();
+        { const CSV::LoadedFile loaded = CSV::loadFile(file); if (loaded.text.empty()) std::abort(); }
+        bestLoad = std::min(bestLoad, seconds(Clock::now() - t0));
+
+        t0 = Clock::now();
+        const CSV::LoadedFile loaded = CSV::loadFile(file);
+        std::size_t loadReadFields = 0;
+        CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {},
+                         [&](const CSVRecord& record) { loadReadFields += record.size(); });
+        bestLoadRead = std::min(bestLoadRead, seconds(Clock::now() - t0));
+
+        // Floor: memchr over the same loaded text, counting line feeds.
+        t0 = Clock::now();
+        lines = 0;
+        {
+            const std::string_view text = loaded.text;
+            for (const char* p = text.data(), *end = p + text.size();;) {
+                const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+                if (found == nullptr) break;
+                ++lines;
+                p = static_cast<const char*>(found) + 1;
+            }
+        }
+        bestFloorLines = std::min(bestFloorLines, seconds(Clock::now() - t0));
+
         records = fields = fieldBytes = 0;
         const std::size_t before = allocations.load();
         t0 = Clock::now();
@@ -63,8 +104,9 @@ int main(int argc, char** argv) {
             fields += record.size();
             for (std::string_view f : record) fieldBytes += f.size();
         });
-        best = std::min(best, seconds(Clock::now() - t0));
+        bestRead = std::min(bestRead, seconds(Clock::now() - t0));
         readAllocations = allocations.load() - before;
+        if (loadReadFields != fields) std::abort();
     }
 
     const std::string script =
@@ -84,11 +126,14 @@ int main(int argc, char** argv) {
         ::pclose(pipe);
     }
 
-    std::printf("CSV reading, %.1f MB, %zu records, %zu fields (%zu field bytes)\n", mb, records, fields, fieldBytes);
-    std::printf("  ours   CSV::readRecords (UTF-8 in memory, best of 3): %8.1f MB/s  (%.3f s)\n", mb / best, best);
+    std::printf("CSV reading, %.1f MB, %zu records, %zu fields (%zu field bytes), best of 5\n", mb, records, fields, fieldBytes);
+    std::printf("  ours   CSV::readRecords (UTF-8 in memory):            %8.1f MB/s  (%.3f s)\n", mb / bestRead, bestRead);
+    std::printf("  floor  memchr counting %zu line feeds in memory:    %8.1f MB/s  (%.3f s)\n", lines, mb / bestFloorLines, bestFloorLines);
     std::printf("  ours   allocations during one whole read:               %8zu\n", readAllocations);
-    std::printf("  ours   CSV::loadFile (read, detect, decode):          %8.1f MB/s  (%.3f s)\n", mb / loadSeconds, loadSeconds);
-    std::printf("  ours   load and read together:                          %8.1f MB/s\n", mb / (loadSeconds + best));
+    std::printf("  ours   CSV::loadFile (read, detect, decode):          %8.1f MB/s  (%.3f s)\n", mb / bestLoad, bestLoad);
+    std::printf("  floor  read(2) of the file into a warm buffer:        %8.1f MB/s  (%.3f s)\n", mb / bestFloorRead, bestFloorRead);
+    std::printf("  ours   loadFile + readRecords:                        %8.1f MB/s  (%.3f s)\n", mb / bestLoadRead, bestLoadRead);
+    std::printf("  floor  read(2) + memchr line count:                   %8.1f MB/s\n", mb / (bestFloorRead + bestFloorLines));
     if (pySeconds > 0)
         std::printf("  peer   Python csv.reader (file, decoding included):   %8.1f MB/s  (%.3f s, %llu records, %llu fields)\n",
                     mb / pySeconds, pySeconds, pyRecords, pyFields);

@@ -31,13 +31,30 @@ inline std::size_t skipSpace(const char* b, std::size_t n, std::size_t p) {
 template <std::size_t N>
 inline Step expect(const char* b, std::size_t n, std::size_t p, const char (&literal)[N]) {
     constexpr std::size_t len = N - 1;
+    // The usual case compares a constant length, which the compiler does inline.
+    if (n - p >= len) return std::memcmp(b + p, literal, len) == 0 ? Step::ok : Step::no;
     const std::size_t have = n - p < len ? n - p : len;
     if (std::memcmp(b + p, literal, have) != 0) return Step::no;
     return have < len ? Step::more : Step::ok;
 }
 
+// Values and attributes of cells are short: a few bytes are looked at before memchr.
 inline const char* findByte(const char* b, std::size_t n, std::size_t p, char c) {
+    const std::size_t near = n - p < 16 ? n : p + 16;
+    for (; p < near; ++p)
+        if (b[p] == c) return b + p;
     return p < n ? static_cast<const char*>(std::memchr(b + p, c, n - p)) : nullptr;
+}
+
+// Text that every decoding step leaves as it is: ASCII without CR or "&". One pass without an
+// early exit over a short text.
+inline bool isPlainText(std::string_view s) {
+    bool other = false;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        other |= (c >= 0x80) | (c == '\r') | (c == '&');
+    }
+    return !other;
 }
 
 bool isASCII(std::string_view s) {
@@ -80,7 +97,20 @@ bool readStyle(std::string_view value, std::int32_t& style) {
     return true;
 }
 
+static_assert(Cell::typeNames[1] == "n" && Cell::typeNames[2] == "s" && Cell::typeNames[4] == "b" &&
+              Cell::typeNames[5] == "e" && Cell::typeNames[7] == "d");
+
 bool readType(std::string_view value, std::uint8_t& tcode) {
+    if (value.size() == 1) {
+        switch (value[0]) {
+        case 'n': tcode = 1; return true;
+        case 's': tcode = 2; return true;
+        case 'b': tcode = 4; return true;
+        case 'e': tcode = 5; return true;
+        case 'd': tcode = 7; return true;
+        default: return false;
+        }
+    }
     for (std::uint8_t code = 1; code < Cell::typeNames.size(); ++code) {
         if (Cell::typeNames[code] == value) {
             tcode = code;
@@ -98,6 +128,7 @@ public:
     explicit TextDecoder(std::string& scratchA, std::string& scratchB) : a_(scratchA), b_(scratchB) {}
 
     std::string_view decode(std::string_view raw, bool escapes) {
+        if (isPlainText(raw) && !(escapes && SharedStrings::mayHoldEscapes(raw))) return raw;
         raw = repaired(raw);
         if (XML::hasCarriageReturn(raw)) {
             spaced_.assign(raw);

@@ -16,8 +16,9 @@ class CSVReader;
 // One record of a delimited file: its fields as UTF-8 text (ill-formed bytes repaired to U+FFFD).
 // At most `CSV::maxStoredFields` fields are kept; `fieldCount` counts every field of the record,
 // so a caller can refuse an overwide row with its true width without the reader holding it.
-// The reader reuses one record's buffers, so a field's view lives until the next record is read;
-// copy what you keep (`toStrings`).
+// A field is a view into the text read when it needs no rebuilding, else into the record's own
+// buffer (undoubled quotes, text after a closing quote, repaired bytes). The reader reuses that
+// buffer, so a field's view lives until the next record is read; copy what you keep (`toStrings`).
 class CSVRecord {
 public:
     class Iterator {
@@ -36,34 +37,43 @@ public:
         std::size_t index_ = 0;
     };
 
+    CSVRecord() = default;
+    // Fields point into this record's own buffer: a copy or a move would leave them behind.
+    CSVRecord(const CSVRecord&) = delete;
+    CSVRecord& operator=(const CSVRecord&) = delete;
+
     // Number of stored fields (0 for an empty line).
-    std::size_t size() const { return ends_.size(); }
-    bool empty() const { return ends_.empty(); }
+    std::size_t size() const { return fields_.size(); }
+    bool empty() const { return fields_.empty(); }
     // Number of fields the record has, stored or not.
     std::size_t fieldCount() const { return fieldCount_; }
     // Whether any field, stored or not, holds text.
     bool hasNonEmptyField() const { return nonEmpty_; }
 
-    std::string_view operator[](std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(bytes_).substr(begin, ends_[index] - begin);
-    }
+    std::string_view operator[](std::size_t index) const { return fields_[index]; }
     Iterator begin() const { return Iterator(this, 0); }
-    Iterator end() const { return Iterator(this, ends_.size()); }
+    Iterator end() const { return Iterator(this, fields_.size()); }
 
     std::vector<std::string> toStrings() const;
 
     void clear() {
         bytes_.clear();
-        ends_.clear();
+        fields_.clear();
+        owned_.clear();
         fieldCount_ = 0;
         nonEmpty_ = false;
     }
 
 private:
     friend class CSVReader;
-    std::string bytes_;               // the stored fields' bytes, back to back
-    std::vector<std::size_t> ends_;   // end offset of each stored field in bytes_
+    struct Owned {
+        std::size_t index;  // in fields_
+        std::size_t offset; // in bytes_
+        std::size_t length;
+    };
+    std::string bytes_;                   // the rebuilt fields' bytes, back to back
+    std::vector<std::string_view> fields_;
+    std::vector<Owned> owned_;            // rebuilt fields, pointed into bytes_ once the record is whole
     std::size_t fieldCount_ = 0;
     bool nonEmpty_ = false;
 };
@@ -97,8 +107,14 @@ public:
     std::size_t offset() const { return pos_; }
 
 private:
-    void addBytes(CSVRecord& record, std::size_t fieldStart, const char* from, std::size_t count);
-    void endField(CSVRecord& record, std::size_t fieldStart);
+    std::size_t findEnd(std::size_t from);
+    std::size_t findQuote(std::size_t from);
+    void loadBlock(std::size_t at);
+    void addBytes(CSVRecord& record, std::size_t fieldStart, std::size_t from, std::size_t count);
+    std::size_t rebuildField(CSVRecord& record, std::size_t open, std::size_t quoteAt);
+    bool knownValid(std::size_t from, std::size_t to);
+    void endField(CSVRecord& record, std::size_t from, std::size_t to, std::string_view field, bool owned);
+    void keepField(CSVRecord& record, std::size_t from, std::size_t to, std::string_view field, bool owned);
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -108,6 +124,15 @@ private:
     std::function<bool()> isCancelled_;
     std::size_t recordEnds_ = 0;
     bool pollPending_ = false;
+    // Bit i of these masks: byte blockAt_ + i is the delimiter, CR or LF / the quote.
+    std::size_t blockAt_ = 0;
+    std::size_t blockLength_ = 0;
+    std::uint64_t blockEnds_ = 0;
+    std::uint64_t blockQuotes_ = 0;
+    // Text known to be well-formed UTF-8, and where the next check of a stretch may begin.
+    std::size_t validFrom_ = 0;
+    std::size_t validTo_ = 0;
+    std::size_t nextCheck_ = 0;
 };
 
 namespace CSV {

@@ -25,10 +25,13 @@ bool edgeSpace(std::string_view text) { return !text.empty() && (text.front() ==
 
 void appendField(std::string_view utf8, std::uint8_t delimiter, std::string& out) {
     bool needsQuotes = edgeSpace(utf8);
-    for (std::size_t i = 0; i < utf8.size() && !needsQuotes; ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        needsQuotes = c == delimiter || c == '"' || c == '\r' || c == '\n';
+    // Fields are short: one pass without an early exit, which the compiler vectorises.
+    bool special = false;
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        special |= (c == delimiter) | (c == '"') | (c == '\r') | (c == '\n');
     }
+    needsQuotes |= special;
     if (needsQuotes) appendQuoted(utf8, out);
     else out.append(utf8);
 }

@@ -1,5 +1,7 @@
 #include "text/CodePages.h"
 
+#include <vector>
+
 namespace Corvalen::CodePages {
 
 // Windows code page 1252: 0x81, 0x8D, 0x8F, 0x90 and 0x9D are undefined; 0xA0 to 0xFF are Latin-1.
@@ -44,19 +46,35 @@ const std::array<char32_t, 128> macRomanHigh = {
 
 namespace {
 
-int reverse(const std::array<char32_t, 128>& high, char32_t scalar) {
-    if (scalar < 0x80) return static_cast<int>(scalar);
-    for (std::size_t i = 0; i < high.size(); ++i)
-        if (high[i] == scalar && scalar != 0) return static_cast<int>(0x80 + i);
-    return -1;
-}
+// Byte of each BMP scalar in one code page, 0 for none (the table holds no scalar outside the BMP).
+class Reverse {
+public:
+    explicit Reverse(const std::array<char32_t, 128>& high) : bytes_(0x10000) {
+        for (std::size_t i = 0; i < high.size(); ++i)
+            if (high[i] != 0 && bytes_[high[i]] == 0) bytes_[high[i]] = static_cast<std::uint8_t>(0x80 + i);
+    }
+    int operator()(char32_t scalar) const {
+        if (scalar < 0x80) return static_cast<int>(scalar);
+        if (scalar >= bytes_.size() || bytes_[scalar] == 0) return -1;
+        return bytes_[scalar];
+    }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
 
 } // namespace
 
-int windows1252Byte(char32_t scalar) { return reverse(windows1252High, scalar); }
+int windows1252Byte(char32_t scalar) {
+    static const Reverse reverse(windows1252High);
+    return reverse(scalar);
+}
 
 int isoLatin1Byte(char32_t scalar) { return scalar <= 0xFF ? static_cast<int>(scalar) : -1; }
 
-int macRomanByte(char32_t scalar) { return reverse(macRomanHigh, scalar); }
+int macRomanByte(char32_t scalar) {
+    static const Reverse reverse(macRomanHigh);
+    return reverse(scalar);
+}
 
 } // namespace Corvalen::CodePages

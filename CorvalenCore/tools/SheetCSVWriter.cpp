@@ -2,13 +2,13 @@
 
 #include "package/XMLEscaping.h"
 #include "sheet/A1.h"
-#include "text/CSVEncoding.h"
 #include "text/CSVWriter.h"
 #include "text/TextParsing.h"
 #include "workbook/CorvalenError.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace Corvalen {
 
@@ -48,9 +48,8 @@ bool beginsLikeAFormula(std::string_view text) {
 
 } // namespace
 
-SheetCSVWriter::SheetCSVWriter(Setup setup, Sink sink, int) : setup_(std::move(setup)), sink_(sink) {
-    if (setup_.chunkEncoding != TextEncoding::utf8 && setup_.chunkEncoding != TextEncoding::utf8BOM)
-        mark_ = CSV::encode("", setup_.chunkEncoding).bytes;
+SheetCSVWriter::SheetCSVWriter(Setup setup, Sink sink, int)
+    : setup_(std::move(setup)), sink_(sink), encoder_(setup_.chunkEncoding) {
     buffer_.reserve(2 * flushBytes);
 }
 
@@ -153,10 +152,17 @@ void SheetCSVWriter::writeCell(const Cell& cell, std::int64_t column) {
         rowHasContent_ = true;
         appendPendingBlankLines();
     }
-    appendPendingDelimiters();
+    if (pendingDelimiters_ == 1) {
+        // The common case of appendPendingDelimiters, with the same flush point.
+        buffer_.push_back(static_cast<char>(setup_.delimiter));
+        pendingDelimiters_ = 0;
+        if (buffer_.size() >= flushBytes) flush(false);
+    } else {
+        appendPendingDelimiters();
+    }
     CSV::appendField(text, setup_.delimiter, buffer_);
     // A row with content is never cut back, so a long one can go out before it ends.
-    flush(false);
+    if (buffer_.size() >= flushBytes) flush(false);
 }
 
 std::string_view SheetCSVWriter::cellText(const Cell& cell) {
@@ -166,8 +172,17 @@ std::string_view SheetCSVWriter::cellText(const Cell& cell) {
         if (cell.formula()) ++formulasWithoutResult_;
         return {};
     }
-    if ((cell.tcode == Cell::typeNone || cell.tcode == Cell::typeNumber) && cell.v && !(cell.ext && cell.ext->newString))
-        if (const auto x = plainNumber(cell.v.view())) return numberText(cell, *x);
+    if ((cell.tcode == Cell::typeNone || cell.tcode == Cell::typeNumber) && cell.v && !(cell.ext && cell.ext->newString)) {
+        const std::string_view stored = cell.v.view();
+        // Most stored numbers are already written as export writes them.
+        if (dateKind(cell) == NumFmt::DateKind::none && CSVNumberText::isOwnExportText(stored)) {
+            if (!setup_.decimalComma || stored.find('.') == std::string_view::npos) return stored;
+            std::memcpy(number_, stored.data(), stored.size()); // at most 21 bytes
+            std::replace(number_, number_ + stored.size(), '.', ',');
+            return {number_, stored.size()};
+        }
+        if (const auto x = plainNumber(stored)) return numberText(cell, *x);
+    }
     value_ = cell.value(sst);
     switch (value_.kind()) {
     case CellValue::Kind::number: return numberText(cell, value_.numberValue());
@@ -180,26 +195,29 @@ std::string_view SheetCSVWriter::cellText(const Cell& cell) {
     return {};
 }
 
-std::string_view SheetCSVWriter::numberText(const Cell& cell, double number) {
+// The date kind of a number cell's format; only cells of no type or number type have one.
+NumFmt::DateKind SheetCSVWriter::dateKind(const Cell& cell) const {
     const bool plainType = cell.tcode == Cell::typeNone || cell.tcode == Cell::typeNumber;
-    if (plainType && cell.styleS >= 0 && static_cast<std::size_t>(cell.styleS) < setup_.dateKinds.size()) {
-        switch (setup_.dateKinds[static_cast<std::size_t>(cell.styleS)]) {
-        case NumFmt::DateKind::duration:
-            if (number >= 0) return scratch_ = TextParsing::formatDuration(number);
-            break;
-        case NumFmt::DateKind::date:
-        case NumFmt::DateKind::time: {
-            const bool timeOnly = setup_.dateKinds[static_cast<std::size_t>(cell.styleS)] == NumFmt::DateKind::time;
-            if (auto shown = TextParsing::formatSerial(setup_.date1904, timeOnly, number))
-                return scratch_ = std::move(*shown);
-            break;
-        }
-        case NumFmt::DateKind::none: break;
-        }
+    if (!plainType || cell.styleS < 0 || static_cast<std::size_t>(cell.styleS) >= setup_.dateKinds.size())
+        return NumFmt::DateKind::none;
+    return setup_.dateKinds[static_cast<std::size_t>(cell.styleS)];
+}
+
+std::string_view SheetCSVWriter::numberText(const Cell& cell, double number) {
+    switch (const NumFmt::DateKind kind = dateKind(cell)) {
+    case NumFmt::DateKind::duration:
+        if (number >= 0) return scratch_ = TextParsing::formatDuration(number);
+        break;
+    case NumFmt::DateKind::date:
+    case NumFmt::DateKind::time:
+        if (auto shown = TextParsing::formatSerial(setup_.date1904, kind == NumFmt::DateKind::time, number))
+            return scratch_ = std::move(*shown);
+        break;
+    case NumFmt::DateKind::none: break;
     }
-    scratch_ = Cell::exportNumberText(number);
-    if (setup_.decimalComma) std::replace(scratch_.begin(), scratch_.end(), '.', ',');
-    return scratch_;
+    const std::string_view text = CSVNumberText::writeTo(number, number_);
+    if (setup_.decimalComma) std::replace(number_, number_ + text.size(), '.', ',');
+    return text;
 }
 
 std::string_view SheetCSVWriter::guarded(std::string_view text) {
@@ -237,10 +255,9 @@ void SheetCSVWriter::flush(bool force) {
         sink_(buffer_);
     } else {
         // The file's mark was written once at its start; no chunk carries one of its own.
-        const CSV::EncodedText encoded = CSV::encode(buffer_, setup_.chunkEncoding);
-        charactersReplaced_ += static_cast<std::int64_t>(encoded.replaced);
-        std::string_view bytes = encoded.bytes;
-        if (bytes.starts_with(mark_)) bytes.remove_prefix(mark_.size());
+        std::size_t replaced = 0;
+        const std::string_view bytes = encoder_.encode(buffer_, replaced);
+        charactersReplaced_ += static_cast<std::int64_t>(replaced);
         sink_(bytes);
     }
     buffer_.clear();

@@ -9,7 +9,9 @@
 #include "package/XEvent.h"
 #include "sheet/CellBuilder.h"
 #include "sheet/CellValue.h"
+#include "text/CSVChunkEncoder.h"
 #include "text/TextEncoding.h"
+#include "tools/CSVNumberText.h"
 #include "tools/Convert.h"
 #include "workbook/NumFmt.h"
 #include "workbook/SharedStrings.h"
@@ -72,13 +74,14 @@ private:
     void writeCell(const Cell& cell, std::int64_t column);
     std::string_view cellText(const Cell& cell);
     std::string_view numberText(const Cell& cell, double number);
+    NumFmt::DateKind dateKind(const Cell& cell) const;
     std::string_view guarded(std::string_view text);
     void appendPendingBlankLines();
     void appendPendingDelimiters();
 
     Setup setup_;
     Sink sink_;
-    std::string mark_; // what the chunk encoder puts in front of every chunk
+    CSVChunkEncoder encoder_;
 
     std::string buffer_;
     std::int64_t depth_ = 0;
@@ -104,6 +107,7 @@ private:
     // Reused per cell, so that the common cell allocates nothing.
     CellValue value_;
     std::string scratch_;
+    char number_[CSVNumberText::bufferSize];
 };
 
 } // namespace Corvalen

@@ -60,3 +60,16 @@ TEST(FileIO, WholeFileReadsHonourTheCap) {
     EXPECT_EQ(std::string(buf, 2), "89");
     fs::remove(file);
 }
+
+TEST(FileIO, LargeWholeFileReadsKeepEveryByte) {
+    // Past a few huge pages, and into a string that held other text before.
+    const fs::path file = scratch("large.bin");
+    std::string data(5'000'003, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131) >> 3);
+    std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::string out = "left over";
+    EXPECT_TRUE(Corvalen::FileIO::readWholeFile(file, 6'000'000, out));
+    EXPECT_TRUE(out == data);
+    EXPECT_FALSE(Corvalen::FileIO::readWholeFile(file, 5'000'002, out));
+    fs::remove(file);
+}

@@ -155,3 +155,64 @@ TEST(CSVReader, WhatTheConsumerThrowsStopsTheReading) {
                  CorvalenError);
     EXPECT_EQ(calls, 2);
 }
+
+TEST(CSVReader, FieldsReadTheSameWhereverTheyFallInTheText) {
+    // Each field shape at every offset across the 64-byte scanning blocks and the text's end.
+    const std::vector<std::pair<std::string, std::string>> shapes = {
+        {"plain", "plain"},
+        {"\"quoted, with comma\"", "quoted, with comma"},
+        {"\"she said \"\"hi\"\"\"", "she said \"hi\""},
+        {"\"ab\"cd", "abcd"},
+        {"\"two\r\nlines\"", "two\r\nlines"},
+        {"K\xC3\xB6ln", "K\xC3\xB6ln"},
+        {"a\xC3(b", "a\xEF\xBF\xBD(b"},
+        {"\"open \"\"to the end", "open \"to the end"},
+    };
+    for (const auto& [written, read] : shapes) {
+        for (std::size_t pad = 0; pad < 140; ++pad) {
+            const std::string lead(pad, 'p');
+            const bool open = written.find("to the end") != std::string::npos;
+            const std::string text = lead + "\r\n" + written + (open ? "" : ",x\n");
+            // With no padding the first line is empty: an empty record.
+            const std::vector<std::string> first = pad == 0 ? std::vector<std::string>{} : std::vector<std::string>{lead};
+            const Records expected = open ? Records{first, {read}} : Records{first, {read, "x"}};
+            EXPECT_EQ(readAll(text), expected) << written << " after " << pad << " bytes";
+        }
+    }
+}
+
+TEST(CSVReader, RepairsIllFormedBytesFarIntoWellFormedText) {
+    // Well-formed text is checked by long stretches; a bad byte after one, or a field that
+    // crosses from one into the next, is still repaired.
+    const std::string longField(100'000, 'y');
+    std::string text = longField + "\xC3,ok\n";
+    Records expected = {{longField + "\xEF\xBF\xBD", "ok"}};
+    for (int i = 0; i < 6000; ++i) {
+        text += "K\xC3\xB6ln,\xE2\x82\xAC" + std::to_string(i) + "\n";
+        expected.push_back({"K\xC3\xB6ln", "\xE2\x82\xAC" + std::to_string(i)});
+    }
+    text += "\xFF," + longField + "\xC3\n\"\xE2\x82\"\n";
+    expected.push_back({"\xEF\xBF\xBD", longField + "\xEF\xBF\xBD"});
+    expected.push_back({"\xEF\xBF\xBD"});
+    EXPECT_EQ(readAll(text), expected);
+}
+
+TEST(CSVReader, ADelimiterOutsideASCIIStillRepairsEachField) {
+    // 0xC3 as the delimiter cuts "\xC3\xB6" in two: each piece is then ill-formed on its own.
+    EXPECT_EQ(readAll("K\xC3\xB6ln\n", '\xC3'), (Records{{"K", "\xEF\xBF\xBDln"}}));
+}
+
+TEST(CSVReader, RebuiltFieldsStayValidBesideViewsOfTheText) {
+    // Views of the text and fields rebuilt in the record's buffer, mixed, past the point where
+    // that buffer must grow.
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string word(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 26));
+        text += (i % 3 == 0 ? "\"" + word + "\"\"\"" : i % 3 == 1 ? "\"" + word + "\"tail" : word) + ",";
+        expected.push_back(i % 3 == 0 ? word + "\"" : i % 3 == 1 ? word + "tail" : word);
+    }
+    text += "end\n";
+    expected.push_back("end");
+    EXPECT_EQ(readAll(text), (Records{expected}));
+}
