@@ -225,7 +225,19 @@ void SSTBuilder::stageText(std::string_view text) {
     staged_.push_back({begin, stagedBytes_.size(), hash});
 }
 
+void SSTBuilder::prefetchStagedItem(std::size_t stagedNumber) const {
+    if (stagedNumber >= staged_.size() || slots_.empty()) return;
+    const std::uint64_t hash = staged_[stagedNumber].hash;
+    const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
+    if (slot != 0 && slot >> tagShift == hash >> tagShift) __builtin_prefetch(itemAt((slot & locationMask) - 1));
+}
+
 std::optional<std::int64_t> SSTBuilder::internStaged(std::size_t stagedNumber) {
+    // The slots came in while the row was staged; now fetch the items a few texts ahead.
+    constexpr std::size_t ahead = 4;
+    if (stagedNumber == 0)
+        for (std::size_t k = 0; k < ahead; ++k) prefetchStagedItem(k);
+    prefetchStagedItem(stagedNumber + ahead);
     const Staged& s = staged_[stagedNumber];
     const std::string_view item = std::string_view(stagedBytes_).substr(s.begin, s.end - s.begin);
     if (const std::optional<std::int64_t> found = find(item, s.hash)) {

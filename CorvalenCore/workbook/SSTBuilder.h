@@ -68,6 +68,7 @@ private:
     std::optional<std::int64_t> find(std::string_view itemXML, std::uint64_t hash) const;
     std::int64_t insert(std::string_view itemXML, std::uint64_t hash);
     const char* itemAt(std::uint64_t location) const;
+    void prefetchStagedItem(std::size_t stagedNumber) const;
     void grow();
 
     std::shared_ptr<const SharedStringList> base_;
