@@ -17,6 +17,7 @@ static_assert(SSTBuilder::chunkBytes == std::size_t{1} << offsetBits);
 constexpr int tagShift = 40; // a slot is the hash's top 24 bits above the location + 1
 constexpr std::uint64_t locationMask = (std::uint64_t{1} << tagShift) - 1;
 constexpr std::size_t firstChunkBytes = 4096;
+constexpr std::size_t lag = 2; // staged texts between fetching a slot and fetching its item
 
 std::uint64_t load64(const char* p) {
     std::uint64_t v;
@@ -84,6 +85,12 @@ std::string keyOf(std::string_view item) {
     return UnicodeText::isTextKey(item) ? std::string(item) : UnicodeText::textKey(item);
 }
 
+// Items of different bytes and equal hash tags: equal when their keys are.
+[[gnu::noinline]] bool canonicallyEqual(std::string_view stored, std::string_view item) {
+    if (isASCII(stored) && isASCII(item)) return false;
+    return keyOf(stored) == keyOf(item);
+}
+
 // Equal bytes of equal lengths n, in words where the items are short.
 bool sameBytes(const char* a, const char* b, std::size_t n) {
     if (n >= 8) {
@@ -121,19 +128,15 @@ std::optional<std::int64_t> SSTBuilder::find(std::string_view item, std::uint64_
     if (slots_.empty()) return std::nullopt;
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t tag = hash >> tagShift;
-    std::optional<std::string> key; // made only when bytes differ
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = slots_[i];
         if (slot == 0) return std::nullopt;
         if (slot >> tagShift != tag) continue;
         const char* p = itemAt((slot & locationMask) - 1);
         const std::uint32_t length = load32(p);
-        const auto index = [&] { return static_cast<std::int64_t>(base_->size()) + load32(p + 4); };
-        if (length == item.size() && sameBytes(p + headerBytes, item.data(), length)) return index();
-        const std::string_view stored(p + headerBytes, length);
-        if (isASCII(stored) && isASCII(item)) continue;
-        if (!key) key = keyOf(item);
-        if (keyOf(stored) == *key) return index();
+        if ((length == item.size() && sameBytes(p + headerBytes, item.data(), length)) ||
+            canonicallyEqual(std::string_view(p + headerBytes, length), item))
+            return static_cast<std::int64_t>(base_->size()) + load32(p + 4);
     }
 }
 
@@ -221,23 +224,27 @@ void SSTBuilder::stageText(std::string_view text) {
     const std::size_t begin = stagedBytes_.size();
     SharedStrings::appendItemXML(stagedBytes_, text);
     const std::uint64_t hash = keyHash(std::string_view(stagedBytes_).substr(begin));
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     staged_.push_back({begin, stagedBytes_.size(), hash});
+    if (slots_.empty()) return;
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    if (staged_.size() > lag) prefetchStagedItem(staged_.size() - 1 - lag);
 }
 
 void SSTBuilder::prefetchStagedItem(std::size_t stagedNumber) const {
-    if (stagedNumber >= staged_.size() || slots_.empty()) return;
     const std::uint64_t hash = staged_[stagedNumber].hash;
     const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
-    if (slot != 0 && slot >> tagShift == hash >> tagShift) __builtin_prefetch(itemAt((slot & locationMask) - 1));
+    if (slot != 0 && slot >> tagShift == hash >> tagShift) {
+        const char* p = itemAt((slot & locationMask) - 1);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 63); // a short item's end, when it crosses a line
+    }
 }
 
 std::optional<std::int64_t> SSTBuilder::internStaged(std::size_t stagedNumber) {
-    // The slots came in while the row was staged; now fetch the items a few texts ahead.
-    constexpr std::size_t ahead = 4;
-    if (stagedNumber == 0)
-        for (std::size_t k = 0; k < ahead; ++k) prefetchStagedItem(k);
-    prefetchStagedItem(stagedNumber + ahead);
+    // Staging fetched each text's slot and the item of the text staged two before it.
+    if (stagedNumber == 0 && !slots_.empty())
+        for (std::size_t k = staged_.size() >= lag ? staged_.size() - lag : 0; k < staged_.size(); ++k)
+            prefetchStagedItem(k);
     const Staged& s = staged_[stagedNumber];
     const std::string_view item = std::string_view(stagedBytes_).substr(s.begin, s.end - s.begin);
     if (const std::optional<std::int64_t> found = find(item, s.hash)) {
