@@ -1,6 +1,7 @@
 // Shared-strings reading on a generated part of 5,000,000 items beside expat on the same bytes
 // with a handler that only gathers each item's text. Both get the bytes in 256 KiB chunks, as the
-// package reader hands them over. Also the table builder interning and writing the same texts.
+// package reader hands them over. Also the table builder interning and writing the same texts,
+// and interning a convert-like stream of rows beside a std::unordered_map over the same item XML.
 
 #include "package/XMLPushParser.h"
 #include "workbook/SSTBuilder.h"
@@ -9,6 +10,9 @@
 #include <expat.h>
 
 #include <chrono>
+#include <random>
+#include <unordered_map>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,8 +111,68 @@ void timed(const char* what, std::size_t bytes, F&& run) {
         items = run();
         best = std::min(best, seconds(t0, Clock::now()));
     }
-    std::printf("%-40s %7.2f M items/s %8.0f MB/s  (%zu items)\n", what, static_cast<double>(items) / best / 1e6,
-                static_cast<double>(bytes) / 1e6 / best, items);
+    if (bytes == 0)
+        std::printf("%-40s %7.2f M texts/s %6.1f ms  (%zu texts)\n", what, static_cast<double>(items) / best / 1e6,
+                    best * 1e3, items);
+    else
+        std::printf("%-40s %7.2f M items/s %8.0f MB/s  (%zu items)\n", what, static_cast<double>(items) / best / 1e6,
+                    static_cast<double>(bytes) / 1e6 / best, items);
+}
+
+// The texts of a converted CSV's rows: a unique 7-digit id kept as text, two of a few words, a
+// note of four kinds, one of 100,000 codes, a flag, and now and then a long free text. The table
+// fills to 250,000 items well before the end, after which new texts are refused.
+std::vector<std::vector<std::string>> convertRows(std::size_t count) {
+    std::mt19937_64 random(7);
+    const char* words[] = {"alpha", "Bravo Ltd", "charlie", "K\xC3\xB6ln", "delta", "\xE2\x82\xAC uro", "echo", "foxtrot"};
+    const char* notes[] = {"quoted, with comma", "she said \"hi\"", "two\nlines", "plain note text"};
+    std::vector<std::vector<std::string>> rows(count);
+    char buf[32];
+    for (auto& row : rows) {
+        const auto r = random();
+        std::snprintf(buf, sizeof buf, "%07llu", static_cast<unsigned long long>(r % 10'000'000));
+        row.emplace_back(buf);
+        row.emplace_back(words[(r >> 44) % 8]);
+        row.emplace_back(words[(r >> 47) % 8]);
+        row.emplace_back(notes[std::min<std::uint64_t>((r >> 50) % 8, 3)]);
+        std::snprintf(buf, sizeof buf, "A%05d", static_cast<int>((r >> 20) % 100000));
+        row.emplace_back(buf);
+        row.emplace_back((r & 1) ? "true" : "false");
+        if ((r >> 60) % 4 == 0) row.emplace_back("some longer free text that runs for a while in this column");
+    }
+    return rows;
+}
+
+std::size_t convertOurs(const std::vector<std::vector<std::string>>& rows, std::size_t& inTable) {
+    SSTBuilder sst;
+    std::size_t found = 0, texts = 0;
+    for (const auto& row : rows) {
+        texts += row.size();
+        sst.clearStaged();
+        for (const std::string& text : row) sst.stageText(text);
+        for (std::size_t i = 0; i < row.size(); ++i) found += sst.internStaged(i).has_value();
+    }
+    inTable = found;
+    return texts;
+}
+
+// The floor: the same item XML made per text, looked up and capped in a standard hash map.
+std::size_t convertMap(const std::vector<std::vector<std::string>>& rows, std::size_t& inTable) {
+    std::unordered_map<std::string, std::int64_t> map;
+    std::string item;
+    std::size_t found = 0, texts = 0;
+    for (const auto& row : rows)
+        for (const std::string& text : row) {
+            ++texts;
+            item.clear();
+            SharedStrings::appendItemXML(item, text);
+            auto it = map.find(item);
+            if (it == map.end() && map.size() < 250'000)
+                it = map.emplace(item, static_cast<std::int64_t>(map.size())).first;
+            found += it != map.end();
+        }
+    inTable = found;
+    return texts;
 }
 
 } // namespace
@@ -138,5 +202,13 @@ int main() {
     std::printf("%-40s %7.2f M interns/s  (%.1f bytes per item held)\n", "SSTBuilder.internText",
                 2.0 * itemCount / internSeconds / 1e6, static_cast<double>(sst.memoryBytes()) / itemCount);
     std::printf("%-40s %7.0f MB/s\n", "SSTBuilder.write", written / 1e6 / writeSeconds);
+
+    const auto rows = convertRows(1'160'000);
+    std::size_t texts = 0, ours = 0, floor = 0;
+    for (const auto& row : rows) texts += row.size();
+    std::printf("convert-like stream: %zu rows, %zu texts\n", rows.size(), texts);
+    timed("SSTBuilder staged rows", 0, [&] { return convertOurs(rows, ours); });
+    timed("unordered_map of item XML (floor)", 0, [&] { return convertMap(rows, floor); });
+    std::printf("texts given an index: %zu (ours), %zu (map)\n", ours, floor);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/UnicodeText.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/casemap.h>
@@ -84,8 +86,39 @@ std::string repairUTF8(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// True for text of scalars below U+0300 (ASCII and two-byte sequences led by C2..CB): each is
+// NFC alone and none combines with a neighbour, so the text is well-formed NFC as it stands.
+bool isBelowCombiningMarks(std::string_view utf8) {
+    const char* p = utf8.data();
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c < 0x80) {
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xCB && i + 1 < n && (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool isTextKey(std::string_view utf8) {
-    if (isASCII(utf8)) return true;
+    if (isBelowCombiningMarks(utf8)) return true;
     if (!isValidUTF8(utf8)) return false;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);

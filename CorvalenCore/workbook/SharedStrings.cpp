@@ -7,6 +7,7 @@
 #include "workbook/OPCPackage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unicode/utf8.h>
 
@@ -319,7 +320,48 @@ bool needsPreserve(std::string_view s) {
 
 } // namespace
 
+namespace {
+
+// 1 for a byte that cell text keeps as it is and that is no white space (nor starts any: a
+// non-ASCII scalar is left to the full path only at the ends), 2 for the space.
+constexpr std::array<std::uint8_t, 256> plainBytes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0x21; c < 0x7F; ++c) t[c] = 1;
+    for (int c = 0x80; c < 0x100; ++c) t[c] = 1;
+    t['&'] = t['<'] = t['>'] = t['_'] = 0;
+    t[0xEF] = 0; // may start a noncharacter
+    t[' '] = 2;
+    return t;
+}();
+
+// True when the item is "<si><t>" + text + "</t></si>": no escapes, nothing to preserve. The
+// text starts and ends with a visible ASCII byte and holds no run of spaces nor line break.
+bool isPlainItemText(std::string_view text) {
+    if (text.empty()) return false;
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if (at(0) >= 0x80 || plainBytes[at(0)] != 1 || at(text.size() - 1) >= 0x80 || plainBytes[at(text.size() - 1)] != 1)
+        return false;
+    bool space = false;
+    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+        const std::uint8_t kind = plainBytes[at(i)];
+        if (kind == 0 || (kind == 2 && space)) return false;
+        space = kind == 2;
+    }
+    return true;
+}
+
+} // namespace
+
 void appendItemXML(std::string& out, std::string_view text) {
+    if (isPlainItemText(text)) {
+        const std::size_t at = out.size();
+        out.resize(at + text.size() + 16);
+        char* p = out.data() + at;
+        std::memcpy(p, "<si><t>", 7);
+        std::memcpy(p + 7, text.data(), text.size());
+        std::memcpy(p + 7 + text.size(), "</t></si>", 9);
+        return;
+    }
     out += needsPreserve(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";
     XML::appendEscapedCellText(out, text);
     out += "</t></si>";

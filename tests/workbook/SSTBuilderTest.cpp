@@ -129,6 +129,59 @@ TEST(SSTBuilderTest, LargeTablesReachTheSinkInSlicesOfWholeItems) {
     EXPECT_EQ(back[200'001].plain, "text number 199999");
 }
 
+TEST(SSTBuilderTest, ItemsAcrossChunkEndsAndLongerThanAChunkKeepTheirBytes) {
+    SSTBuilder sst;
+    sst.maxNew = 1'000'000;
+    std::vector<std::string> items;
+    // Lengths that step over every chunk end, one item longer than a whole chunk and one of
+    // exactly a chunk, with short items after each.
+    for (int i = 0; i < 3000; ++i) items.push_back("<si><t>" + std::string(1 + (i * 37) % 700, 'a' + i % 26) + std::to_string(i) + "</t></si>");
+    items.insert(items.begin() + 1500, "<si><t>" + std::string(SSTBuilder::chunkBytes + 5, 'L') + "</t></si>");
+    items.insert(items.begin() + 2000, std::string(SSTBuilder::chunkBytes, 'C'));
+    for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ(sst.intern(items[i]), static_cast<std::int64_t>(i));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(sst.added(static_cast<std::int64_t>(i)), items[i]) << i;
+        EXPECT_EQ(sst.intern(items[i]), static_cast<std::int64_t>(i)) << i;
+    }
+    std::string all;
+    for (const std::string& call : written(sst)) all += call;
+    std::string expected;
+    for (const std::string& item : items) expected += item;
+    EXPECT_EQ(all.substr(all.find("\">") + 2), expected + "</sst>");
+    EXPECT_GT(sst.memoryBytes(), 2 * SSTBuilder::chunkBytes);
+}
+
+TEST(SSTBuilderTest, EquivalentFormsMeetAfterTheIndexGrows) {
+    // The first form stored is decomposed; the index grows several times before the composed
+    // form of each text is looked up.
+    SSTBuilder sst;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i) ASSERT_EQ(sst.internText("e\u0301 " + std::to_string(i)), i);
+    for (int i = 0; i < 20'000; ++i) sst.internText("filler " + std::to_string(i));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(sst.internText("\u00e9 " + std::to_string(i)), i) << i;
+        EXPECT_EQ(sst.internText("e\u0301 " + std::to_string(i)), i) << i;
+    }
+    EXPECT_EQ(sst.count(), count + 20'000);
+    EXPECT_EQ(sst.added(7), "<si><t>e\u0301 7</t></si>");
+}
+
+TEST(SSTBuilderTest, StagedRowsMatchInterningEachText) {
+    // Staging fetches items ahead while earlier texts of the row are still being added.
+    SSTBuilder staged, plain;
+    staged.maxNew = plain.maxNew = 3000;
+    std::vector<std::string> row;
+    for (int r = 0; r < 2000; ++r) {
+        row.clear();
+        for (int c = 0; c < r % 9; ++c) row.push_back(std::to_string((r * 7 + c * 13) % 4000) + (c % 3 == 0 ? " K\u0308" : ""));
+        staged.clearStaged();
+        for (const std::string& text : row) staged.stageText(text);
+        for (std::size_t c = 0; c < row.size(); ++c) ASSERT_EQ(staged.internStaged(c), plain.internText(row[c])) << r << " " << c;
+    }
+    EXPECT_EQ(staged.references(), plain.references());
+    EXPECT_EQ(written(staged), written(plain));
+}
+
 TEST(SSTBuilderTest, AMillionAddedItemsStayCompact) {
     SSTBuilder sst;
     for (int i = 0; i < 1'000'000; ++i) sst.addText(std::to_string(i));
