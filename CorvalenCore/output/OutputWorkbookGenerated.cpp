@@ -15,10 +15,25 @@ namespace Corvalen {
 
 namespace {
 
-// A cell's markup outside its text is built in a small buffer and appended at once: a string
-// append per piece costs more than the bytes.
+// Cells' markup goes straight into the writer's buffer: room for the rest of the row is made at
+// once and cut back to what was written, since a string append per piece costs more than its bytes.
 class CellMarkup {
 public:
+    // Column letters (3), the row's and the style's digits (20 each), a number text (at most
+    // longNumber) and the fixed markup fit.
+    static constexpr std::size_t cellBound = 160;
+    static constexpr std::size_t longNumber = 40;
+
+    explicit CellMarkup(std::string& buf) : buf_(buf) {}
+    // Room for `cells` more cells; nothing else may write to the buffer until close.
+    void open(std::size_t cells) {
+        const std::size_t at = buf_.size();
+        buf_.resize(at + cells * cellBound);
+        p_ = buf_.data() + at;
+    }
+    void close() { buf_.resize(static_cast<std::size_t>(p_ - buf_.data())); }
+
+    void put(char c) { *p_++ = c; }
     void put(std::string_view s) {
         std::memcpy(p_, s.data(), s.size());
         p_ += s.size();
@@ -33,12 +48,12 @@ public:
         put(std::string_view(at, static_cast<std::size_t>(scratch + sizeof scratch - at)));
     }
     void putSigned(std::int64_t n) {
-        if (n < 0) *p_++ = '-';
+        if (n < 0) put('-');
         putInt(n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n));
     }
     void putColumn(std::int64_t column) {
         if (column <= 26) {
-            *p_++ = static_cast<char>('A' + column - 1);
+            put(static_cast<char>('A' + column - 1));
             return;
         }
         char scratch[4];
@@ -46,28 +61,27 @@ public:
         for (std::int64_t n = column; n > 0; n = (n - 1) / 26) *--at = static_cast<char>('A' + (n - 1) % 26);
         put(std::string_view(at, static_cast<std::size_t>(scratch + sizeof scratch - at)));
     }
-    // The start of a cell up to its type attribute: <c r="B12" s="3"
-    void start(std::int64_t column, std::string_view row, std::int32_t style) {
+    // The start of a cell up to its type attribute, closing the row's start tag first:
+    // <c r="B12" s="3"
+    void start(XMLWriter& w, std::int64_t column, std::string_view row, std::int32_t style) {
+        if (w.pendingOpen) {
+            put('>');
+            w.pendingOpen = false;
+        }
         put("<c r=\"");
         putColumn(column);
         put(row);
-        *p_++ = '"';
+        put('"');
         if (style != 0) {
             put(" s=\"");
             putSigned(style);
-            *p_++ = '"';
+            put('"');
         }
-    }
-    void appendTo(std::string& out) {
-        out.append(bytes_, static_cast<std::size_t>(p_ - bytes_));
-        p_ = bytes_;
     }
 
 private:
-    // Column letters (3), the row's and the style's digits (20 each), one number text (at most 32)
-    // and the fixed markup fit.
-    char bytes_[160];
-    char* p_ = bytes_;
+    std::string& buf_;
+    char* p_ = nullptr;
 };
 
 // The row number's digits, written once per row rather than once per cell.
@@ -89,37 +103,23 @@ struct RowText {
     std::string_view view() const { return {digits, size}; }
 };
 
+// A text cell through the plain writer calls (no markup window open).
 void appendInterned(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
                     std::optional<std::int64_t> index) {
-    CellMarkup m;
-    m.start(column, row.view(), style);
+    CellMarkup m(w.buf);
+    m.open(1);
+    m.start(w, column, row.view(), style);
     if (index) {
         m.put(" t=\"s\"><v>");
         m.putSigned(*index);
         m.put("</v></c>");
-        m.appendTo(w.buf);
+        m.close();
     } else {
         m.put(" t=\"inlineStr\"><is><t xml:space=\"preserve\">");
-        m.appendTo(w.buf);
+        m.close();
         w.writeCellText(text);
         w.buf.append("</t></is></c>", 13);
     }
-}
-
-void appendNumberCell(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, double number) {
-    CellMarkup m;
-    m.start(column, row.view(), style);
-    m.put("><v>");
-    // Whole numbers within 1e15 are written as their integer, as numberText writes them.
-    if (number == std::trunc(number) && std::fabs(number) < 1e15)
-        m.putSigned(static_cast<std::int64_t>(number));
-    else {
-        const std::string text = Cell::numberText(number);
-        m.appendTo(w.buf);
-        w.buf.append(text);
-    }
-    m.put("</v></c>");
-    m.appendTo(w.buf);
 }
 
 void appendTextCell(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
@@ -157,6 +157,14 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
     for (std::size_t i = 0; i < inRange; ++i)
         if (staged(row[i])) sst.stageText(row[i].text);
     std::size_t stagedNumber = 0;
+    CellMarkup m(w.buf);
+    m.open(inRange);
+    // A cell that needs the plain writer calls closes the window and opens it again after.
+    const auto plain = [&](std::size_t i, auto&& write) {
+        m.close();
+        write();
+        m.open(inRange - i - 1);
+    };
     for (std::size_t i = 0; i < row.size(); ++i) {
         const std::int64_t c = static_cast<std::int64_t>(i) + 1;
         if (c > A1::maxColumns) {
@@ -169,23 +177,55 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
         case GenCell::Kind::blank:
             break;
         case GenCell::Kind::text:
-            w.closePendingTag();
-            if (staged(cell))
-                appendInterned(w, c, r, cell.style, cell.text, sst.internStaged(stagedNumber++));
-            else
-                appendTextCell(w, c, r, cell.style, cell.text, counters, sst);
+            if (staged(cell)) {
+                const std::optional<std::int64_t> index = sst.internStaged(stagedNumber++);
+                if (index) {
+                    m.start(w, c, r.view(), cell.style);
+                    m.put(" t=\"s\"><v>");
+                    m.putSigned(*index);
+                    m.put("</v></c>");
+                } else {
+                    plain(i, [&] { appendInterned(w, c, r, cell.style, cell.text, std::nullopt); });
+                }
+            } else {
+                plain(i, [&] { appendTextCell(w, c, r, cell.style, cell.text, counters, sst); });
+            }
             break;
         case GenCell::Kind::number:
-            w.closePendingTag();
             if (!std::isfinite(cell.number)) {
                 // A value no number cell can hold is kept visible as its text.
-                appendTextCell(w, c, r, cell.style, Cell::numberText(cell.number), counters, sst);
+                plain(i, [&] { appendTextCell(w, c, r, cell.style, Cell::numberText(cell.number), counters, sst); });
                 break;
             }
-            appendNumberCell(w, c, r, cell.style, cell.number);
+            // Whole numbers within 1e15 are written as their integer, as numberText writes them.
+            if (cell.number == std::trunc(cell.number) && std::fabs(cell.number) < 1e15) {
+                m.start(w, c, r.view(), cell.style);
+                m.put("><v>");
+                m.putSigned(static_cast<std::int64_t>(cell.number));
+                m.put("</v></c>");
+                break;
+            }
+            const std::string text = Cell::numberText(cell.number);
+            if (text.size() > CellMarkup::longNumber) {
+                plain(i, [&] {
+                    CellMarkup one(w.buf);
+                    one.open(1);
+                    one.start(w, c, r.view(), cell.style);
+                    one.put("><v>");
+                    one.close();
+                    w.buf.append(text);
+                    w.buf.append("</v></c>", 8);
+                });
+                break;
+            }
+            m.start(w, c, r.view(), cell.style);
+            m.put("><v>");
+            m.put(text);
+            m.put("</v></c>");
             break;
         }
     }
+    m.close();
     w.end("row");
     w.flushIfFull();
 }
