@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/brkiter.h>
 #include <unicode/casemap.h>
 #include <unicode/normalizer2.h>
@@ -59,13 +62,28 @@ icu::UnicodeString fromUTF8(std::string_view s) {
 } // namespace
 
 bool isValidUTF8(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t i = 0;
     std::size_t bad;
-    for (std::size_t i = 0; i < text.size();) {
+    for (;;) {
+        // Runs of ASCII are skipped 16 bytes at a time; other characters are checked one by one.
+#if defined(__SSE2__)
+        while (i + 16 <= n) {
+            const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)));
+            if (mask == 0) {
+                i += 16;
+                continue;
+            }
+            i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            break;
+        }
+#endif
+        while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+        if (i == n) return true;
         const std::size_t len = decodeOne(text, i, bad);
         if (len == 0) return false;
         i += len;
     }
-    return true;
 }
 
 std::string repairUTF8(std::string_view text) {

@@ -4,9 +4,6 @@
 #include "text/CodePages.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -188,44 +185,7 @@ EncodedText encodeEightBit(std::string_view utf8, TextEncoding encoding) {
 
 } // namespace
 
-bool isValidUTF8(std::string_view data) {
-    const auto* s = reinterpret_cast<const unsigned char*>(data.data());
-    const std::size_t n = data.size();
-    std::size_t i = 0;
-    for (;;) {
-        // Runs of ASCII are skipped 16 bytes at a time; other characters are checked one by one.
-#if defined(__SSE2__)
-        while (i + 16 <= n) {
-            const int mask = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-            if (mask == 0) {
-                i += 16;
-                continue;
-            }
-            i += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-            break;
-        }
-#endif
-        while (i < n && s[i] < 0x80) ++i;
-        if (i == n) return true;
-        const unsigned char c = s[i];
-        // Bounds of the second byte: no overlong forms, no surrogates, nothing above U+10FFFF.
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) { len = 3; lo = 0xA0; }
-        else if (c == 0xED) { len = 3; hi = 0x9F; }
-        else if (c >= 0xE1 && c <= 0xEF) len = 3;
-        else if (c == 0xF0) { len = 4; lo = 0x90; }
-        else if (c == 0xF4) { len = 4; hi = 0x8F; }
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else return false;
-        if (n - i < len) return false;
-        if (s[i + 1] < lo || s[i + 1] > hi) return false;
-        for (std::size_t k = 2; k < len; ++k)
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-        i += len;
-    }
-}
+bool isValidUTF8(std::string_view data) { return UnicodeText::isValidUTF8(data); }
 
 std::optional<std::string> decodeToUTF8OrReject(std::string data, TextEncoding encoding) {
     const std::string_view view(data);
