@@ -8,6 +8,7 @@
 // bench-convert_csv [ROWS] [CSV_MB]   (defaults 1,000,000 and 100)
 
 #include "support/CSVSample.h"
+#include "support/Measure.h"
 #include "output/OutputFiles.h"
 #include "output/OutputWorkbook.h"
 #include "platform/RawDeflate.h"
@@ -18,64 +19,25 @@
 #include "workbook/StyleBook.h"
 #include "workbook/Theme.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using namespace Corvalen;
+using BenchSupport::Measure;
+using BenchSupport::measured;
 
 namespace {
 
 constexpr int columns = 10;
 const char* const words[] = {"north", "south", "east", "west", "alpha", "beta", "gamma", "delta", "red", "blue",
                              "green", "amber", "open", "closed", "pending", "done", "low", "high", "mid", "n/a"};
-
-struct Measure {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
-// Runs `work` in a child process and reports its time and peak resident set.
-Measure measured(const std::function<void()>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) std::exit(1);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        double seconds = -1;
-        try {
-            const auto start = Clock::now();
-            work();
-            seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "failed: %s\n", e.what());
-        }
-        (void)!::write(fds[1], &seconds, sizeof seconds);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    Measure m;
-    if (::read(fds[0], &m.seconds, sizeof m.seconds) != sizeof m.seconds) m.seconds = -1;
-    ::close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    m.peakKiB = usage.ru_maxrss;
-    m.ok = m.seconds >= 0;
-    return m;
-}
 
 // Ten columns: a unique text, a text of 20, a date, and seven numbers (integers and decimals).
 void generateWorkbook(const fs::path& folder, std::int64_t rows) {

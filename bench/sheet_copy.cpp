@@ -10,6 +10,7 @@
 //
 // bench-sheet_copy [ROWS]
 
+#include "support/Measure.h"
 #include "output/OutputFiles.h"
 #include "output/SheetCopy.h"
 #include "package/XMLPushParser.h"
@@ -39,14 +40,7 @@ namespace {
 constexpr std::int64_t columns = 10;
 constexpr std::int64_t strings = 3000;
 
-long residentBytes() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long size = 0, resident = 0;
-    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * sysconf(_SC_PAGESIZE);
-}
+using BenchSupport::residentBytes;
 
 // Samples the resident size on its own thread while alive.
 class PeakSampler {

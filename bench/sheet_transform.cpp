@@ -5,6 +5,7 @@
 // 256 KiB chunks as the package reader would hand them over; only the feeding is timed. Memory is
 // the resident size sampled while a pass runs, above what it was before the pass.
 
+#include "support/Measure.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
 #include "sheet/SheetTransformer.h"
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -27,14 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t chunkSize = 256 * 1024;
 constexpr std::int64_t columns = 10;
 
-long residentBytes() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long size = 0, resident = 0;
-    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * sysconf(_SC_PAGESIZE);
-}
+using BenchSupport::residentBytes;
 
 struct Memory {
     long base = residentBytes();

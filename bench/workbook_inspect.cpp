@@ -8,6 +8,8 @@
 #include "workbook/SourceWorkbook.h"
 #include "workbook/WorkbookInspection.h"
 
+#include "support/Measure.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,14 +17,10 @@
 #include <functional>
 #include <isa-l.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int rowCount = 1'000'000;
 constexpr int rounds = 5;
 
@@ -98,37 +96,10 @@ void writePackage(const std::filesystem::path& path, const std::vector<std::pair
     out << central << end;
 }
 
-struct Measure {
-    double seconds = 0; // best of the rounds
-    long peakKiB = 0;   // the child's peak resident size
-};
+using BenchSupport::Measure;
 
-// Runs `work` `rounds` times in a child process; the child reports its best time through a pipe.
-Measure measured(const std::function<void()>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) std::exit(1);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        double best = 1e30;
-        for (int i = 0; i < rounds; ++i) {
-            const auto start = Clock::now();
-            work();
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-        }
-        (void)!::write(fds[1], &best, sizeof best);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    Measure m;
-    if (::read(fds[0], &m.seconds, sizeof m.seconds) != sizeof m.seconds) m.seconds = -1;
-    ::close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    m.peakKiB = usage.ru_maxrss;
-    return m;
-}
+// Each measurement is the best of `rounds` runs in a child process.
+Measure measured(const std::function<void()>& work) { return BenchSupport::measured(work, rounds); }
 
 } // namespace
 
