@@ -437,15 +437,11 @@ def check_refusals(exe, work, good, failures):
 
 def main():
     args = harness.arguments()
-    try:
-        import openpyxl  # noqa: F401
-    except ImportError:
-        print("skipped: openpyxl is absent")
+    missing = harness.missing_readers()
+    if missing:
+        print("skipped:", missing)
         return 77
     soffice = harness.soffice()
-    if not soffice:
-        print("skipped: LibreOffice is absent")
-        return 77
     os.makedirs(args.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix="convert-csv-", dir=args.work)
     failures, notes = [], []

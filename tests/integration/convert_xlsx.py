@@ -353,15 +353,12 @@ def check_bytes(path, label, bom, encoding, line_end, failures):
 def main():
     args = harness.arguments()
     warnings.filterwarnings("ignore")  # openpyxl's remarks on parts it does not keep
-    try:
-        import openpyxl
-    except ImportError:
-        print("skipped: openpyxl is absent")
+    missing = harness.missing_readers()
+    if missing:
+        print("skipped:", missing)
         return 77
     soffice = harness.soffice()
-    if not soffice:
-        print("skipped: LibreOffice is absent")
-        return 77
+    import openpyxl
     os.makedirs(args.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix="convert-xlsx-", dir=args.work)
     code, doc = run_probe(args.probe, work, os.path.join(work, "none"), [])

@@ -230,15 +230,11 @@ def check_validator(exe, work, failures, skipped):
 
 def main():
     args = harness.arguments()
-    try:
-        import openpyxl  # noqa: F401
-    except ImportError:
-        print("skipped: openpyxl is absent")
+    missing = harness.missing_readers(["unzip"])
+    if missing:
+        print("skipped:", missing)
         return 77
     soffice = harness.soffice()
-    if not soffice or not shutil.which("unzip"):
-        print("skipped: LibreOffice or unzip is absent")
-        return 77
     os.makedirs(args.work, exist_ok=True)
     work = tempfile.mkdtemp(prefix="generate-", dir=args.work)
     failures, skipped = [], []

@@ -18,6 +18,21 @@ def soffice():
     return shutil.which("soffice") or shutil.which("libreoffice")
 
 
+def missing_readers(commands=()):
+    """Why the outside readers cannot check this run (openpyxl, LibreOffice, then each of
+    `commands`), or None when all are there."""
+    try:
+        import openpyxl  # noqa: F401
+    except ImportError:
+        return "openpyxl is absent"
+    if not soffice():
+        return "LibreOffice is absent"
+    for command in commands:
+        if not shutil.which(command):
+            return f"{command} is absent"
+    return None
+
+
 def finish(failures, work, success, remarks=()):
     """Prints the remarks and failures; on success removes the work folder and says `success`.
     The script's exit status."""
