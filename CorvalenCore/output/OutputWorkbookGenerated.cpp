@@ -19,10 +19,9 @@ namespace {
 // once and cut back to what was written, since a string append per piece costs more than its bytes.
 class CellMarkup {
 public:
-    // Column letters (3), the row's and the style's digits (20 each), a number text (at most
-    // longNumber) and the fixed markup fit.
-    static constexpr std::size_t cellBound = 160;
-    static constexpr std::size_t longNumber = 40;
+    // Column letters (3), the row's and the style's digits (20 each), a number text and the
+    // fixed markup fit.
+    static constexpr std::size_t cellBound = 96 + Cell::numberTextBytes;
 
     explicit CellMarkup(std::string& buf) : buf_(buf) {}
     // Room for `cells` more cells; nothing else may write to the buffer until close.
@@ -197,27 +196,8 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
                 plain(i, [&] { appendTextCell(w, c, r, cell.style, Cell::numberText(cell.number), counters, sst); });
                 break;
             }
-            // Whole numbers within 1e15 are written as their integer, as numberText writes them.
-            if (cell.number == std::trunc(cell.number) && std::fabs(cell.number) < 1e15) {
-                m.start(w, c, r.view(), cell.style);
-                m.put("><v>");
-                m.putSigned(static_cast<std::int64_t>(cell.number));
-                m.put("</v></c>");
-                break;
-            }
-            const std::string text = Cell::numberText(cell.number);
-            if (text.size() > CellMarkup::longNumber) {
-                plain(i, [&] {
-                    CellMarkup one(w.buf);
-                    one.open(1);
-                    one.start(w, c, r.view(), cell.style);
-                    one.put("><v>");
-                    one.close();
-                    w.buf.append(text);
-                    w.buf.append("</v></c>", 8);
-                });
-                break;
-            }
+            Cell::NumberTextBuffer digits;
+            const std::string_view text = Cell::writeNumberText(cell.number, digits);
             m.start(w, c, r.view(), cell.style);
             m.put("><v>");
             m.put(text);

@@ -92,6 +92,11 @@ struct Cell {
     static std::string numberText(double x);
     // Number to text for CSV export: at most 15 significant digits.
     static std::string exportNumberText(double x);
+    // The same texts in a caller's buffer, for loops that write a number per cell.
+    static constexpr std::size_t numberTextBytes = 64;
+    using NumberTextBuffer = char[numberTextBytes];
+    static std::string_view writeNumberText(double x, NumberTextBuffer& buffer);
+    static std::string_view writeExportNumberText(double x, NumberTextBuffer& buffer);
 
 private:
     // The value of every case but a shared-string index.

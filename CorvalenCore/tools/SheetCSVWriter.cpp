@@ -215,7 +215,7 @@ std::string_view SheetCSVWriter::numberText(const Cell& cell, double number) {
         break;
     case NumFmt::DateKind::none: break;
     }
-    const std::string_view text = CSVNumberText::writeTo(number, number_);
+    const std::string_view text = Cell::writeExportNumberText(number, number_);
     if (setup_.decimalComma) std::replace(number_, number_ + text.size(), '.', ',');
     return text;
 }

@@ -107,7 +107,7 @@ private:
     // Reused per cell, so that the common cell allocates nothing.
     CellValue value_;
     std::string scratch_;
-    char number_[CSVNumberText::bufferSize];
+    Cell::NumberTextBuffer number_;
 };
 
 } // namespace Corvalen

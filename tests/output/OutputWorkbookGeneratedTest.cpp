@@ -271,7 +271,9 @@ TEST_F(GeneratedSheets, AMillionRowsAreWrittenWithFlatMemory) {
     EXPECT_EQ(result[2], 0);
     // The shared-string table stops at its 250,000 new items; the rest of the row texts go inline.
     EXPECT_EQ(result[3], sanitized ? 100'004 : 250'000);
-    if (!sanitized) EXPECT_LT(result[0], 64 * 1024) << "peak growth in KiB";
+    if (!sanitized) {
+        EXPECT_LT(result[0], 64 * 1024) << "peak growth in KiB";
+    }
     wb.reset();
 }
 

@@ -18,8 +18,8 @@ using namespace Corvalen;
 namespace {
 
 std::string written(double x) {
-    char buffer[CSVNumberText::bufferSize];
-    return std::string(CSVNumberText::writeTo(x, buffer));
+    Cell::NumberTextBuffer buffer;
+    return std::string(Cell::writeExportNumberText(x, buffer));
 }
 
 double read(const std::string& text) {
