@@ -2,6 +2,7 @@
 
 #include "platform/UnicodeText.h"
 #include "text/CodePages.h"
+#include "text/TextScan.h"
 
 #include <cstring>
 #include <memory>
@@ -131,22 +132,29 @@ void appendUnit32(std::string& out, char32_t u, bool little) {
     out.append(bytes, 4);
 }
 
-EncodedText encodeEightBit(std::string_view utf8, TextEncoding encoding) {
-    // Composed first, so that a letter and a combining accent can become one byte.
-    const std::string composed = UnicodeText::textKey(utf8);
-    EncodedText result;
-    result.bytes.reserve(composed.size());
+std::size_t appendEightBit(std::string& out, std::string_view utf8, TextEncoding encoding) {
+    // Composed first, so that a letter and a combining accent can become one byte; composed
+    // text, the common case, is read in place.
+    std::string composedCopy;
+    std::string_view composed = utf8;
+    if (!UnicodeText::isTextKey(utf8)) {
+        composedCopy = UnicodeText::textKey(utf8);
+        composed = composedCopy;
+    }
+    const std::size_t start = out.size();
+    out.reserve(start + composed.size());
     bool whole = true;
     forEachScalar(composed, [&](char32_t c) {
         if (!whole) return;
         const int b = byteInCodePage(encoding, c);
         if (b < 0) whole = false;
-        else result.bytes += static_cast<char>(b);
+        else out += static_cast<char>(b);
     });
-    if (whole) return result;
+    if (whole) return 0;
 
     // Character by character: a user-perceived character the code page cannot hold becomes "?".
-    result.bytes.clear();
+    out.resize(start);
+    std::size_t replaced = 0;
     const icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(composed.data(), static_cast<int32_t>(composed.size())));
     UErrorCode status = U_ZERO_ERROR;
@@ -155,18 +163,18 @@ EncodedText encodeEightBit(std::string_view utf8, TextEncoding encoding) {
         // Without cluster boundaries, fall back to one "?" per scalar the code page cannot hold.
         forEachScalar(composed, [&](char32_t c) {
             const int b = byteInCodePage(encoding, c);
-            if (b < 0) { result.bytes += '?'; ++result.replaced; }
-            else result.bytes += static_cast<char>(b);
+            if (b < 0) { out += '?'; ++replaced; }
+            else out += static_cast<char>(b);
         });
-        return result;
+        return replaced;
     }
     breaks->setText(text);
     std::string cluster;
-    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
-         start = end, end = breaks->next()) {
+    for (int32_t begin = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+         begin = end, end = breaks->next()) {
         cluster.clear();
         bool fits = true;
-        for (int32_t i = start; i < end;) {
+        for (int32_t i = begin; i < end;) {
             const UChar32 c = text.char32At(i);
             i += U16_LENGTH(c);
             const int b = byteInCodePage(encoding, static_cast<char32_t>(c));
@@ -174,13 +182,13 @@ EncodedText encodeEightBit(std::string_view utf8, TextEncoding encoding) {
             cluster += static_cast<char>(b);
         }
         if (fits) {
-            result.bytes += cluster;
+            out += cluster;
         } else {
-            result.bytes += '?';
-            ++result.replaced;
+            out += '?';
+            ++replaced;
         }
     }
-    return result;
+    return replaced;
 }
 
 } // namespace
@@ -220,44 +228,66 @@ std::string decodeToUTF8(std::string_view data, TextEncoding encoding) {
     return decodeToUTF8OrReject(std::string(data), encoding).value_or(std::string());
 }
 
-EncodedText encode(std::string_view utf8, TextEncoding encoding) {
-    const std::string text = UnicodeText::repairUTF8(utf8);
-    EncodedText result;
+std::size_t appendEncoded(std::string& out, std::string_view utf8, TextEncoding encoding) {
+    // ASCII is the same in every encoding here but the wide ones.
+    const bool wide = encoding == TextEncoding::utf16LE || encoding == TextEncoding::utf16BE ||
+                      encoding == TextEncoding::utf32LE || encoding == TextEncoding::utf32BE;
+    if (!wide && TextScan::isASCII(utf8)) {
+        out += utf8;
+        return 0;
+    }
+    // Well-formed text, the common case, is read in place; anything else is repaired first.
+    std::string repaired;
+    std::string_view text = utf8;
+    if (!UnicodeText::isValidUTF8(utf8)) {
+        repaired = UnicodeText::repairUTF8(utf8);
+        text = repaired;
+    }
     switch (encoding) {
     case TextEncoding::utf8:
-        result.bytes = text;
-        break;
     case TextEncoding::utf8BOM:
-        result.bytes = "\xEF\xBB\xBF" + text;
-        break;
+        out += text;
+        return 0;
     case TextEncoding::utf16LE:
     case TextEncoding::utf16BE: {
         const bool little = encoding == TextEncoding::utf16LE;
-        result.bytes.reserve(2 + text.size() * 2);
-        appendUnit16(result.bytes, 0xFEFF, little);
+        out.reserve(out.size() + text.size() * 2);
         forEachScalar(text, [&](char32_t c) {
             if (c >= 0x10000) {
-                appendUnit16(result.bytes, 0xD800 + ((c - 0x10000) >> 10), little);
-                appendUnit16(result.bytes, 0xDC00 + ((c - 0x10000) & 0x3FF), little);
+                appendUnit16(out, 0xD800 + ((c - 0x10000) >> 10), little);
+                appendUnit16(out, 0xDC00 + ((c - 0x10000) & 0x3FF), little);
             } else {
-                appendUnit16(result.bytes, c, little);
+                appendUnit16(out, c, little);
             }
         });
-        break;
+        return 0;
     }
     case TextEncoding::utf32LE:
     case TextEncoding::utf32BE: {
         const bool little = encoding == TextEncoding::utf32LE;
-        result.bytes.reserve(4 + text.size() * 4);
-        appendUnit32(result.bytes, 0xFEFF, little);
-        forEachScalar(text, [&](char32_t c) { appendUnit32(result.bytes, c, little); });
-        break;
+        out.reserve(out.size() + text.size() * 4);
+        forEachScalar(text, [&](char32_t c) { appendUnit32(out, c, little); });
+        return 0;
     }
     case TextEncoding::windows1252:
     case TextEncoding::isoLatin1:
     case TextEncoding::macRoman:
-        return encodeEightBit(text, encoding);
+        return appendEightBit(out, text, encoding);
     }
+    return 0;
+}
+
+EncodedText encode(std::string_view utf8, TextEncoding encoding) {
+    EncodedText result;
+    switch (encoding) {
+    case TextEncoding::utf8BOM: result.bytes = "\xEF\xBB\xBF"; break;
+    case TextEncoding::utf16LE:
+    case TextEncoding::utf16BE: appendUnit16(result.bytes, 0xFEFF, encoding == TextEncoding::utf16LE); break;
+    case TextEncoding::utf32LE:
+    case TextEncoding::utf32BE: appendUnit32(result.bytes, 0xFEFF, encoding == TextEncoding::utf32LE); break;
+    default: break;
+    }
+    result.replaced = appendEncoded(result.bytes, utf8, encoding);
     return result;
 }
 

@@ -31,5 +31,8 @@ struct EncodedText {
 };
 
 EncodedText encode(std::string_view utf8, TextEncoding encoding);
+// The same without the byte-order mark, appended to `out` (one chunk of a file whose mark was
+// written once); answers how many characters were written as "?".
+std::size_t appendEncoded(std::string& out, std::string_view utf8, TextEncoding encoding);
 
 } // namespace Corvalen::CSV

@@ -3,6 +3,8 @@
 // Small scalar-level helpers shared by the text readers (not part of the public interface).
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -45,9 +47,17 @@ inline bool hasASCIIDigit(std::string_view text) {
     return false;
 }
 
+// Eight bytes at a time: the common text is long runs of ASCII.
 inline bool isASCII(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "package/XMLEscaping.h"
 #include "sheet/A1.h"
+#include "text/CSVEncoding.h"
 #include "text/CSVWriter.h"
 #include "text/TextParsing.h"
 #include "workbook/CorvalenError.h"
@@ -49,7 +50,7 @@ bool beginsLikeAFormula(std::string_view text) {
 } // namespace
 
 SheetCSVWriter::SheetCSVWriter(Setup setup, Sink sink, int)
-    : setup_(std::move(setup)), sink_(sink), encoder_(setup_.chunkEncoding) {
+    : setup_(std::move(setup)), sink_(sink) {
     buffer_.reserve(2 * flushBytes);
 }
 
@@ -255,10 +256,9 @@ void SheetCSVWriter::flush(bool force) {
         sink_(buffer_);
     } else {
         // The file's mark was written once at its start; no chunk carries one of its own.
-        std::size_t replaced = 0;
-        const std::string_view bytes = encoder_.encode(buffer_, replaced);
-        charactersReplaced_ += static_cast<std::int64_t>(replaced);
-        sink_(bytes);
+        encoded_.clear();
+        charactersReplaced_ += static_cast<std::int64_t>(CSV::appendEncoded(encoded_, buffer_, setup_.chunkEncoding));
+        sink_(encoded_);
     }
     buffer_.clear();
 }

@@ -9,7 +9,6 @@
 #include "package/XEvent.h"
 #include "sheet/CellBuilder.h"
 #include "sheet/CellValue.h"
-#include "text/CSVChunkEncoder.h"
 #include "text/TextEncoding.h"
 #include "tools/CSVNumberText.h"
 #include "tools/Convert.h"
@@ -81,7 +80,7 @@ private:
 
     Setup setup_;
     Sink sink_;
-    CSVChunkEncoder encoder_;
+    std::string encoded_; // a chunk in the file's encoding, reused
 
     std::string buffer_;
     std::int64_t depth_ = 0;
