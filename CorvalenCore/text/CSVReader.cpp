@@ -2,6 +2,7 @@
 
 #include "platform/UnicodeText.h"
 #include "text/CSVEncoding.h"
+#include "text/TextScan.h"
 #include "workbook/CorvalenError.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@ constexpr char quote = '"';
 constexpr std::size_t blockBytes = 64;
 // Stretch of text checked for well-formed UTF-8 at a time, so that fields need no check of their own.
 constexpr std::size_t validStretch = 65'536;
-
-inline bool hasNonASCII(const char* p, std::size_t n) {
-    std::uint64_t acc = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        acc |= word;
-    }
-    for (; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
-    return (acc & 0x8080808080808080ull) != 0;
-}
 
 // Bits of 64 bytes at `p`: which are the delimiter, CR or LF, and which are the quote.
 inline void classify(const char* p, char delimiter, std::uint64_t& ends, std::uint64_t& quotes) {
@@ -184,7 +173,7 @@ std::size_t CSVReader::rebuildField(CSVRecord& record, std::size_t open, std::si
         if (owned) bytes.resize(fieldStart);
         return;
     }
-    if (!field.empty() && !knownValid(from, to) && hasNonASCII(field.data(), field.size()) &&
+    if (!field.empty() && !knownValid(from, to) && !TextScan::isASCII(field) &&
         !UnicodeText::isValidUTF8(field)) {
         std::string repaired = UnicodeText::repairUTF8(field);
         bytes.resize(fieldStart);
