@@ -242,6 +242,8 @@ private:
         std::optional<std::int64_t> operator()(std::string_view item) const { return sst->intern(item); }
     };
     CancelPoll cancelPoll_{this};
+    // Scratch for a generated row's cell markup; it only grows.
+    std::string generatedMarkup_;
     InternText internText_{&sst};
     InternItem internItem_{&sst};
 };

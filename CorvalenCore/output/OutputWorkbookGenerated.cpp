@@ -15,22 +15,22 @@ namespace Corvalen {
 
 namespace {
 
-// Cells' markup goes straight into the writer's buffer: room for the rest of the row is made at
-// once and cut back to what was written, since a string append per piece costs more than its bytes.
+// Cells' markup is written through a raw pointer into a scratch area that only grows, then
+// appended to the writer's buffer at once: a string append per piece costs more than its bytes,
+// and growing the writer's buffer for the window would clear it first.
 class CellMarkup {
 public:
     // Column letters (3), the row's and the style's digits (20 each), a number text and the
     // fixed markup fit.
     static constexpr std::size_t cellBound = 96 + Cell::numberTextBytes;
 
-    explicit CellMarkup(std::string& buf) : buf_(buf) {}
+    CellMarkup(std::string& buf, std::string& scratch) : buf_(buf), scratch_(scratch) {}
     // Room for `cells` more cells; nothing else may write to the buffer until close.
     void open(std::size_t cells) {
-        const std::size_t at = buf_.size();
-        buf_.resize(at + cells * cellBound);
-        p_ = buf_.data() + at;
+        if (scratch_.size() < cells * cellBound) scratch_.resize(cells * cellBound);
+        p_ = scratch_.data();
     }
-    void close() { buf_.resize(static_cast<std::size_t>(p_ - buf_.data())); }
+    void close() { buf_.append(scratch_.data(), static_cast<std::size_t>(p_ - scratch_.data())); }
 
     void put(char c) { *p_++ = c; }
     void put(std::string_view s) {
@@ -80,6 +80,7 @@ public:
 
 private:
     std::string& buf_;
+    std::string& scratch_;
     char* p_ = nullptr;
 };
 
@@ -103,9 +104,9 @@ struct RowText {
 };
 
 // A text cell through the plain writer calls (no markup window open).
-void appendInterned(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
-                    std::optional<std::int64_t> index) {
-    CellMarkup m(w.buf);
+void appendInterned(XMLWriter& w, std::string& scratch, std::int64_t column, const RowText& row, std::int32_t style,
+                    std::string_view text, std::optional<std::int64_t> index) {
+    CellMarkup m(w.buf, scratch);
     m.open(1);
     m.start(w, column, row.view(), style);
     if (index) {
@@ -121,14 +122,14 @@ void appendInterned(XMLWriter& w, std::int64_t column, const RowText& row, std::
     }
 }
 
-void appendTextCell(XMLWriter& w, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
+void appendTextCell(XMLWriter& w, std::string& scratch, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
                     GenCounters& counters, SSTBuilder& sst) {
     std::optional<std::string> cut = TextParsing::clampToCellLimit(text);
     if (cut) {
         counters.textsCut += 1;
         text = *cut;
     }
-    appendInterned(w, column, row, style, text, sst.internText(text));
+    appendInterned(w, scratch, column, row, style, text, sst.internText(text));
 }
 
 // Texts within the cell limit are staged, in cell order; the rest take the plain path.
@@ -156,7 +157,8 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
     for (std::size_t i = 0; i < inRange; ++i)
         if (staged(row[i])) sst.stageText(row[i].text);
     std::size_t stagedNumber = 0;
-    CellMarkup m(w.buf);
+    std::string& scratch = workbook.generatedMarkup_;
+    CellMarkup m(w.buf, scratch);
     m.open(inRange);
     // A cell that needs the plain writer calls closes the window and opens it again after.
     const auto plain = [&](std::size_t i, auto&& write) {
@@ -184,16 +186,16 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
                     m.putSigned(*index);
                     m.put("</v></c>");
                 } else {
-                    plain(i, [&] { appendInterned(w, c, r, cell.style, cell.text, std::nullopt); });
+                    plain(i, [&] { appendInterned(w, scratch, c, r, cell.style, cell.text, std::nullopt); });
                 }
             } else {
-                plain(i, [&] { appendTextCell(w, c, r, cell.style, cell.text, counters, sst); });
+                plain(i, [&] { appendTextCell(w, scratch, c, r, cell.style, cell.text, counters, sst); });
             }
             break;
         case GenCell::Kind::number:
             if (!std::isfinite(cell.number)) {
                 // A value no number cell can hold is kept visible as its text.
-                plain(i, [&] { appendTextCell(w, c, r, cell.style, Cell::numberText(cell.number), counters, sst); });
+                plain(i, [&] { appendTextCell(w, scratch, c, r, cell.style, Cell::numberText(cell.number), counters, sst); });
                 break;
             }
             Cell::NumberTextBuffer digits;
