@@ -143,14 +143,17 @@ std::vector<std::vector<std::string>> convertRows(std::size_t count) {
     return rows;
 }
 
-std::size_t convertOurs(const std::vector<std::vector<std::string>>& rows, std::size_t& inTable) {
+// Each row staged just before it is interned, or `ahead` rows before (as the converter does).
+std::size_t convertOurs(const std::vector<std::vector<std::string>>& rows, std::size_t ahead, std::size_t& inTable) {
     SSTBuilder sst;
     std::size_t found = 0, texts = 0;
-    for (const auto& row : rows) {
-        texts += row.size();
-        sst.clearStaged();
-        for (const std::string& text : row) sst.stageText(text);
-        for (std::size_t i = 0; i < row.size(); ++i) found += sst.internStaged(i).has_value();
+    for (std::size_t r = 0; r < std::min(ahead, rows.size()); ++r)
+        for (const std::string& text : rows[r]) sst.stageText(text);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (r + ahead < rows.size())
+            for (const std::string& text : rows[r + ahead]) sst.stageText(text);
+        texts += rows[r].size();
+        for (const std::string& text : rows[r]) found += sst.internStaged(text).has_value();
     }
     inTable = found;
     return texts;
@@ -207,7 +210,8 @@ int main() {
     std::size_t texts = 0, ours = 0, floor = 0;
     for (const auto& row : rows) texts += row.size();
     std::printf("convert-like stream: %zu rows, %zu texts\n", rows.size(), texts);
-    timed("SSTBuilder staged rows", 0, [&] { return convertOurs(rows, ours); });
+    timed("SSTBuilder, each row staged as it is written", 0, [&] { return convertOurs(rows, 0, ours); });
+    timed("SSTBuilder, rows staged two ahead", 0, [&] { return convertOurs(rows, 2, ours); });
     timed("unordered_map of item XML (floor)", 0, [&] { return convertMap(rows, floor); });
     std::printf("texts given an index: %zu (ours), %zu (map)\n", ours, floor);
     return 0;

@@ -195,6 +195,10 @@ public:
     // then not registered.
     GeneratedCounts addGeneratedSheet(const std::string& name, std::span<const double> columnWidths,
                                       std::int64_t frozenRows, std::int64_t filterColumns, RowsProducer rows);
+    // Stages the texts of a row that the producer will hand over later, in order, so that their
+    // shared-string lookups are fetched from memory ahead of writing. The row's texts must stay
+    // in place and unchanged until it is written.
+    void stageGeneratedRow(std::span<const GenCell> row);
     // Writes the next row of a generated sheet.
     static void writeGeneratedRows(std::span<const GenCell> row, GenCounters& counters, XMLWriter& writer,
                                    OutputWorkbook& workbook);

@@ -141,8 +141,12 @@ bool staged(const GenCell& cell) {
 
 void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounters& counters, XMLWriter& w,
                                         OutputWorkbook& workbook) {
+    SSTBuilder& sst = workbook.sst;
+    const std::size_t inRange = std::min(row.size(), static_cast<std::size_t>(A1::maxColumns));
     if (counters.rowsWritten >= A1::maxRows) {
         counters.rowsDropped += 1;
+        for (std::size_t i = 0; i < inRange; ++i)
+            if (staged(row[i])) sst.dropStaged(row[i].text);
         return;
     }
     const RowText r(++counters.rowsWritten);
@@ -151,12 +155,8 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
     w.buf.append(r.view());
     w.buf.push_back('"');
     w.pendingOpen = true;
-    SSTBuilder& sst = workbook.sst;
-    sst.clearStaged();
-    const std::size_t inRange = std::min(row.size(), static_cast<std::size_t>(A1::maxColumns));
-    for (std::size_t i = 0; i < inRange; ++i)
-        if (staged(row[i])) sst.stageText(row[i].text);
-    std::size_t stagedNumber = 0;
+    // A row that was not staged ahead is staged here, so that its own texts' fetches overlap.
+    if (sst.stagedCount() == 0) workbook.stageGeneratedRow(row);
     std::string& scratch = workbook.generatedMarkup_;
     CellMarkup m(w.buf, scratch);
     m.open(inRange);
@@ -179,7 +179,7 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
             break;
         case GenCell::Kind::text:
             if (staged(cell)) {
-                const std::optional<std::int64_t> index = sst.internStaged(stagedNumber++);
+                const std::optional<std::int64_t> index = sst.internStaged(cell.text);
                 if (index) {
                     m.start(w, c, r.view(), cell.style);
                     m.put(" t=\"s\"><v>");
@@ -212,12 +212,24 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
     w.flushIfFull();
 }
 
+void OutputWorkbook::stageGeneratedRow(std::span<const GenCell> row) {
+    const std::size_t inRange = std::min(row.size(), static_cast<std::size_t>(A1::maxColumns));
+    for (std::size_t i = 0; i < inRange; ++i)
+        if (staged(row[i])) sst.stageText(row[i].text);
+}
+
 OutputWorkbook::GeneratedCounts OutputWorkbook::addGeneratedSheet(const std::string& name,
                                                                   std::span<const double> columnWidths,
                                                                   std::int64_t frozenRows, std::int64_t filterColumns,
                                                                   RowsProducer rows) {
     const std::string part = "xl/worksheets/sheet" + std::to_string(sheets.size() + 1) + ".xml";
     GenCounters counters;
+    // Texts staged ahead belong to this sheet's rows and point into its producer's memory.
+    sst.clearStaged();
+    struct ClearStaged {
+        SSTBuilder& sst;
+        ~ClearStaged() { sst.clearStaged(); }
+    } clearAfter{sst};
     addNewWorksheet(zip, part, *this, frozenRows, columnWidths, rows, counters, filterColumns);
     written_.insert(part);
     overrides[part] = std::string(CT::worksheet);

@@ -1,11 +1,12 @@
 #include "platform/FileIO.h"
 
+#include "platform/HugePages.h"
+
 #include "workbook/CorvalenError.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdint>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,19 +66,6 @@ std::size_t preadFully(int fd, void* buffer, std::size_t count, std::int64_t off
     return done;
 }
 
-namespace {
-
-constexpr std::size_t hugePageBytes = 2'097'152;
-
-void adviseHugePages(char* data, std::size_t size) {
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + hugePageBytes - 1) & ~(hugePageBytes - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(hugePageBytes - 1);
-    // Advice only: where it is refused, the pages are ordinary ones.
-    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
-
-} // namespace
-
 bool readWholeFile(const std::filesystem::path& path, std::int64_t maxBytes, std::string& out) {
     OpenedFile file = openRegularForReading(path);
     const std::string name = displayName(path);
@@ -87,7 +75,7 @@ bool readWholeFile(const std::filesystem::path& path, std::int64_t maxBytes, std
     // A large buffer asks for huge pages first: faulting in and clearing 4 KiB pages one at a time
     // costs more than reading the file.
     out.reserve(static_cast<std::size_t>(file.size));
-    adviseHugePages(out.data(), static_cast<std::size_t>(file.size));
+    HugePages::advise(out.data(), static_cast<std::size_t>(file.size));
     out.resize(static_cast<std::size_t>(file.size));
     std::int64_t offset = 0;
     while (offset < file.size) {

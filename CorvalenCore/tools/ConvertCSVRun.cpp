@@ -153,6 +153,7 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
         state.rules = &rules;
         state.converted = &converted;
         state.workbook = workbook;
+        state.stageAhead = true;
         state.headerAt = headerAt;
         const auto counts = workbook->addGeneratedSheet(
             name, widths, options.freezeHeader ? 1 : 0, options.autoFilter ? A1::maxRows : 0,

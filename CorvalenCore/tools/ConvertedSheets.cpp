@@ -7,6 +7,7 @@
 #include "workbook/StyleBook.h"
 #include "workbook/Theme.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -209,18 +210,49 @@ void convertedRowCells(const CSVRecord& record, ConvertedRows& state, OutputWork
 
 void generateConvertedRows(CSVReader& reader, std::string_view utf8, std::uint8_t delimiter, ConvertedRows& state,
                            OutputWorkbook::RowCallback row) {
-    CSVRecord record;
+    // Records are converted a batch at a time, each into a slot of its own (fields may point into
+    // their record); the batch's texts are staged together before its rows are written, so that
+    // their shared-string lookups go to memory side by side rather than one after another.
+    constexpr std::size_t batchRows = 16;
+    struct Pending {
+        CSVRecord record;
+        std::vector<GenCell> cells;
+        std::size_t size = 0;
+    };
+    std::array<Pending, batchRows> batch;
+    std::size_t filled = 0;
+    // Converts the record in the next free slot; the slot is taken when it gives a row.
+    const auto convert = [&] {
+        Pending& p = batch[filled];
+        bool produced = false;
+        std::swap(state.cells, p.cells);
+        convertedRowCells(p.record, state, [&](std::span<const GenCell> cells) {
+            p.size = cells.size();
+            produced = true;
+        });
+        std::swap(state.cells, p.cells);
+        if (produced) ++filled;
+    };
+    const auto writeBatch = [&] {
+        if (state.stageAhead)
+            for (std::size_t k = 0; k < filled; ++k)
+                state.workbook->stageGeneratedRow(std::span<const GenCell>(batch[k].cells.data(), batch[k].size));
+        for (std::size_t k = 0; k < filled; ++k) row(std::span<const GenCell>(batch[k].cells.data(), batch[k].size));
+        filled = 0;
+    };
     if (state.start > 0) {
         CSVReader header(utf8.substr(state.headerAt), delimiter);
-        if (header.next(record)) convertedRowCells(record, state, row);
+        if (header.next(batch[filled].record)) convert();
         // The data records before this sheet's share went to the earlier sheets.
         state.count = 1 + state.start;
     }
     while (state.count - 1 < state.end) {
+        if (filled == batchRows) writeBatch();
         if (!state.headerSeen) state.headerAt = reader.offset();
-        if (!reader.next(record)) break;
-        convertedRowCells(record, state, row);
+        if (!reader.next(batch[filled].record)) break;
+        convert();
     }
+    writeBatch();
 }
 
 } // namespace Corvalen

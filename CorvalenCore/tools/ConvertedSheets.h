@@ -75,6 +75,9 @@ struct ConvertedRows {
     OutputWorkbook* workbook = nullptr;
     std::size_t headerAt = 0; // byte offset of the header record, once it was read
     std::vector<GenCell> cells; // reused row buffer
+    // The rows go to `workbook`'s writer: generateConvertedRows converts them a batch ahead and
+    // stages their texts there.
+    bool stageAhead = false;
 };
 // Turns one record into at most one row. Throws tooLarge for a record of more than 16,384 fields
 // that this sheet takes.

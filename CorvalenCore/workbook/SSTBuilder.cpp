@@ -12,12 +12,19 @@ constexpr std::string_view mainNamespace = "http://schemas.openxmlformats.org/sp
 
 // Each stored item: its length, its added position and the hash of its key, then its bytes.
 constexpr std::size_t headerBytes = 16;
-constexpr int offsetBits = 20; // a location is the chunk number above the offset in the chunk
+constexpr int offsetBits = 21; // a location is the chunk number above the offset in the chunk
 static_assert(SSTBuilder::chunkBytes == std::size_t{1} << offsetBits);
-constexpr int tagShift = 40; // a slot is the hash's top 24 bits above the location + 1
-constexpr std::uint64_t locationMask = (std::uint64_t{1} << tagShift) - 1;
+constexpr std::uint64_t locationFlag = std::uint64_t{1} << 63; // short keys are ASCII: their top bit is 0
 constexpr std::size_t firstChunkBytes = 4096;
-constexpr std::size_t lag = 2; // staged texts between fetching a slot and fetching its item
+// Staged texts between fetching a text's slot and fetching its item, and how many of the texts
+// next in line have their items fetched before one is interned.
+constexpr std::size_t slotLead = 4;
+constexpr std::size_t itemLead = 3;
+// Taken texts at the front of the staging area that are dropped at once.
+constexpr std::size_t compactAfter = 1024;
+
+constexpr std::string_view itemStart = "<si><t>", itemEnd = "</t></si>";
+constexpr std::size_t wrapBytes = 16;
 
 std::uint64_t load64(const char* p) {
     std::uint64_t v;
@@ -67,12 +74,34 @@ std::uint64_t hashBytes(std::string_view s, std::uint64_t& high) {
     return mix(mix(a ^ k1, b ^ h) ^ k2, n ^ k0);
 }
 
-// Item XML equality is canonical equivalence: the key is the NFC form (ASCII as it stands).
-std::uint64_t keyHash(std::string_view item) {
+// The text inside "<si><t>" ... "</t></si>", or nothing when the item is not of that form.
+std::optional<std::string_view> wrappedText(std::string_view item) {
+    if (item.size() <= wrapBytes || !item.starts_with(itemStart) || !item.ends_with(itemEnd)) return std::nullopt;
+    return item.substr(itemStart.size(), item.size() - wrapBytes);
+}
+
+// A key hashes as its wrapped text when it has one, so that a plain text is hashed without its
+// item being made.
+std::uint64_t keyHashOf(std::string_view key) {
     std::uint64_t high;
-    const std::uint64_t h = hashBytes(item, high);
-    if (high == 0 || UnicodeText::isTextKey(item)) return h;
-    return hashBytes(UnicodeText::textKey(item), high);
+    return hashBytes(wrappedText(key).value_or(key), high);
+}
+
+// Up to 8 bytes of 0x01-0x7F as one word, zero-padded (so that its top bit is 0); else 0.
+std::uint64_t shortKeyOfText(std::string_view text) {
+    if (text.empty() || text.size() > 8) return 0;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0 || c >= 0x80) return 0;
+        v |= std::uint64_t{c} << (8 * i);
+    }
+    return v;
+}
+
+std::uint64_t shortKeyOf(std::string_view key) {
+    const std::optional<std::string_view> text = wrappedText(key);
+    return text ? shortKeyOfText(*text) : 0;
 }
 
 bool isASCII(std::string_view s) {
@@ -115,145 +144,244 @@ const char* SSTBuilder::itemAt(std::uint64_t location) const {
     return chunks_[location >> offsetBits].get() + (location & (chunkBytes - 1));
 }
 
+// The location of the item added after the one at `location`.
+std::uint64_t SSTBuilder::nextLocation(std::uint64_t location) const {
+    const std::uint64_t next = location + headerBytes + load32(itemAt(location));
+    const std::size_t chunk = location >> offsetBits;
+    if ((next & (chunkBytes - 1)) < chunkUsed_[chunk] && next >> offsetBits == chunk) return next;
+    return static_cast<std::uint64_t>(chunk + 1) << offsetBits;
+}
+
 std::string_view SSTBuilder::added(std::int64_t position) const {
-    const char* p = itemAt(locations_[static_cast<std::size_t>(position)]);
+    std::uint64_t location = marks_[static_cast<std::size_t>(position / markEvery)];
+    for (std::int64_t k = position % markEvery; k > 0; --k) location = nextLocation(location);
+    const char* p = itemAt(location);
     return std::string_view(p + headerBytes, load32(p));
 }
 
 std::size_t SSTBuilder::memoryBytes() const {
-    return chunkMemory_ + locations_.capacity() * sizeof(std::uint64_t) + slots_.capacity() * sizeof(std::uint64_t);
+    return chunkMemory_ + marks_.capacity() * sizeof(std::uint64_t) + chunkUsed_.capacity() * sizeof(std::size_t) +
+           slots_.capacity() * sizeof(Slot);
 }
 
-std::optional<std::int64_t> SSTBuilder::find(std::string_view item, std::uint64_t hash) const {
+SSTBuilder::Query SSTBuilder::queryOf(std::string_view item, std::string& keyStorage) {
+    std::uint64_t high;
+    hashBytes(item, high);
+    std::string_view key = item;
+    if (high != 0 && !UnicodeText::isTextKey(item)) {
+        keyStorage = UnicodeText::textKey(item);
+        key = keyStorage;
+    }
+    return {item, {}, keyHashOf(key), shortKeyOf(key)};
+}
+
+bool SSTBuilder::sameItem(const char* stored, const Query& query) {
+    const std::uint32_t length = load32(stored);
+    const char* bytes = stored + headerBytes;
+    if (query.plainText.data() == nullptr) {
+        if (length == query.item.size() && sameBytes(bytes, query.item.data(), length)) return true;
+        return canonicallyEqual(std::string_view(bytes, length), query.item);
+    }
+    const std::string_view text = query.plainText;
+    if (length == text.size() + wrapBytes && std::memcmp(bytes, itemStart.data(), itemStart.size()) == 0 &&
+        sameBytes(bytes + itemStart.size(), text.data(), text.size()) &&
+        std::memcmp(bytes + itemStart.size() + text.size(), itemEnd.data(), itemEnd.size()) == 0)
+        return true;
+    // An ASCII text meets a different stored item only through that item's key (a Kelvin sign
+    // is a K).
+    const std::string_view storedItem(bytes, length);
+    if (isASCII(storedItem)) return false;
+    scratch_.clear();
+    SharedStrings::appendItemXML(scratch_, text);
+    return canonicallyEqual(storedItem, scratch_);
+}
+
+std::optional<std::int64_t> SSTBuilder::find(const Query& query) {
     if (slots_.empty()) return std::nullopt;
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t tag = hash >> tagShift;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = slots_[i];
-        if (slot == 0) return std::nullopt;
-        if (slot >> tagShift != tag) continue;
-        const char* p = itemAt((slot & locationMask) - 1);
-        const std::uint32_t length = load32(p);
-        if ((length == item.size() && sameBytes(p + headerBytes, item.data(), length)) ||
-            canonicallyEqual(std::string_view(p + headerBytes, length), item))
-            return static_cast<std::int64_t>(base_->size()) + load32(p + 4);
+    const auto tag = static_cast<std::uint32_t>(query.hash >> 32);
+    for (std::size_t i = query.hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.position == 0) return std::nullopt;
+        if (slot.ref & locationFlag) {
+            if (slot.tag != tag || !sameItem(itemAt(slot.ref & ~locationFlag), query)) continue;
+        } else if (slot.ref != query.shortKey) {
+            continue;
+        }
+        return static_cast<std::int64_t>(base_->size()) + slot.position - 1;
     }
 }
 
 void SSTBuilder::grow() {
     const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
-    std::vector<std::uint64_t> slots(size, 0);
+    std::vector<Slot, HugePages::Allocator<Slot>> slots(size, Slot{0, 0, 0});
     const std::size_t mask = size - 1;
-    // In added order, so that the item headers are read front to back.
-    for (const std::uint64_t location : locations_) {
-        const std::uint64_t hash = load64(itemAt(location) + 8);
+    // In added order, so that the items are read front to back.
+    std::uint64_t location = 0;
+    for (std::int64_t p = 0; p < addedCount_; ++p) {
+        if (p > 0) location = nextLocation(location);
+        const char* item = itemAt(location);
+        const std::uint64_t hash = load64(item + 8);
+        const std::uint64_t shortKey = shortKeyOf(std::string_view(item + headerBytes, load32(item)));
         std::size_t i = hash & mask;
-        while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = (hash >> tagShift << tagShift) | (location + 1);
+        while (slots[i].position != 0) i = (i + 1) & mask;
+        slots[i] = {shortKey != 0 ? shortKey : locationFlag | location, static_cast<std::uint32_t>(p + 1),
+                    static_cast<std::uint32_t>(hash >> 32)};
     }
     slots_ = std::move(slots);
 }
 
-std::int64_t SSTBuilder::insert(std::string_view item, std::uint64_t hash) {
-    if ((locations_.size() + 1) * 2 > slots_.size()) grow();
-    const std::size_t need = headerBytes + item.size();
-    if (need > fillLeft_) {
-        // Chunks double up to chunkBytes; an item longer than that has its chunk alone.
-        const std::size_t size = std::max(std::min(chunkBytes, firstChunkBytes << std::min<std::size_t>(chunks_.size(), 8)), need);
-        chunks_.emplace_back(new char[size]);
-        chunkMemory_ += size;
-        fill_ = chunks_.back().get();
-        fillLeft_ = size;
-        fillLocation_ = static_cast<std::uint64_t>(chunks_.size() - 1) << offsetBits;
+std::int64_t SSTBuilder::insert(const Query& query) {
+    std::string_view item = query.item;
+    if (query.plainText.data() != nullptr) {
+        scratch_.clear();
+        SharedStrings::appendItemXML(scratch_, query.plainText);
+        item = scratch_;
     }
+    if ((static_cast<std::size_t>(addedCount_) + 1) * 2 > slots_.size()) grow();
+    const std::size_t need = headerBytes + item.size();
+    std::size_t chunk = chunks_.size() - 1;
+    if (chunks_.empty() || need > chunks_[chunk].get_deleter().bytes - chunkUsed_[chunk]) {
+        // Chunks double up to chunkBytes; an item longer than that has its chunk alone.
+        const std::size_t size = std::max(std::min(chunkBytes, firstChunkBytes << std::min<std::size_t>(chunks_.size(), 9)), need);
+        chunks_.emplace_back(static_cast<char*>(HugePages::allocate(size)), ChunkRelease{size});
+        chunkUsed_.push_back(0);
+        chunkMemory_ += size;
+        chunk = chunks_.size() - 1;
+    }
+    const std::uint64_t location = static_cast<std::uint64_t>(chunk) << offsetBits | chunkUsed_[chunk];
+    char* fill = chunks_[chunk].get() + chunkUsed_[chunk];
     const auto length = static_cast<std::uint32_t>(item.size());
-    const auto position = static_cast<std::uint32_t>(locations_.size());
-    std::memcpy(fill_, &length, 4);
-    std::memcpy(fill_ + 4, &position, 4);
-    std::memcpy(fill_ + 8, &hash, 8);
-    std::memcpy(fill_ + headerBytes, item.data(), item.size());
-    const std::uint64_t location = fillLocation_;
-    locations_.push_back(location);
-    fill_ += need;
-    fillLeft_ -= need;
-    fillLocation_ += need;
+    const auto position = static_cast<std::uint32_t>(addedCount_);
+    std::memcpy(fill, &length, 4);
+    std::memcpy(fill + 4, &position, 4);
+    std::memcpy(fill + 8, &query.hash, 8);
+    std::memcpy(fill + headerBytes, item.data(), item.size());
+    chunkUsed_[chunk] += need;
+    if (addedCount_ % markEvery == 0) marks_.push_back(location);
+    ++addedCount_;
 
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = (hash >> tagShift << tagShift) | (location + 1);
+    std::size_t i = query.hash & mask;
+    while (slots_[i].position != 0) i = (i + 1) & mask;
+    slots_[i] = {query.shortKey != 0 ? query.shortKey : locationFlag | location, position + 1,
+                 static_cast<std::uint32_t>(query.hash >> 32)};
     return count() - 1;
 }
 
 std::optional<std::int64_t> SSTBuilder::intern(std::string_view item) {
-    const std::uint64_t hash = keyHash(item);
-    if (const std::optional<std::int64_t> found = find(item, hash)) {
+    const Query query = queryOf(item, keyScratch_);
+    if (const std::optional<std::int64_t> found = find(query)) {
         ++references_;
         return found;
     }
     if (addedCount() >= maxNew) return std::nullopt;
     ++references_;
-    return insert(item, hash);
+    return insert(query);
 }
 
 std::int64_t SSTBuilder::add(std::string_view item) {
     ++references_;
-    const std::uint64_t hash = keyHash(item);
-    if (const std::optional<std::int64_t> found = find(item, hash)) return *found;
-    return insert(item, hash);
+    const Query query = queryOf(item, keyScratch_);
+    if (const std::optional<std::int64_t> found = find(query)) return *found;
+    return insert(query);
 }
 
 std::optional<std::int64_t> SSTBuilder::internText(std::string_view text) {
-    scratch_.clear();
-    SharedStrings::appendItemXML(scratch_, text);
-    return intern(scratch_);
+    textItem_.clear();
+    SharedStrings::appendItemXML(textItem_, text);
+    return intern(textItem_);
 }
 
 std::int64_t SSTBuilder::addText(std::string_view text) {
-    scratch_.clear();
-    SharedStrings::appendItemXML(scratch_, text);
-    return add(scratch_);
+    textItem_.clear();
+    SharedStrings::appendItemXML(textItem_, text);
+    return add(textItem_);
 }
 
 void SSTBuilder::clearStaged() {
     stagedBytes_.clear();
     staged_.clear();
+    stagedHead_ = itemsFetched_ = 0;
 }
 
 void SSTBuilder::stageText(std::string_view text) {
+    if (stagedHead_ >= compactAfter) {
+        // Texts are staged a little ahead of being taken; drop the taken front now and then.
+        if (stagedHead_ == staged_.size()) {
+            clearStaged();
+        } else {
+            const std::size_t bytes = staged_[stagedHead_].begin;
+            stagedBytes_.erase(0, bytes);
+            staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(stagedHead_));
+            for (Staged& s : staged_) {
+                s.begin -= bytes;
+                s.end -= bytes;
+            }
+            itemsFetched_ -= std::min(itemsFetched_, stagedHead_);
+            stagedHead_ = 0;
+        }
+    }
     const std::size_t begin = stagedBytes_.size();
-    SharedStrings::appendItemXML(stagedBytes_, text);
-    const std::uint64_t hash = keyHash(std::string_view(stagedBytes_).substr(begin));
-    staged_.push_back({begin, stagedBytes_.size(), hash});
+    std::uint64_t high = 1, hash = 0;
+    if (SharedStrings::isPlainItemText(text)) hash = hashBytes(text, high);
+    if (high == 0) {
+        // A plain ASCII text: its item is the wrapper around it and its own key.
+        staged_.push_back({text.data(), text.size(), begin, begin, hash, shortKeyOfText(text), true});
+    } else {
+        SharedStrings::appendItemXML(stagedBytes_, text);
+        const Query query = queryOf(std::string_view(stagedBytes_).substr(begin), keyScratch_);
+        staged_.push_back({text.data(), text.size(), begin, stagedBytes_.size(), query.hash, query.shortKey, false});
+        hash = query.hash;
+    }
     if (slots_.empty()) return;
     __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-    if (staged_.size() > lag) prefetchStagedItem(staged_.size() - 1 - lag);
+    while (itemsFetched_ + slotLead < staged_.size()) prefetchStagedItem(itemsFetched_++);
 }
 
 void SSTBuilder::prefetchStagedItem(std::size_t stagedNumber) const {
-    const std::uint64_t hash = staged_[stagedNumber].hash;
-    const std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
-    if (slot != 0 && slot >> tagShift == hash >> tagShift) {
-        const char* p = itemAt((slot & locationMask) - 1);
+    const Staged& s = staged_[stagedNumber];
+    const Slot& slot = slots_[s.hash & (slots_.size() - 1)];
+    if ((slot.ref & locationFlag) && slot.tag == static_cast<std::uint32_t>(s.hash >> 32)) {
+        const char* p = itemAt(slot.ref & ~locationFlag);
         __builtin_prefetch(p);
         __builtin_prefetch(p + 63); // a short item's end, when it crosses a line
     }
 }
 
-std::optional<std::int64_t> SSTBuilder::internStaged(std::size_t stagedNumber) {
-    // Staging fetched each text's slot and the item of the text staged two before it.
-    if (stagedNumber == 0 && !slots_.empty())
-        for (std::size_t k = staged_.size() >= lag ? staged_.size() - lag : 0; k < staged_.size(); ++k)
-            prefetchStagedItem(k);
-    const Staged& s = staged_[stagedNumber];
-    const std::string_view item = std::string_view(stagedBytes_).substr(s.begin, s.end - s.begin);
-    if (const std::optional<std::int64_t> found = find(item, s.hash)) {
-        ++references_;
-        return found;
+bool SSTBuilder::isOldestStaged(std::string_view text) const {
+    return stagedHead_ < staged_.size() && staged_[stagedHead_].text == text.data() &&
+           staged_[stagedHead_].textSize == text.size();
+}
+
+void SSTBuilder::popStaged() {
+    if (++stagedHead_ == staged_.size()) clearStaged();
+}
+
+void SSTBuilder::dropStaged(std::string_view text) {
+    if (isOldestStaged(text)) popStaged();
+}
+
+std::optional<std::int64_t> SSTBuilder::internStaged(std::string_view text) {
+    if (!isOldestStaged(text)) return internText(text);
+    if (!slots_.empty()) {
+        itemsFetched_ = std::max(itemsFetched_, stagedHead_);
+        while (itemsFetched_ < staged_.size() && itemsFetched_ < stagedHead_ + itemLead) prefetchStagedItem(itemsFetched_++);
     }
-    if (addedCount() >= maxNew) return std::nullopt;
-    ++references_;
-    return insert(item, s.hash);
+    const Staged& s = staged_[stagedHead_];
+    Query query{{}, {}, s.hash, s.shortKey};
+    if (s.plain) query.plainText = text;
+    else query.item = std::string_view(stagedBytes_).substr(s.begin, s.end - s.begin);
+    std::optional<std::int64_t> index;
+    if (const std::optional<std::int64_t> found = find(query)) {
+        ++references_;
+        index = found;
+    } else if (addedCount() < maxNew) {
+        ++references_;
+        index = insert(query);
+    }
+    popStaged();
+    return index;
 }
 
 void SSTBuilder::write(Sink sink) const {
@@ -279,8 +407,11 @@ void SSTBuilder::write(Sink sink) const {
         else SharedStrings::appendItemXML(buffer, item.plain);
         flushIfFull();
     }
-    for (std::int64_t p = 0; p < addedCount(); ++p) {
-        buffer += added(p);
+    std::uint64_t location = 0;
+    for (std::int64_t p = 0; p < addedCount_; ++p) {
+        if (p > 0) location = nextLocation(location);
+        const char* item = itemAt(location);
+        buffer.append(item + headerBytes, load32(item));
         flushIfFull();
     }
     buffer += "</sst>";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "package/FunctionRef.h"
+#include "platform/HugePages.h"
 #include "workbook/SharedStrings.h"
 
 #include <cstdint>
@@ -15,8 +16,10 @@ namespace Corvalen {
 // The shared-string table of a workbook being written: hands out the index of each distinct
 // item XML (canonically equivalent texts are one item), counts references, refuses new items
 // past maxNew, and writes the sst part in slices of just over 256 KiB. Added items sit in chunks,
-// each behind a small header (length, position, hash); the index is an open-addressing table of
-// hash tags and item locations, so that a probe reads the slot and then the item itself.
+// in added order, each behind a small header (length, position, hash). The index is an
+// open-addressing table whose slots hold the item's position and hash tag, and either the item's
+// location or, for an item of up to 8 ASCII bytes of text, that text itself: short items are
+// found without reading the item.
 class SSTBuilder {
 public:
     using Sink = FunctionRef<void(std::string_view)>;
@@ -34,16 +37,21 @@ public:
     // The item's index, added when new, with no limit.
     std::int64_t add(std::string_view itemXML);
     std::int64_t addText(std::string_view text);
-    // A row's texts in two steps, so that the index slots of all of them are fetched from
-    // memory together: stageText makes the item XML and starts the fetch, internStaged then
-    // interns the staged items in the order they were staged, as internText would.
-    void clearStaged();
+    // Texts in two steps, so that their memory fetches overlap other work: stageText makes the
+    // item XML and starts fetching the text's index slot (and a few texts later its item);
+    // internStaged then interns the oldest staged text as internText would. Its argument must be
+    // that text, the same characters at the same place, unchanged since staging; any other text
+    // is interned directly. Staged texts are taken in the order they were staged.
     void stageText(std::string_view text);
-    std::optional<std::int64_t> internStaged(std::size_t stagedNumber);
+    std::optional<std::int64_t> internStaged(std::string_view text);
+    // Drops the oldest staged text when it is `text` (a staged text that is not to be interned).
+    void dropStaged(std::string_view text);
+    std::size_t stagedCount() const { return staged_.size() - stagedHead_; }
+    void clearStaged();
 
     std::int64_t count() const;
     std::int64_t references() const { return references_; }
-    std::int64_t addedCount() const { return static_cast<std::int64_t>(locations_.size()); }
+    std::int64_t addedCount() const { return addedCount_; }
     std::string_view added(std::int64_t position) const;
     // Bytes held by the added items and the index (capacity).
     std::size_t memoryBytes() const;
@@ -62,33 +70,64 @@ public:
 
     // Items are stored in chunks of up to chunkBytes (smaller ones first, so that small tables stay
     // small); an item too long for one gets a chunk of its own.
-    static constexpr std::size_t chunkBytes = std::size_t{1} << 20;
+    static constexpr std::size_t chunkBytes = std::size_t{1} << 21;
 
 private:
-    std::optional<std::int64_t> find(std::string_view itemXML, std::uint64_t hash) const;
-    std::int64_t insert(std::string_view itemXML, std::uint64_t hash);
+    // What a lookup compares: the item XML, or for a staged plain ASCII text the text alone (its
+    // item is "<si><t>" + text + "</t></si>" and its own key).
+    struct Query {
+        std::string_view item;
+        std::string_view plainText;
+        std::uint64_t hash;
+        std::uint64_t shortKey; // the key's text when it is up to 8 ASCII bytes, else 0
+    };
+    struct Slot {
+        std::uint64_t ref;      // a short key, or locationFlag | the item's location
+        std::uint32_t position; // added position + 1; 0 for an empty slot
+        std::uint32_t tag;      // the hash's top 32 bits
+    };
+    static Query queryOf(std::string_view item, std::string& keyStorage);
+    std::optional<std::int64_t> find(const Query& query);
+    bool sameItem(const char* stored, const Query& query);
+    std::int64_t insert(const Query& query);
     const char* itemAt(std::uint64_t location) const;
+    std::uint64_t nextLocation(std::uint64_t location) const;
     void prefetchStagedItem(std::size_t stagedNumber) const;
+    bool isOldestStaged(std::string_view text) const;
+    void popStaged();
     void grow();
 
     std::shared_ptr<const SharedStringList> base_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
+    struct ChunkRelease {
+        std::size_t bytes;
+        void operator()(char* chunk) const noexcept { HugePages::release(chunk, bytes); }
+    };
+    // Chunks and slots are read at random: full-size ones sit on huge pages.
+    std::vector<std::unique_ptr<char[], ChunkRelease>> chunks_;
+    std::vector<std::size_t> chunkUsed_; // bytes of items in each chunk
     std::size_t chunkMemory_ = 0;
-    char* fill_ = nullptr; // the free part of the chunk being filled
-    std::size_t fillLeft_ = 0;
-    std::uint64_t fillLocation_ = 0;
-    // The location of each added item's header: chunk number above the offset in the chunk.
-    std::vector<std::uint64_t> locations_;
-    // 0 empty, else the top 24 bits of the item's hash above its location + 1.
-    std::vector<std::uint64_t> slots_;
+    std::int64_t addedCount_ = 0;
+    // The location of every markEvery-th added item (chunk number above the offset in the chunk),
+    // from which added(position) walks forward.
+    static constexpr std::int64_t markEvery = 64;
+    std::vector<std::uint64_t> marks_;
+    std::vector<Slot, HugePages::Allocator<Slot>> slots_;
     std::int64_t references_ = 0;
-    std::string scratch_; // the item XML of a text being interned
+    std::string textItem_; // the item XML of a text being interned
+    std::string scratch_;  // the item XML of a plain text, made only when needed
+    std::string keyScratch_; // the key of an item that is not its own
     struct Staged {
-        std::size_t begin, end;
+        const char* text; // identifies the staged text
+        std::size_t textSize;
+        std::size_t begin, end; // its item XML in stagedBytes_ (empty for a plain ASCII text)
         std::uint64_t hash;
+        std::uint64_t shortKey;
+        bool plain;
     };
     std::string stagedBytes_;
     std::vector<Staged> staged_;
+    std::size_t stagedHead_ = 0; // the oldest staged text not yet taken
+    std::size_t itemsFetched_ = 0; // staged texts whose item fetch has started
 };
 
 } // namespace Corvalen

@@ -334,8 +334,8 @@ constexpr std::array<std::uint8_t, 256> plainBytes = [] {
     return t;
 }();
 
-// True when the item is "<si><t>" + text + "</t></si>": no escapes, nothing to preserve. The
-// text starts and ends with a visible ASCII byte and holds no run of spaces nor line break.
+} // namespace
+
 bool isPlainItemText(std::string_view text) {
     if (text.empty()) return false;
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -349,8 +349,6 @@ bool isPlainItemText(std::string_view text) {
     }
     return true;
 }
-
-} // namespace
 
 void appendItemXML(std::string& out, std::string_view text) {
     if (isPlainItemText(text)) {

@@ -166,20 +166,46 @@ TEST(SSTBuilderTest, EquivalentFormsMeetAfterTheIndexGrows) {
     EXPECT_EQ(sst.added(7), "<si><t>e\u0301 7</t></si>");
 }
 
-TEST(SSTBuilderTest, StagedRowsMatchInterningEachText) {
-    // Staging fetches items ahead while earlier texts of the row are still being added.
-    SSTBuilder staged, plain;
-    staged.maxNew = plain.maxNew = 3000;
-    std::vector<std::string> row;
-    for (int r = 0; r < 2000; ++r) {
-        row.clear();
-        for (int c = 0; c < r % 9; ++c) row.push_back(std::to_string((r * 7 + c * 13) % 4000) + (c % 3 == 0 ? " K\u0308" : ""));
-        staged.clearStaged();
-        for (const std::string& text : row) staged.stageText(text);
-        for (std::size_t c = 0; c < row.size(); ++c) ASSERT_EQ(staged.internStaged(c), plain.internText(row[c])) << r << " " << c;
+TEST(SSTBuilderTest, StagedTextsMatchInterningEachText) {
+    // Rows staged as they are written, or some rows ahead: the fetches run ahead while earlier
+    // texts are still being added, the index grows, and the cap is reached.
+    std::vector<std::vector<std::string>> rows(2000);
+    for (int r = 0; r < 2000; ++r)
+        for (int c = 0; c < r % 9; ++c)
+            rows[r].push_back(std::to_string((r * 7 + c * 13) % 4000) + (c % 3 == 0 ? " K\u0308" : ""));
+    for (const std::size_t ahead : {0, 1, 2, 5, 300}) {
+        SSTBuilder staged, plain;
+        staged.maxNew = plain.maxNew = 3000;
+        for (std::size_t r = 0; r < std::min(ahead, rows.size()); ++r)
+            for (const std::string& text : rows[r]) staged.stageText(text);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (r + ahead < rows.size())
+                for (const std::string& text : rows[r + ahead]) staged.stageText(text);
+            for (std::size_t c = 0; c < rows[r].size(); ++c)
+                ASSERT_EQ(staged.internStaged(rows[r][c]), plain.internText(rows[r][c])) << ahead << " " << r << " " << c;
+        }
+        EXPECT_EQ(staged.stagedCount(), 0u);
+        EXPECT_EQ(staged.references(), plain.references()) << ahead;
+        EXPECT_EQ(written(staged), written(plain)) << ahead;
     }
-    EXPECT_EQ(staged.references(), plain.references());
-    EXPECT_EQ(written(staged), written(plain));
+}
+
+TEST(SSTBuilderTest, OnlyTheOldestStagedTextIsTakenFromTheStage) {
+    SSTBuilder sst;
+    const std::string a = "alpha", b = "beta", c = "gamma", sameAsA = "alpha";
+    for (const std::string* text : {&a, &b, &c}) sst.stageText(*text);
+    // Equal characters elsewhere, or a later staged text, are interned directly.
+    EXPECT_EQ(sst.internStaged(sameAsA), 0);
+    EXPECT_EQ(sst.internStaged(c), 1);
+    EXPECT_EQ(sst.stagedCount(), 3u);
+    EXPECT_EQ(sst.internStaged(a), 0);
+    sst.dropStaged(c); // not the oldest: nothing dropped
+    EXPECT_EQ(sst.stagedCount(), 2u);
+    sst.dropStaged(b);
+    EXPECT_EQ(sst.internStaged(c), 1);
+    EXPECT_EQ(sst.stagedCount(), 0u);
+    EXPECT_EQ(sst.count(), 2);
+    EXPECT_EQ(sst.references(), 4);
 }
 
 TEST(SSTBuilderTest, AMillionAddedItemsStayCompact) {

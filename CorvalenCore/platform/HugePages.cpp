@@ -1,0 +1,43 @@
+#include "platform/HugePages.h"
+
+#include <cstdint>
+#include <sys/mman.h>
+
+namespace Corvalen::HugePages {
+
+namespace {
+
+std::size_t roundedUp(std::size_t bytes) { return (bytes + pageBytes - 1) & ~(pageBytes - 1); }
+
+} // namespace
+
+void advise(void* data, std::size_t size) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const auto first = (start + pageBytes - 1) & ~(pageBytes - 1);
+    const auto last = (start + size) & ~(pageBytes - 1);
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void* allocate(std::size_t bytes) {
+    if (bytes < pageBytes) return ::operator new(bytes);
+    if (bytes > std::numeric_limits<std::size_t>::max() - 2 * pageBytes) throw std::bad_alloc();
+    const std::size_t size = roundedUp(bytes);
+    // Map one page more than needed and cut the ends off, so that the block starts on a boundary.
+    void* mapped = ::mmap(nullptr, size + pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const auto aligned = (start + pageBytes - 1) & ~(pageBytes - 1);
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    if (const std::size_t tail = start + size + pageBytes - (aligned + size); tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    (void)::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void release(void* data, std::size_t bytes) noexcept {
+    if (data == nullptr) return;
+    if (bytes < pageBytes) ::operator delete(data);
+    else ::munmap(data, roundedUp(bytes));
+}
+
+} // namespace Corvalen::HugePages
