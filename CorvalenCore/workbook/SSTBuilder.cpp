@@ -23,6 +23,8 @@ constexpr std::size_t itemLead = 3;
 // Taken texts at the front of the staging area that are dropped at once.
 constexpr std::size_t compactAfter = 1024;
 
+constexpr std::int64_t notFound = -1;
+
 constexpr std::string_view itemStart = "<si><t>", itemEnd = "</t></si>";
 constexpr std::size_t wrapBytes = 16;
 
@@ -196,13 +198,13 @@ bool SSTBuilder::sameItem(const char* stored, const Query& query) {
     return canonicallyEqual(storedItem, scratch_);
 }
 
-std::optional<std::int64_t> SSTBuilder::find(const Query& query) {
-    if (slots_.empty()) return std::nullopt;
+std::int64_t SSTBuilder::find(const Query& query) {
+    if (slots_.empty()) return notFound;
     const std::size_t mask = slots_.size() - 1;
     const auto tag = static_cast<std::uint32_t>(query.hash >> 32);
     for (std::size_t i = query.hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.position == 0) return std::nullopt;
+        if (slot.position == 0) return notFound;
         if (slot.ref & locationFlag) {
             if (slot.tag != tag || !sameItem(itemAt(slot.ref & ~locationFlag), query)) continue;
         } else if (slot.ref != query.shortKey) {
@@ -271,7 +273,7 @@ std::int64_t SSTBuilder::insert(const Query& query) {
 
 std::optional<std::int64_t> SSTBuilder::intern(std::string_view item) {
     const Query query = queryOf(item, keyScratch_);
-    if (const std::optional<std::int64_t> found = find(query)) {
+    if (const std::int64_t found = find(query); found != notFound) {
         ++references_;
         return found;
     }
@@ -283,7 +285,7 @@ std::optional<std::int64_t> SSTBuilder::intern(std::string_view item) {
 std::int64_t SSTBuilder::add(std::string_view item) {
     ++references_;
     const Query query = queryOf(item, keyScratch_);
-    if (const std::optional<std::int64_t> found = find(query)) return *found;
+    if (const std::int64_t found = find(query); found != notFound) return found;
     return insert(query);
 }
 
@@ -362,8 +364,8 @@ void SSTBuilder::dropStaged(std::string_view text) {
     if (isOldestStaged(text)) popStaged();
 }
 
-std::optional<std::int64_t> SSTBuilder::internStaged(std::string_view text) {
-    if (!isOldestStaged(text)) return internText(text);
+std::int64_t SSTBuilder::internStagedIndex(std::string_view text) {
+    if (!isOldestStaged(text)) return internText(text).value_or(notFound);
     if (!slots_.empty()) {
         itemsFetched_ = std::max(itemsFetched_, stagedHead_);
         while (itemsFetched_ < staged_.size() && itemsFetched_ < stagedHead_ + itemLead) prefetchStagedItem(itemsFetched_++);
@@ -372,10 +374,9 @@ std::optional<std::int64_t> SSTBuilder::internStaged(std::string_view text) {
     Query query{{}, {}, s.hash, s.shortKey};
     if (s.plain) query.plainText = text;
     else query.item = std::string_view(stagedBytes_).substr(s.begin, s.end - s.begin);
-    std::optional<std::int64_t> index;
-    if (const std::optional<std::int64_t> found = find(query)) {
+    std::int64_t index = find(query);
+    if (index != notFound) {
         ++references_;
-        index = found;
     } else if (addedCount() < maxNew) {
         ++references_;
         index = insert(query);

@@ -43,7 +43,12 @@ public:
     // that text, the same characters at the same place, unchanged since staging; any other text
     // is interned directly. Staged texts are taken in the order they were staged.
     void stageText(std::string_view text);
-    std::optional<std::int64_t> internStaged(std::string_view text);
+    std::optional<std::int64_t> internStaged(std::string_view text) {
+        // Inline, so that the result stays in registers.
+        const std::int64_t index = internStagedIndex(text);
+        if (index < 0) return std::nullopt;
+        return index;
+    }
     // Drops the oldest staged text when it is `text` (a staged text that is not to be interned).
     void dropStaged(std::string_view text);
     std::size_t stagedCount() const { return staged_.size() - stagedHead_; }
@@ -87,7 +92,9 @@ private:
         std::uint32_t tag;      // the hash's top 32 bits
     };
     static Query queryOf(std::string_view item, std::string& keyStorage);
-    std::optional<std::int64_t> find(const Query& query);
+    // The item's index, or -1.
+    std::int64_t find(const Query& query);
+    std::int64_t internStagedIndex(std::string_view text);
     bool sameItem(const char* stored, const Query& query);
     std::int64_t insert(const Query& query);
     const char* itemAt(std::uint64_t location) const;
