@@ -134,7 +134,8 @@ void appendTextCell(XMLWriter& w, std::string& scratch, std::int64_t column, con
 
 // Texts within the cell limit are staged, in cell order; the rest take the plain path.
 bool staged(const GenCell& cell) {
-    return cell.kind == GenCell::Kind::text && !TextParsing::clampToCellLimit(cell.text);
+    return cell.kind == GenCell::Kind::text &&
+           (cell.text.size() <= TextParsing::cellLimitUnits || !TextParsing::clampToCellLimit(cell.text));
 }
 
 } // namespace

@@ -61,6 +61,8 @@ std::string normalizeSpaces(std::string text, bool collapseInnerSpaces);
 // A cell holds at most 32,767 UTF-16 units: no value when `text` fits, else its longest prefix
 // of whole scalars that does.
 std::optional<std::string> clampToCellLimit(std::string_view text);
+// A cell holds at most this many UTF-16 units, so a text of no more bytes always fits.
+inline constexpr std::size_t cellLimitUnits = 32'767;
 
 struct StrippedNumber {
     std::string text; // empty when spaces or apostrophes do not form valid groups

@@ -9,8 +9,6 @@ namespace Corvalen::TextParsing {
 
 namespace {
 
-constexpr std::size_t cellLimitUnits = 32'767;
-
 bool isTrimmedAtEdges(char32_t c) {
     switch (c) {
     case '\t': case '\n': case '\r': case ' ':

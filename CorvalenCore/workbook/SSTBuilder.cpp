@@ -16,10 +16,6 @@ constexpr int offsetBits = 21; // a location is the chunk number above the offse
 static_assert(SSTBuilder::chunkBytes == std::size_t{1} << offsetBits);
 constexpr std::uint64_t locationFlag = std::uint64_t{1} << 63; // short keys are ASCII: their top bit is 0
 constexpr std::size_t firstChunkBytes = 4096;
-// Staged texts between fetching a text's slot and fetching its item, and how many of the texts
-// next in line have their items fetched before one is interned.
-constexpr std::size_t slotLead = 4;
-constexpr std::size_t itemLead = 3;
 // Taken texts at the front of the staging area that are dropped at once.
 constexpr std::size_t compactAfter = 1024;
 
@@ -303,61 +299,76 @@ std::int64_t SSTBuilder::addText(std::string_view text) {
 
 void SSTBuilder::clearStaged() {
     stagedBytes_.clear();
-    staged_.clear();
-    stagedHead_ = itemsFetched_ = 0;
+    stagedEnd_ = 0;
+    stagedHead_ = fetched_ = 0;
 }
 
 void SSTBuilder::stageText(std::string_view text) {
     if (stagedHead_ >= compactAfter) {
         // Texts are staged a little ahead of being taken; drop the taken front now and then.
-        if (stagedHead_ == staged_.size()) {
+        if (stagedHead_ == stagedEnd_) {
             clearStaged();
         } else {
             const std::size_t bytes = staged_[stagedHead_].begin;
             stagedBytes_.erase(0, bytes);
-            staged_.erase(staged_.begin(), staged_.begin() + static_cast<std::ptrdiff_t>(stagedHead_));
-            for (Staged& s : staged_) {
-                s.begin -= bytes;
-                s.end -= bytes;
+            std::copy(staged_.begin() + static_cast<std::ptrdiff_t>(stagedHead_),
+                      staged_.begin() + static_cast<std::ptrdiff_t>(stagedEnd_), staged_.begin());
+            stagedEnd_ -= stagedHead_;
+            for (std::size_t k = 0; k < stagedEnd_; ++k) {
+                staged_[k].begin -= bytes;
+                staged_[k].end -= bytes;
             }
-            itemsFetched_ -= std::min(itemsFetched_, stagedHead_);
+            fetched_ -= std::min(fetched_, stagedHead_);
             stagedHead_ = 0;
         }
     }
+    // The staging area only grows, so that adding an entry is a store.
+    if (stagedEnd_ == staged_.size()) staged_.resize(std::max<std::size_t>(64, staged_.size() * 2));
     const std::size_t begin = stagedBytes_.size();
     std::uint64_t high = 1, hash = 0;
     if (SharedStrings::isPlainItemText(text)) hash = hashBytes(text, high);
     if (high == 0) {
         // A plain ASCII text: its item is the wrapper around it and its own key.
-        staged_.push_back({text.data(), text.size(), begin, begin, hash, shortKeyOfText(text), true});
+        staged_[stagedEnd_++] = {text.data(), text.size(), begin, begin, hash, shortKeyOfText(text), true};
     } else {
         SharedStrings::appendItemXML(stagedBytes_, text);
         const Query query = queryOf(std::string_view(stagedBytes_).substr(begin), keyScratch_);
-        staged_.push_back({text.data(), text.size(), begin, stagedBytes_.size(), query.hash, query.shortKey, false});
-        hash = query.hash;
+        staged_[stagedEnd_++] = {text.data(), text.size(), begin, stagedBytes_.size(), query.hash, query.shortKey, false};
     }
-    if (slots_.empty()) return;
-    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-    while (itemsFetched_ + slotLead < staged_.size()) prefetchStagedItem(itemsFetched_++);
 }
 
-void SSTBuilder::prefetchStagedItem(std::size_t stagedNumber) const {
-    const Staged& s = staged_[stagedNumber];
-    const Slot& slot = slots_[s.hash & (slots_.size() - 1)];
-    if ((slot.ref & locationFlag) && slot.tag == static_cast<std::uint32_t>(s.hash >> 32)) {
-        const char* p = itemAt(slot.ref & ~locationFlag);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 63); // a short item's end, when it crosses a line
+void SSTBuilder::fetchStaged() {
+    if (slots_.empty()) {
+        fetched_ = stagedEnd_;
+        return;
     }
+    // All slots first, then the items they point to: the fetches of a batch go to memory side
+    // by side, and only the first slot read waits for its line.
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = fetched_; k < stagedEnd_; ++k) {
+        const Slot* first = &slots_[staged_[k].hash & mask];
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + 1); // the next probe, when it starts another line
+    }
+    for (std::size_t k = fetched_; k < stagedEnd_; ++k) {
+        const Staged& s = staged_[k];
+        const Slot& slot = slots_[s.hash & mask];
+        if ((slot.ref & locationFlag) && slot.tag == static_cast<std::uint32_t>(s.hash >> 32)) {
+            const char* p = itemAt(slot.ref & ~locationFlag);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 63); // a short item's end, when it crosses a line
+        }
+    }
+    fetched_ = stagedEnd_;
 }
 
 bool SSTBuilder::isOldestStaged(std::string_view text) const {
-    return stagedHead_ < staged_.size() && staged_[stagedHead_].text == text.data() &&
+    return stagedHead_ < stagedEnd_ && staged_[stagedHead_].text == text.data() &&
            staged_[stagedHead_].textSize == text.size();
 }
 
 void SSTBuilder::popStaged() {
-    if (++stagedHead_ == staged_.size()) clearStaged();
+    if (++stagedHead_ == stagedEnd_) clearStaged();
 }
 
 void SSTBuilder::dropStaged(std::string_view text) {
@@ -366,10 +377,7 @@ void SSTBuilder::dropStaged(std::string_view text) {
 
 std::int64_t SSTBuilder::internStagedIndex(std::string_view text) {
     if (!isOldestStaged(text)) return internText(text).value_or(notFound);
-    if (!slots_.empty()) {
-        itemsFetched_ = std::max(itemsFetched_, stagedHead_);
-        while (itemsFetched_ < staged_.size() && itemsFetched_ < stagedHead_ + itemLead) prefetchStagedItem(itemsFetched_++);
-    }
+    if (fetched_ < stagedEnd_) fetchStaged();
     const Staged& s = staged_[stagedHead_];
     Query query{{}, {}, s.hash, s.shortKey};
     if (s.plain) query.plainText = text;

@@ -37,9 +37,10 @@ public:
     // The item's index, added when new, with no limit.
     std::int64_t add(std::string_view itemXML);
     std::int64_t addText(std::string_view text);
-    // Texts in two steps, so that their memory fetches overlap other work: stageText makes the
-    // item XML and starts fetching the text's index slot (and a few texts later its item);
-    // internStaged then interns the oldest staged text as internText would. Its argument must be
+    // Texts in two steps, so that their memory fetches overlap: stageText hashes the text (making
+    // its item XML unless it is plain ASCII); the next internStaged starts fetching the index
+    // slots and items of all texts staged since, then interns the oldest staged text as
+    // internText would. Its argument must be
     // that text, the same characters at the same place, unchanged since staging; any other text
     // is interned directly. Staged texts are taken in the order they were staged.
     void stageText(std::string_view text);
@@ -51,7 +52,7 @@ public:
     }
     // Drops the oldest staged text when it is `text` (a staged text that is not to be interned).
     void dropStaged(std::string_view text);
-    std::size_t stagedCount() const { return staged_.size() - stagedHead_; }
+    std::size_t stagedCount() const { return stagedEnd_ - stagedHead_; }
     void clearStaged();
 
     std::int64_t count() const;
@@ -99,7 +100,7 @@ private:
     std::int64_t insert(const Query& query);
     const char* itemAt(std::uint64_t location) const;
     std::uint64_t nextLocation(std::uint64_t location) const;
-    void prefetchStagedItem(std::size_t stagedNumber) const;
+    void fetchStaged();
     bool isOldestStaged(std::string_view text) const;
     void popStaged();
     void grow();
@@ -132,9 +133,10 @@ private:
         bool plain;
     };
     std::string stagedBytes_;
-    std::vector<Staged> staged_;
+    std::vector<Staged> staged_; // entries [0, stagedEnd_) are in use
+    std::size_t stagedEnd_ = 0;
     std::size_t stagedHead_ = 0; // the oldest staged text not yet taken
-    std::size_t itemsFetched_ = 0; // staged texts whose item fetch has started
+    std::size_t fetched_ = 0; // staged texts whose slot and item fetches have started
 };
 
 } // namespace Corvalen

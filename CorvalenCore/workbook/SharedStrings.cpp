@@ -11,6 +11,10 @@
 #include <cstring>
 #include <unicode/utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Corvalen {
 
 namespace {
@@ -341,9 +345,30 @@ bool isPlainItemText(std::string_view text) {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     if (at(0) >= 0x80 || plainBytes[at(0)] != 1 || at(text.size() - 1) >= 0x80 || plainBytes[at(text.size() - 1)] != 1)
         return false;
-    bool space = false;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        const std::uint8_t kind = plainBytes[at(i)];
+    unsigned bad = 0, space = 0;
+    const std::size_t middle = text.size() > 2 ? text.size() - 2 : 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Long texts sixteen bytes at a time: every byte plain or a space, and no space after a space.
+    const __m128i lowest = _mm_set1_epi8(0x20), highest = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= middle; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + 1 + i));
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, lowest), _mm_cmplt_epi8(v, highest));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+        const __m128i high = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF))),
+                                              _mm_cmplt_epi8(v, _mm_setzero_si128()));
+        const __m128i spaces = _mm_cmpeq_epi8(v, lowest);
+        const __m128i fine = _mm_or_si128(_mm_or_si128(_mm_andnot_si128(special, printable), high), spaces);
+        const auto spaceBits = static_cast<unsigned>(_mm_movemask_epi8(spaces));
+        bad |= (static_cast<unsigned>(_mm_movemask_epi8(fine)) ^ 0xFFFFu) | (spaceBits & (spaceBits << 1 | space));
+        space = spaceBits >> 15;
+    }
+    if (bad != 0) return false;
+#endif
+    for (; i < middle; ++i) {
+        const std::uint8_t kind = plainBytes[at(i + 1)];
         if (kind == 0 || (kind == 2 && space)) return false;
         space = kind == 2;
     }

@@ -1,4 +1,5 @@
 #include "workbook/SharedStrings.h"
+#include "package/XMLEscaping.h"
 
 #include "support/WorkbookPackage.h"
 #include "workbook/CorvalenError.h"
@@ -270,6 +271,47 @@ TEST(SharedStringsTest, ItemXMLOfPlainText) {
         EXPECT_EQ(back[0].plain, c.text);
         EXPECT_FALSE(back[0].rawStored);
     }
+}
+
+// The plain check reads sixteen bytes at a time: it must agree with the byte rule at every offset,
+// and a text it calls plain must need no escaping.
+TEST(SharedStringsTest, PlainTextCheckAgreesWithTheByteRuleAtEveryOffset) {
+    const auto byteRule = [](std::string_view t) {
+        const auto visible = [](unsigned char c) {
+            return (c > 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>' && c != '_') || (c >= 0x80 && c != 0xEF);
+        };
+        if (t.empty() || static_cast<unsigned char>(t.front()) >= 0x80 || static_cast<unsigned char>(t.back()) >= 0x80 ||
+            !visible(t.front()) || !visible(t.back()))
+            return false;
+        for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+            if (t[i] == ' ' && t[i - 1] != ' ') continue;
+            if (!visible(static_cast<unsigned char>(t[i]))) return false;
+        }
+        return true;
+    };
+    const char odd[] = {' ', '&', '<', '>', '_', '\x7F', '\x1F', '\t', '\n', '\0', '\x80', '\xEF', '\xC3', '~', '!'};
+    std::size_t plain = 0, checked = 0;
+    for (std::size_t n = 1; n <= 50; ++n) {
+        const std::string base(n, 'k');
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const char c : odd) {
+                for (const bool pair : {false, true}) {
+                    std::string t = base;
+                    t[at] = c;
+                    if (pair && at + 1 < n) t[at + 1] = c;
+                    const bool expected = byteRule(t);
+                    ASSERT_EQ(SharedStrings::isPlainItemText(t), expected) << n << " " << at << " " << int(c) << " " << pair;
+                    ++checked;
+                    if (!expected) continue;
+                    ++plain;
+                    std::string escaped;
+                    Corvalen::XML::appendEscapedCellText(escaped, t);
+                    EXPECT_EQ(escaped, t);
+                }
+            }
+        }
+    }
+    EXPECT_GT(plain, checked / 10);
 }
 
 } // namespace
