@@ -23,11 +23,12 @@ public:
     // Column letters (3), the row's and the style's digits (20 each), a number text and the
     // fixed markup fit.
     static constexpr std::size_t cellBound = 96 + Cell::numberTextBytes;
+    static constexpr std::size_t slack = 32;
 
     CellMarkup(std::string& buf, std::string& scratch) : buf_(buf), scratch_(scratch) {}
     // Room for `cells` more cells; nothing else may write to the buffer until close.
     void open(std::size_t cells) {
-        if (scratch_.size() < cells * cellBound) scratch_.resize(cells * cellBound);
+        if (scratch_.size() < cells * cellBound + slack) scratch_.resize(cells * cellBound + slack);
         p_ = scratch_.data();
     }
     void close() { buf_.append(scratch_.data(), static_cast<std::size_t>(p_ - scratch_.data())); }
@@ -37,14 +38,23 @@ public:
         std::memcpy(p_, s.data(), s.size());
         p_ += s.size();
     }
+    // Short copies move a fixed 16 or 32 bytes, which the compiler turns into a few moves rather
+    // than a call: the window has `slack` bytes past its bound, and the caller vouches that the
+    // source can be read that far.
+    template <std::size_t fixed>
+    void putFixed(std::string_view s) {
+        std::memcpy(p_, s.data(), fixed);
+        p_ += s.size();
+    }
     void putInt(std::uint64_t n) {
-        char scratch[20];
-        char* at = scratch + sizeof scratch;
+        std::size_t digits = 1;
+        for (std::uint64_t m = n; m >= 10; m /= 10) ++digits;
+        p_ += digits;
+        char* at = p_;
         do {
             *--at = static_cast<char>('0' + n % 10);
             n /= 10;
         } while (n != 0);
-        put(std::string_view(at, static_cast<std::size_t>(scratch + sizeof scratch - at)));
     }
     void putSigned(std::int64_t n) {
         if (n < 0) put('-');
@@ -69,7 +79,7 @@ public:
         }
         put("<c r=\"");
         putColumn(column);
-        put(row);
+        putFixed<16>(row); // row numbers have at most 7 digits
         put('"');
         if (style != 0) {
             put(" s=\"");
@@ -86,7 +96,7 @@ private:
 
 // The row number's digits, written once per row rather than once per cell.
 struct RowText {
-    char digits[20];
+    char digits[20]; // at least 16, which CellMarkup copies at once
     std::size_t size = 0;
 
     explicit RowText(std::int64_t row) {
@@ -203,7 +213,8 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
             const std::string_view text = Cell::writeNumberText(cell.number, digits);
             m.start(w, c, r.view(), cell.style);
             m.put("><v>");
-            m.put(text);
+            if (text.size() <= 32 && text.data() + 32 <= digits + sizeof digits) m.putFixed<32>(text);
+            else m.put(text);
             m.put("</v></c>");
             break;
         }
