@@ -154,6 +154,11 @@ ResolvedText resolveDialect(std::string data, std::optional<TextEncoding> encodi
     std::optional<std::string> text = decodeToUTF8OrReject(std::move(data), resolved.dialect.encoding);
     resolved.rejected = !text.has_value();
     if (text) resolved.text = std::move(*text);
+    // Detection calls text UTF-8 only when all of it is well-formed, and the decoders of the other
+    // encodings write well-formed text; UTF-8 that was named, or marked, was not checked.
+    const TextEncoding chosen = resolved.dialect.encoding;
+    resolved.validUTF8 = text.has_value() && ((!encoding && chosen == TextEncoding::utf8) ||
+                                              (chosen != TextEncoding::utf8 && chosen != TextEncoding::utf8BOM));
     if (const auto sep = parseSepLine(resolved.text)) {
         resolved.text.erase(0, sep->length);
         resolved.sepLine = true;

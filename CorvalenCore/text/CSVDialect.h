@@ -50,6 +50,7 @@ struct ResolvedText {
     std::string text;        // UTF-8, byte-order mark and directive line removed
     bool rejected = false;   // the encoding's decoder refused the bytes (text is then empty)
     bool sepLine = false;    // a directive line was found and removed
+    bool validUTF8 = false;  // the text is known to be well-formed: checked by detection, or decoded
 };
 
 // Resolves the dialect of a file's bytes: the given encoding or the detected one, then the given

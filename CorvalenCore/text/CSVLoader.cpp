@@ -24,7 +24,7 @@ LoadedFile loadFile(const std::filesystem::path& path, std::optional<TextEncodin
     if (resolved.rejected)
         throw CorvalenError::cannotOpen(
             name, "it could not be read as " + std::string(displayName(resolved.dialect.encoding)) + " text");
-    return LoadedFile{resolved.dialect, std::move(resolved.text)};
+    return LoadedFile{resolved.dialect, std::move(resolved.text), resolved.validUTF8};
 }
 
 } // namespace Corvalen::CSV

@@ -15,6 +15,7 @@ inline constexpr std::int64_t maxFileBytes = 536'870'912;
 struct LoadedFile {
     CSVDialect dialect;
     std::string text; // UTF-8, without byte-order mark or directive line
+    bool validUTF8 = false; // the text was checked or decoded, so it is well-formed
 };
 
 // Reads a delimited file whole and resolves its dialect; a given encoding or delimiter is used as

@@ -106,6 +106,13 @@ public:
     // Byte offset in the text where the next record begins.
     std::size_t offset() const { return pos_; }
 
+    // The caller vouches that the whole text is well-formed UTF-8 (its loader checked or decoded
+    // it), so that fields are not checked again.
+    void trustUTF8() {
+        validFrom_ = 0;
+        validTo_ = text_.size();
+    }
+
 private:
     std::size_t findEnd(std::size_t from);
     std::size_t findQuote(std::size_t from);

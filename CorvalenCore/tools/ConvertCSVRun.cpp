@@ -76,19 +76,22 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     std::int64_t counted = 0;
     const bool readToEnd = options.inferTypes || text.size() > countingThresholdBytes;
     try {
-        CSV::readRecords(text, delimiter, CSV::maxFieldBytes, control.isCancelled, [&](const CSVRecord& record) {
+        CSVReader records(text, delimiter, CSV::maxFieldBytes, control.isCancelled);
+        if (loaded.validUTF8) records.trustUTF8();
+        CSVRecord record;
+        while (records.next(record)) {
             if (options.inferTypes)
                 gatherColumnEvidence(record, evidence);
             else if (counted > 0 || record.hasNonEmptyField())
                 ++counted;
-            if (widthsDone) return;
+            if (widthsDone) continue;
             try {
                 measureColumnWidths(record, widthPass, options.autoFilter, options.inferTypes);
             } catch (const Enough&) {
                 widthsDone = true;
                 if (!readToEnd) throw;
             }
-        });
+        }
     } catch (const Enough&) {
     }
 
@@ -139,6 +142,7 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     std::int64_t converted = 0, textsCut = 0, recordCount = 0;
     // One reader runs through the file: each sheet goes on where the previous one stopped.
     CSVReader reader(text, delimiter, CSV::maxFieldBytes, control.isCancelled);
+    if (loaded.validUTF8) reader.trustUTF8();
     std::size_t headerAt = 0;
     for (std::int64_t k = 0; k < sheetCount; ++k) {
         const std::string name = workbook->uniqueSheetName(k == 0 ? base : laterSheetStem(base, k));

@@ -177,3 +177,25 @@ TEST(CSVDialect, ResolvesGivenDetectedAndDirectiveDelimiters) {
     EXPECT_EQ(odd.text, "");
     EXPECT_EQ(odd.dialect, (CSVDialect{',', TextEncoding::utf16LE}));
 }
+
+// Readers skip their own UTF-8 checks only for text that detection checked or a decoder wrote.
+TEST(CSVDialect, KnowsWhenTheTextIsWellFormed) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::optional<TextEncoding> encoding;
+        bool validUTF8;
+    };
+    const std::vector<Case> cases = {
+        {"detected UTF-8", "caf\xC3\xA9,1\n", {}, true},
+        {"ill-formed bytes detected as Windows-1252", "caf\xE9\xC3,1\n", {}, true},
+        {"UTF-8 named by the caller", "caf\xC3,1\n", TextEncoding::utf8, false},
+        {"UTF-8 named by the caller, well-formed", "caf\xC3\xA9,1\n", TextEncoding::utf8, false},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" "caf\xC3,1\n", {}, false},
+        {"UTF-16 decoded", CSV::encode("caf\u00e9,1\n", TextEncoding::utf16LE).bytes, {}, true},
+        {"Mac Roman decoded", "caf\x8E,1\n", TextEncoding::macRoman, true},
+        {"refused by its decoder", "abc", TextEncoding::utf16LE, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSV::resolveDialect(c.data, c.encoding, std::nullopt).validUTF8, c.validUTF8) << c.name;
+}
