@@ -143,17 +143,19 @@ std::vector<std::vector<std::string>> convertRows(std::size_t count) {
     return rows;
 }
 
-// Each row staged just before it is interned, or `ahead` rows before (as the converter does).
-std::size_t convertOurs(const std::vector<std::vector<std::string>>& rows, std::size_t ahead, std::size_t& inTable) {
+// Rows staged a batch at a time and then interned, as the converter does (a batch of 1: each
+// row staged just before it is interned).
+std::size_t convertOurs(const std::vector<std::vector<std::string>>& rows, std::size_t batch, std::size_t& inTable) {
     SSTBuilder sst;
     std::size_t found = 0, texts = 0;
-    for (std::size_t r = 0; r < std::min(ahead, rows.size()); ++r)
-        for (const std::string& text : rows[r]) sst.stageText(text);
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (r + ahead < rows.size())
-            for (const std::string& text : rows[r + ahead]) sst.stageText(text);
-        texts += rows[r].size();
-        for (const std::string& text : rows[r]) found += sst.internStaged(text).has_value();
+    for (std::size_t first = 0; first < rows.size(); first += batch) {
+        const std::size_t end = std::min(rows.size(), first + batch);
+        for (std::size_t r = first; r < end; ++r)
+            for (const std::string& text : rows[r]) sst.stageText(text);
+        for (std::size_t r = first; r < end; ++r) {
+            texts += rows[r].size();
+            for (const std::string& text : rows[r]) found += sst.internStaged(text).has_value();
+        }
     }
     inTable = found;
     return texts;
@@ -210,8 +212,8 @@ int main() {
     std::size_t texts = 0, ours = 0, floor = 0;
     for (const auto& row : rows) texts += row.size();
     std::printf("convert-like stream: %zu rows, %zu texts\n", rows.size(), texts);
-    timed("SSTBuilder, each row staged as it is written", 0, [&] { return convertOurs(rows, 0, ours); });
-    timed("SSTBuilder, rows staged two ahead", 0, [&] { return convertOurs(rows, 2, ours); });
+    timed("SSTBuilder, each row staged as it is written", 0, [&] { return convertOurs(rows, 1, ours); });
+    timed("SSTBuilder, rows staged 16 at a time", 0, [&] { return convertOurs(rows, 16, ours); });
     timed("unordered_map of item XML (floor)", 0, [&] { return convertMap(rows, floor); });
     std::printf("texts given an index: %zu (ours), %zu (map)\n", ours, floor);
     return 0;
