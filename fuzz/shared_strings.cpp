@@ -1,6 +1,6 @@
 // Shared-strings parts: reading never fails other than with CorvalenError; a plain item written
-// back with the table builder reads back as the same item, and a table of plain items reads back
-// with as many items.
+// back with the table builder reads back as the same item, a table of plain items reads back
+// with as many items, and staged texts get the indices that interning them one by one gives.
 
 #include "package/XMLPushParser.h"
 #include "platform/UnicodeText.h"
@@ -8,6 +8,7 @@
 #include "workbook/SSTBuilder.h"
 #include "workbook/SharedStrings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -51,6 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (back.size() != 1 || back[0].plain != item.plain || back[0].rawStored) std::abort();
         }
         sst.add(item.xml());
+    }
+    // Texts staged first and interned after (plain ones looked up without their item XML, short
+    // ones in the index slots) get the indices that interning each text gives.
+    {
+        SSTBuilder staged, direct;
+        staged.maxNew = direct.maxNew = 64;
+        const std::size_t batch = size == 0 ? 1 : 1 + data[size - 1] % 16;
+        for (std::size_t first = 0; first < list.size(); first += batch) {
+            const std::size_t end = std::min(list.size(), first + batch);
+            for (std::size_t i = first; i < end; ++i) staged.stageText(list[i].plain);
+            for (std::size_t i = first; i < end; ++i)
+                if (staged.internStaged(list[i].plain) != direct.internText(list[i].plain)) std::abort();
+        }
+        std::string a, b;
+        auto sinkA = [&](std::string_view bytes) { a += bytes; };
+        auto sinkB = [&](std::string_view bytes) { b += bytes; };
+        staged.write(sinkA);
+        direct.write(sinkB);
+        if (a != b || staged.references() != direct.references()) std::abort();
     }
     std::string written;
     auto sink = [&](std::string_view bytes) { written += bytes; };
