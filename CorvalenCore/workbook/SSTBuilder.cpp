@@ -259,10 +259,12 @@ std::int64_t SSTBuilder::insert(const Query& query) {
     if (addedCount_ % markEvery == 0) marks_.push_back(location);
     ++addedCount_;
 
+    // The slot holds the item's own short text (as grow() would put it there), not its key's.
+    const std::uint64_t shortKey = query.plainText.data() != nullptr ? query.shortKey : shortKeyOf(item);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = query.hash & mask;
     while (slots_[i].position != 0) i = (i + 1) & mask;
-    slots_[i] = {query.shortKey != 0 ? query.shortKey : locationFlag | location, position + 1,
+    slots_[i] = {shortKey != 0 ? shortKey : locationFlag | location, position + 1,
                  static_cast<std::uint32_t>(query.hash >> 32)};
     return count() - 1;
 }

@@ -40,9 +40,9 @@ public:
     // Texts in two steps, so that their memory fetches overlap: stageText hashes the text (making
     // its item XML unless it is plain ASCII); the next internStaged starts fetching the index
     // slots and items of all texts staged since, then interns the oldest staged text as
-    // internText would. Its argument must be
-    // that text, the same characters at the same place, unchanged since staging; any other text
-    // is interned directly. Staged texts are taken in the order they were staged.
+    // internText would. Its argument must be that text, the same characters at the same place,
+    // unchanged since staging; any other text is interned directly. Staged texts are taken in
+    // the order they were staged.
     void stageText(std::string_view text);
     std::optional<std::int64_t> internStaged(std::string_view text) {
         // Inline, so that the result stays in registers.

@@ -166,6 +166,28 @@ TEST(SSTBuilderTest, EquivalentFormsMeetAfterTheIndexGrows) {
     EXPECT_EQ(sst.added(7), "<si><t>e\u0301 7</t></si>");
 }
 
+TEST(SSTBuilderTest, ShortTextsMeetTheirEquivalentFormsBeforeAndAfterTheIndexGrows) {
+    // A short ASCII text sits in its index slot; the Kelvin sign is canonically that text, so
+    // both forms are one item whichever came first, through every path.
+    const std::string kelvin = "\u212A1", plain = "K1";
+    for (const bool kelvinFirst : {true, false}) {
+        SSTBuilder sst;
+        const std::string& first = kelvinFirst ? kelvin : plain;
+        const std::string& second = kelvinFirst ? plain : kelvin;
+        ASSERT_EQ(sst.internText(first), 0);
+        EXPECT_EQ(sst.internText(second), 0) << kelvinFirst;
+        for (int i = 0; i < 20'000; ++i) sst.internText("f" + std::to_string(i));
+        EXPECT_EQ(sst.internText(second), 0) << kelvinFirst;
+        EXPECT_EQ(sst.addText(first), 0) << kelvinFirst;
+        sst.stageText(second);
+        sst.stageText(first);
+        EXPECT_EQ(sst.internStaged(second), 0) << kelvinFirst;
+        EXPECT_EQ(sst.internStaged(first), 0) << kelvinFirst;
+        EXPECT_EQ(sst.added(0), "<si><t>" + first + "</t></si>");
+        EXPECT_EQ(sst.count(), 20'001);
+    }
+}
+
 TEST(SSTBuilderTest, StagedTextsMatchInterningEachText) {
     // Rows staged as they are written, or some rows ahead: the fetches run ahead while earlier
     // texts are still being added, the index grows, and the cap is reached.
