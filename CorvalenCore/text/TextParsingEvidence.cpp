@@ -275,6 +275,8 @@ void ColumnEvidence::observe(std::string_view value) {
     const std::int64_t ipBefore = ipCells;
 
     classify(value);
+    // No reader accepts a value without an ASCII digit, so nothing below can count it.
+    if (!TextScan::hasASCIIDigit(value)) return;
 
     bool dateTried = false;
     std::optional<ParsedDate> date;
@@ -295,7 +297,7 @@ void ColumnEvidence::observe(std::string_view value) {
     if (codeCells + ipCells > codesBefore && !firstCode) firstCode = firstCharacters(value, sampleCharacters);
 
     // A date is read whatever the number readings say.
-    if (date || classSum(*this) != classesBefore || !TextScan::hasASCIIDigit(value)) return;
+    if (date || classSum(*this) != classesBefore) return;
     NumberRules lenient;
     lenient.parenSingleDigitIsNegative = true;
     lenient.longDigitsAreNumbers = true;

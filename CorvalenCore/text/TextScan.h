@@ -30,10 +30,33 @@ inline bool containsEither(std::string_view text, char a, char b) {
     return false;
 }
 
-// Sixteen bytes at a time: most long values are words without any digit.
+// Whether any byte of the word is '0' to '9': after the XOR a digit byte is below 10, and the
+// subtraction borrows into the top bit of the first such byte (bytes from 0x80 up never count).
+inline bool hasASCIIDigitByte(std::uint64_t word) {
+    const std::uint64_t t = word ^ 0x3030303030303030ull;
+    return ((t - 0x0A0A0A0A0A0A0A0Aull) & ~t & 0x8080808080808080ull) != 0;
+}
+
+// Sixteen bytes at a time: most long values are words without any digit. Shorter values take
+// two overlapping loads of eight or four bytes.
 inline bool hasASCIIDigit(std::string_view text) {
     const char* p = text.data();
     std::size_t n = text.size();
+    if (n < 16) {
+        std::uint64_t a = 0, b = 0;
+        if (n >= 8) {
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+        } else {
+            for (; n > 0; ++p, --n)
+                if (isASCIIDigit(static_cast<unsigned char>(*p))) return true;
+            return false;
+        }
+        return hasASCIIDigitByte(a) || hasASCIIDigitByte(b);
+    }
 #if defined(__SSE2__)
     // Signed compares: bytes from 0x80 up are negative and fall below '0'.
     const __m128i belowZero = _mm_set1_epi8('0' - 1), aboveNine = _mm_set1_epi8('9' + 1);
