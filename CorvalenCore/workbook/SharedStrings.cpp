@@ -347,13 +347,14 @@ bool isPlainItemText(std::string_view text) {
         return false;
     unsigned bad = 0, space = 0;
     const std::size_t middle = text.size() > 2 ? text.size() - 2 : 0;
+    const char* const m = text.data() + 1;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Long texts sixteen bytes at a time: every byte plain or a space, and no space after a space.
-    const __m128i lowest = _mm_set1_epi8(0x20), highest = _mm_set1_epi8(0x7F);
-    for (; i + 16 <= middle; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + 1 + i));
-        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, lowest), _mm_cmplt_epi8(v, highest));
+    // Sixteen bytes at a time: every byte plain or a space, and no space after a space. `links`
+    // marks the lanes whose previous lane holds the byte before them in the text.
+    const auto check = [&](__m128i v, unsigned links) {
+        const __m128i lowest = _mm_set1_epi8(0x20);
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, lowest), _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
         const __m128i special =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
                          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('>')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
@@ -362,13 +363,39 @@ bool isPlainItemText(std::string_view text) {
         const __m128i spaces = _mm_cmpeq_epi8(v, lowest);
         const __m128i fine = _mm_or_si128(_mm_or_si128(_mm_andnot_si128(special, printable), high), spaces);
         const auto spaceBits = static_cast<unsigned>(_mm_movemask_epi8(spaces));
-        bad |= (static_cast<unsigned>(_mm_movemask_epi8(fine)) ^ 0xFFFFu) | (spaceBits & (spaceBits << 1 | space));
+        bad |= (static_cast<unsigned>(_mm_movemask_epi8(fine)) ^ 0xFFFFu) | (spaceBits & (spaceBits << 1 | space) & links);
         space = spaceBits >> 15;
+    };
+    const auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    if (middle >= 16) {
+        for (; i + 16 <= middle; i += 16) check(load(m + i), 0xFFFFu);
+        // The rest as the last sixteen bytes: lanes already checked are checked again.
+        if (i < middle) check(load(m + middle - 16), 0xFFFEu);
+        return bad == 0;
     }
-    if (bad != 0) return false;
+    if (middle >= 4) {
+        // Two overlapping loads of eight or four bytes in one register (the spare lanes a plain
+        // byte); the lane after the seam does not follow it in the text, but every pair of
+        // neighbours sits in one of the two halves.
+        std::uint64_t lo, hi = 0x6161616161616161ull;
+        unsigned seam;
+        if (middle >= 8) {
+            std::memcpy(&lo, m, 8);
+            std::memcpy(&hi, m + middle - 8, 8);
+            seam = 1u << 8;
+        } else {
+            std::uint32_t first, last;
+            std::memcpy(&first, m, 4);
+            std::memcpy(&last, m + middle - 4, 4);
+            lo = first | std::uint64_t{last} << 32;
+            seam = 1u << 4;
+        }
+        check(_mm_set_epi64x(static_cast<long long>(hi), static_cast<long long>(lo)), 0xFFFFu & ~seam);
+        return bad == 0;
+    }
 #endif
     for (; i < middle; ++i) {
-        const std::uint8_t kind = plainBytes[at(i + 1)];
+        const std::uint8_t kind = plainBytes[static_cast<unsigned char>(m[i])];
         if (kind == 0 || (kind == 2 && space)) return false;
         space = kind == 2;
     }

@@ -295,12 +295,14 @@ TEST(SharedStringsTest, PlainTextCheckAgreesWithTheByteRuleAtEveryOffset) {
         const std::string base(n, 'k');
         for (std::size_t at = 0; at < n; ++at) {
             for (const char c : odd) {
-                for (const bool pair : {false, true}) {
+                // Alone, or twice: side by side and further apart (a second space that is no
+                // neighbour must not count as one).
+                for (const std::size_t gap : {0, 1, 2, 3, 4, 5, 8}) {
                     std::string t = base;
                     t[at] = c;
-                    if (pair && at + 1 < n) t[at + 1] = c;
+                    if (gap > 0 && at + gap < n) t[at + gap] = c;
                     const bool expected = byteRule(t);
-                    ASSERT_EQ(SharedStrings::isPlainItemText(t), expected) << n << " " << at << " " << int(c) << " " << pair;
+                    ASSERT_EQ(SharedStrings::isPlainItemText(t), expected) << n << " " << at << " " << int(c) << " " << gap;
                     ++checked;
                     if (!expected) continue;
                     ++plain;
