@@ -132,8 +132,8 @@ void appendInterned(XMLWriter& w, std::string& scratch, std::int64_t column, con
     }
 }
 
-void appendTextCell(XMLWriter& w, std::string& scratch, std::int64_t column, const RowText& row, std::int32_t style, std::string_view text,
-                    GenCounters& counters, SSTBuilder& sst) {
+void appendTextCell(XMLWriter& w, std::string& scratch, std::int64_t column, const RowText& row, std::int32_t style,
+                    std::string_view text, GenCounters& counters, SSTBuilder& sst) {
     std::optional<std::string> cut = TextParsing::clampToCellLimit(text);
     if (cut) {
         counters.textsCut += 1;
@@ -206,7 +206,9 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
         case GenCell::Kind::number:
             if (!std::isfinite(cell.number)) {
                 // A value no number cell can hold is kept visible as its text.
-                plain(i, [&] { appendTextCell(w, scratch, c, r, cell.style, Cell::numberText(cell.number), counters, sst); });
+                plain(i, [&] {
+                    appendTextCell(w, scratch, c, r, cell.style, Cell::numberText(cell.number), counters, sst);
+                });
                 break;
             }
             Cell::NumberTextBuffer digits;

@@ -241,7 +241,8 @@ std::int64_t SSTBuilder::insert(const Query& query) {
     std::size_t chunk = chunks_.size() - 1;
     if (chunks_.empty() || need > chunks_[chunk].get_deleter().bytes - chunkUsed_[chunk]) {
         // Chunks double up to chunkBytes; an item longer than that has its chunk alone.
-        const std::size_t size = std::max(std::min(chunkBytes, firstChunkBytes << std::min<std::size_t>(chunks_.size(), 9)), need);
+        const std::size_t doubled = firstChunkBytes << std::min<std::size_t>(chunks_.size(), 9);
+        const std::size_t size = std::max(std::min(chunkBytes, doubled), need);
         chunks_.emplace_back(static_cast<char*>(HugePages::allocate(size)), ChunkRelease{size});
         chunkUsed_.push_back(0);
         chunkMemory_ += size;
