@@ -1,12 +1,11 @@
 #include "platform/FileIO.h"
 
 #include "platform/HugePages.h"
-
 #include "workbook/CorvalenError.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdint>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

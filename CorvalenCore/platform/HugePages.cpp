@@ -7,14 +7,15 @@ namespace Corvalen::HugePages {
 
 namespace {
 
-std::size_t roundedUp(std::size_t bytes) { return (bytes + pageBytes - 1) & ~(pageBytes - 1); }
+std::uintptr_t roundedUp(std::uintptr_t n) { return (n + pageBytes - 1) & ~(pageBytes - 1); }
+std::uintptr_t roundedDown(std::uintptr_t n) { return n & ~(pageBytes - 1); }
 
 } // namespace
 
 void advise(void* data, std::size_t size) {
     const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const auto first = (start + pageBytes - 1) & ~(pageBytes - 1);
-    const auto last = (start + size) & ~(pageBytes - 1);
+    const auto first = roundedUp(start);
+    const auto last = roundedDown(start + size);
     if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
@@ -26,7 +27,7 @@ void* allocate(std::size_t bytes) {
     void* mapped = ::mmap(nullptr, size + pageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const auto aligned = (start + pageBytes - 1) & ~(pageBytes - 1);
+    const auto aligned = roundedUp(start);
     if (aligned > start) ::munmap(mapped, aligned - start);
     if (const std::size_t tail = start + size + pageBytes - (aligned + size); tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);

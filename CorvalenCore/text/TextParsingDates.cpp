@@ -15,8 +15,8 @@ using TextScan::isASCIIDigit;
 
 // Reads one to `maxDigits` ASCII digits at `i` (as many as there are); false when there are none.
 // Greedy reading is exact for the date forms: every run of digits is followed by a non-digit.
-[[gnu::always_inline]] inline bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits, std::int64_t& value,
-                std::size_t& count) {
+[[gnu::always_inline]] inline bool readDigits(std::string_view s, std::size_t& i, std::size_t maxDigits,
+                                              std::int64_t& value, std::size_t& count) {
     value = 0;
     count = 0;
     while (i < s.size() && isASCIIDigit(static_cast<unsigned char>(s[i]))) {

@@ -221,7 +221,8 @@ void generateConvertedRows(CSVReader& reader, std::string_view utf8, std::uint8_
     };
     std::array<Pending, batchRows> batch;
     std::size_t filled = 0;
-    // Converts the record in the next free slot; the slot is taken when it gives a row.
+    // Converts the record in the next free slot; the slot is taken when it gives a row. The
+    // slot's cell buffer is lent to `state` meanwhile, so that convertedRowCells fills it.
     const auto convert = [&] {
         Pending& p = batch[filled];
         bool produced = false;

@@ -153,14 +153,7 @@ void SheetCSVWriter::writeCell(const Cell& cell, std::int64_t column) {
         rowHasContent_ = true;
         appendPendingBlankLines();
     }
-    if (pendingDelimiters_ == 1) {
-        // The common case of appendPendingDelimiters, with the same flush point.
-        buffer_.push_back(static_cast<char>(setup_.delimiter));
-        pendingDelimiters_ = 0;
-        if (buffer_.size() >= flushBytes) flush(false);
-    } else {
-        appendPendingDelimiters();
-    }
+    appendPendingDelimiters();
     CSV::appendField(text, setup_.delimiter, buffer_);
     // A row with content is never cut back, so a long one can go out before it ends.
     if (buffer_.size() >= flushBytes) flush(false);
@@ -242,6 +235,13 @@ void SheetCSVWriter::appendPendingBlankLines() {
 }
 
 void SheetCSVWriter::appendPendingDelimiters() {
+    if (pendingDelimiters_ == 1) {
+        // The common case: one delimiter before the next field.
+        buffer_.push_back(static_cast<char>(setup_.delimiter));
+        pendingDelimiters_ = 0;
+        if (buffer_.size() >= flushBytes) flush(false);
+        return;
+    }
     while (pendingDelimiters_ > 0) {
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(pendingDelimiters_, flushBytes));
         buffer_.append(n, static_cast<char>(setup_.delimiter));

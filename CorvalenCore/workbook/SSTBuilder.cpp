@@ -21,8 +21,9 @@ constexpr std::size_t compactAfter = 1024;
 
 constexpr std::int64_t notFound = -1;
 
-constexpr std::string_view itemStart = "<si><t>", itemEnd = "</t></si>";
-constexpr std::size_t wrapBytes = 16;
+using SharedStrings::plainItemEnd;
+using SharedStrings::plainItemStart;
+constexpr std::size_t wrapBytes = plainItemStart.size() + plainItemEnd.size();
 
 std::uint64_t load64(const char* p) {
     std::uint64_t v;
@@ -74,8 +75,9 @@ std::uint64_t hashBytes(std::string_view s, std::uint64_t& high) {
 
 // The text inside "<si><t>" ... "</t></si>", or nothing when the item is not of that form.
 std::optional<std::string_view> wrappedText(std::string_view item) {
-    if (item.size() <= wrapBytes || !item.starts_with(itemStart) || !item.ends_with(itemEnd)) return std::nullopt;
-    return item.substr(itemStart.size(), item.size() - wrapBytes);
+    if (item.size() <= wrapBytes || !item.starts_with(plainItemStart) || !item.ends_with(plainItemEnd))
+        return std::nullopt;
+    return item.substr(plainItemStart.size(), item.size() - wrapBytes);
 }
 
 // A key hashes as its wrapped text when it has one, so that a plain text is hashed without its
@@ -181,9 +183,9 @@ bool SSTBuilder::sameItem(const char* stored, const Query& query) {
         return canonicallyEqual(std::string_view(bytes, length), query.item);
     }
     const std::string_view text = query.plainText;
-    if (length == text.size() + wrapBytes && std::memcmp(bytes, itemStart.data(), itemStart.size()) == 0 &&
-        sameBytes(bytes + itemStart.size(), text.data(), text.size()) &&
-        std::memcmp(bytes + itemStart.size() + text.size(), itemEnd.data(), itemEnd.size()) == 0)
+    if (length == text.size() + wrapBytes && std::memcmp(bytes, plainItemStart.data(), plainItemStart.size()) == 0 &&
+        sameBytes(bytes + plainItemStart.size(), text.data(), text.size()) &&
+        std::memcmp(bytes + plainItemStart.size() + text.size(), plainItemEnd.data(), plainItemEnd.size()) == 0)
         return true;
     // An ASCII text meets a different stored item only through that item's key (a Kelvin sign
     // is a K).
@@ -336,7 +338,8 @@ void SSTBuilder::stageText(std::string_view text) {
     } else {
         SharedStrings::appendItemXML(stagedBytes_, text);
         const Query query = queryOf(std::string_view(stagedBytes_).substr(begin), keyScratch_);
-        staged_[stagedEnd_++] = {text.data(), text.size(), begin, stagedBytes_.size(), query.hash, query.shortKey, false};
+        staged_[stagedEnd_++] = {text.data(), text.size(), begin, stagedBytes_.size(), query.hash,
+                                 query.shortKey, false};
     }
 }
 

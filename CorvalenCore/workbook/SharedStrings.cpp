@@ -322,10 +322,6 @@ bool needsPreserve(std::string_view s) {
     return isWhiteSpace(scalarAt(s, last));
 }
 
-} // namespace
-
-namespace {
-
 // 1 for a byte that cell text keeps as it is and that is no white space (nor starts any: a
 // non-ASCII scalar is left to the full path only at the ends), 2 for the space.
 constexpr std::array<std::uint8_t, 256> plainBytes = [] {
@@ -363,7 +359,8 @@ bool isPlainItemText(std::string_view text) {
         const __m128i spaces = _mm_cmpeq_epi8(v, lowest);
         const __m128i fine = _mm_or_si128(_mm_or_si128(_mm_andnot_si128(special, printable), high), spaces);
         const auto spaceBits = static_cast<unsigned>(_mm_movemask_epi8(spaces));
-        bad |= (static_cast<unsigned>(_mm_movemask_epi8(fine)) ^ 0xFFFFu) | (spaceBits & (spaceBits << 1 | space) & links);
+        const unsigned notFine = static_cast<unsigned>(_mm_movemask_epi8(fine)) ^ 0xFFFFu;
+        bad |= notFine | (spaceBits & (spaceBits << 1 | space) & links);
         space = spaceBits >> 15;
     };
     const auto load = [](const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -405,11 +402,11 @@ bool isPlainItemText(std::string_view text) {
 void appendItemXML(std::string& out, std::string_view text) {
     if (isPlainItemText(text)) {
         const std::size_t at = out.size();
-        out.resize(at + text.size() + 16);
+        out.resize(at + plainItemStart.size() + text.size() + plainItemEnd.size());
         char* p = out.data() + at;
-        std::memcpy(p, "<si><t>", 7);
-        std::memcpy(p + 7, text.data(), text.size());
-        std::memcpy(p + 7 + text.size(), "</t></si>", 9);
+        std::memcpy(p, plainItemStart.data(), plainItemStart.size());
+        std::memcpy(p + plainItemStart.size(), text.data(), text.size());
+        std::memcpy(p + plainItemStart.size() + text.size(), plainItemEnd.data(), plainItemEnd.size());
         return;
     }
     out += needsPreserve(text) ? "<si><t xml:space=\"preserve\">" : "<si><t>";

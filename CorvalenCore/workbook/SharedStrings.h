@@ -136,9 +136,10 @@ SharedStringList readData(std::string_view data, const std::string& fileName, co
 
 // The item XML of a single-t item holding `text`.
 std::string itemXML(std::string_view text);
-// True when that item is "<si><t>" + text + "</t></si>": no escapes, nothing to preserve. The
-// text starts and ends with a visible ASCII byte and holds no run of spaces nor line break.
+// True when that item is plainItemStart + text + plainItemEnd: no escapes, nothing to preserve.
+// The text starts and ends with a visible ASCII byte and holds no run of spaces nor line break.
 bool isPlainItemText(std::string_view text);
+inline constexpr std::string_view plainItemStart = "<si><t>", plainItemEnd = "</t></si>";
 void appendItemXML(std::string& out, std::string_view text);
 
 } // namespace SharedStrings
