@@ -13,7 +13,7 @@
 #include "output/OutputWorkbook.h"
 #include "platform/RawDeflate.h"
 #include "text/CSV.h"
-#include "tools/Convert.h"
+#include "tools/convert/Convert.h"
 #include "workbook/OPCPackage.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"

@@ -4,7 +4,7 @@
 #include "output/ChartParts.h"
 #include "output/ChartSchemaOrder.h"
 #include "package/XElement.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // the same rules, and they must survive a write-and-read round trip.
 #include "platform/UnicodeText.h"
 #include "text/CSV.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 #include <cstdint>

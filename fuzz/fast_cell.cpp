@@ -2,7 +2,7 @@
 // row of a worksheet, must give the same cells (or the same error) with the fast path
 // on and off, fed whole or in chunks.
 #include "package/XMLPushParser.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 // The engine's sheet reader collects the cells; the description is shared with the unit tests.
 #include "../tests/support/CellDescription.cpp"

@@ -10,7 +10,7 @@
 #include "output/TableParts.h"
 #include "package/XElement.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleMap.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "package/XMLPushParser.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/SSTBuilder.h"
 #include "workbook/SharedStrings.h"
 

@@ -2,8 +2,8 @@
 // mark and chunk encoding taken from the first bytes. Fed whole and in chunks, it must give the
 // same bytes, the same counters or the same error.
 #include "package/XMLPushParser.h"
-#include "tools/SheetCSVWriter.h"
-#include "workbook/CorvalenError.h"
+#include "tools/convert/SheetCSVWriter.h"
+#include "base/CorvalenError.h"
 
 #include <array>
 #include <cstdint>

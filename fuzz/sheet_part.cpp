@@ -4,7 +4,7 @@
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
 #include "sheet/SheetPartReader.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
 #include "sheet/SheetTransformer.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleBook.h"
 #include "workbook/StyleMap.h"
 #include "workbook/Theme.h"

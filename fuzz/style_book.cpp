@@ -2,7 +2,7 @@
 // again writes the same; every cell and differential format imports into another book within its
 // bounds. Theme parts and tints never fail.
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleBook.h"
 #include "workbook/StyleMap.h"
 #include "workbook/StyleMerger.h"

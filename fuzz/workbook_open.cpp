@@ -1,6 +1,6 @@
 // Opens a workbook from arbitrary bytes and reads its model, queries, styles, shared strings and
 // its inspection.
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/WorkbookInspection.h"
 

@@ -2,7 +2,7 @@
 // as one feed, with the worksheet cell fast path off and on.
 
 #include "package/XMLPushParser.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cstdint>
 #include <cstdlib>

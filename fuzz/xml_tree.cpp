@@ -3,7 +3,7 @@
 
 #include "package/XElement.h"
 #include "package/XMLEscaping.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cstdint>
 #include <cstdlib>

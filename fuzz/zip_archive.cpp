@@ -1,7 +1,7 @@
 // Opens a ZIP archive from arbitrary bytes and reads every usable entry.
 #include "package/ZipArchive.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cstdint>
 #include <string>

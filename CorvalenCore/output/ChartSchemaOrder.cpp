@@ -2,7 +2,7 @@
 
 #include "package/XMLEscaping.h"
 #include "package/XMLWriter.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "output/PartText.h"
 #include "package/XMLEscaping.h"
 #include "package/XMLWriter.h"
-#include "sheet/A1.h"
-#include "workbook/CorvalenError.h"
+#include "workbook/A1.h"
+#include "base/CorvalenError.h"
 
 namespace Corvalen::PartRewriters {
 

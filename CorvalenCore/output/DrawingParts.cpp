@@ -2,7 +2,7 @@
 
 #include "output/PartText.h"
 #include "package/XMLEscaping.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include "output/PartText.h"
 #include "platform/UnicodeText.h"
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -4,7 +4,7 @@
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cerrno>
 #include <mutex>

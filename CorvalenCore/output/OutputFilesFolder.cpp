@@ -2,7 +2,7 @@
 
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cerrno>
 #include <ctime>

@@ -2,8 +2,8 @@
 
 #include "platform/UnicodeText.h"
 #include "workbook/ContentTypeNames.h"
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
 

@@ -3,7 +3,7 @@
 #include "output/CommentParts.h"
 #include "output/NoteDrawings.h"
 #include "workbook/ContentTypeNames.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/RelType.h"
 
 namespace Corvalen {

@@ -6,7 +6,7 @@
 #include "package/XElement.h"
 #include "platform/UnicodeText.h"
 #include "workbook/ContentTypeNames.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleMap.h"
 
 namespace Corvalen {

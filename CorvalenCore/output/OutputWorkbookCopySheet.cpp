@@ -4,7 +4,7 @@
 #include "package/XElement.h"
 #include "platform/UnicodeText.h"
 #include "sheet/SharedFormulaScan.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 

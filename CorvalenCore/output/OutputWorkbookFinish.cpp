@@ -1,6 +1,6 @@
 #include "output/OutputWorkbook.h"
 
-#include "package/NewWorksheet.h"
+#include "output/NewWorksheet.h"
 #include "package/XElement.h"
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"

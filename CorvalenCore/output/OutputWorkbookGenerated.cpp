@@ -1,9 +1,9 @@
 #include "output/OutputWorkbook.h"
 
-#include "package/NewWorksheet.h"
+#include "output/NewWorksheet.h"
 #include "package/XMLWriter.h"
-#include "sheet/A1.h"
-#include "sheet/Cell.h"
+#include "workbook/A1.h"
+#include "package/Cell.h"
 #include "text/TextParsing.h"
 #include "workbook/ContentTypeNames.h"
 

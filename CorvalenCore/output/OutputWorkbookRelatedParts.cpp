@@ -3,7 +3,7 @@
 #include "output/LeftBehind.h"
 #include "platform/UnicodeText.h"
 #include "workbook/ContentTypeNames.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 #include "workbook/SourceWorkbook.h"

@@ -4,7 +4,7 @@
 #include "package/XMLEscaping.h"
 #include "package/XMLWriter.h"
 #include "sheet/FormulaRewriter.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <utility>
 

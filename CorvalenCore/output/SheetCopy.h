@@ -5,7 +5,7 @@
 #include "output/OutputWorkbook.h"
 #include "package/FunctionRef.h"
 #include "package/ZipSink.h"
-#include "sheet/Cell.h"
+#include "package/Cell.h"
 #include "sheet/GridMap.h"
 #include "sheet/SharedMaster.h"
 #include "sheet/SheetTransformConfig.h"

@@ -2,9 +2,9 @@
 
 #include "output/PartText.h"
 #include "package/XMLEscaping.h"
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 #include "sheet/FormulaRewriter.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleMap.h"
 
 #include <algorithm>

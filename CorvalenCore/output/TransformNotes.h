@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output/ReportNote.h"
+#include "base/ReportNote.h"
 
 #include <cstdint>
 #include <string>

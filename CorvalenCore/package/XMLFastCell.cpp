@@ -2,9 +2,9 @@
 
 #include "package/XMLEscaping.h"
 #include "platform/UnicodeText.h"
-#include "sheet/Cell.h"
-#include "workbook/CorvalenLimits.h"
-#include "workbook/SharedStringEscapes.h"
+#include "package/Cell.h"
+#include "base/CorvalenLimits.h"
+#include "package/SharedStringEscapes.h"
 
 #include <cstring>
 #include <string_view>

@@ -3,7 +3,7 @@
 #include "package/FunctionRef.h"
 #include "package/XAttr.h"
 #include "package/XEvent.h"
-#include "sheet/Cell.h"
+#include "package/Cell.h"
 
 #include <array>
 #include <cstddef>

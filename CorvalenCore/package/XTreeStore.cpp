@@ -1,6 +1,6 @@
 #include "package/XTreeStore.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 

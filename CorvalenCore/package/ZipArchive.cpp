@@ -5,7 +5,7 @@
 #include "package/CRC32.h"
 #include "platform/RawInflate.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,8 +2,8 @@
 #include "package/ZipArchive.h"
 
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "platform/FileIO.h"
 #include "platform/RawDeflate.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "package/ZipFileWriter.h"
 
 #include "package/ZipRecord.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // ZipFileWriter: raw copies of a source package's entries, stored bytes unchanged.
 #include "package/ZipFileWriter.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cassert>
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "package/CRC32.h"
 #include "package/ZipRecord.h"
 #include "platform/RawDeflate.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cassert>
 #include <new>

@@ -1,7 +1,7 @@
 #include "platform/FileIO.h"
 
 #include "platform/HugePages.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "package/XMLEscaping.h"
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
-#include "sheet/A1.h"
-#include "workbook/SharedStringEscapes.h"
+#include "workbook/A1.h"
+#include "package/SharedStringEscapes.h"
 
 #include <charconv>
 

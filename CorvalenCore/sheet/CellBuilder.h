@@ -2,7 +2,7 @@
 
 #include "package/XAttr.h"
 #include "package/XEvent.h"
-#include "sheet/Cell.h"
+#include "package/Cell.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "sheet/FormulaRewriter.h"
 
 #include "platform/UnicodeText.h"
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "sheet/FormulaText.h"
 
 #include "platform/UnicodeText.h"
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

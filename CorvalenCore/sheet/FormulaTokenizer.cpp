@@ -1,7 +1,7 @@
 #include "sheet/FormulaTokenizer.h"
 
 #include "platform/UnicodeText.h"
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 
 #include <array>
 

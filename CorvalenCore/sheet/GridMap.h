@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 #include "sheet/AxisMap.h"
 
 #include <optional>

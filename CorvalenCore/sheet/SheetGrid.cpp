@@ -1,7 +1,7 @@
 #include "sheet/SheetGrid.h"
 
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/WorkbookInspection.h"
 

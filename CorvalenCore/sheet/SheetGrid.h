@@ -1,9 +1,9 @@
 #pragma once
 
 #include "package/FunctionRef.h"
-#include "sheet/A1.h"
-#include "sheet/Cell.h"
-#include "sheet/CellValue.h"
+#include "workbook/A1.h"
+#include "package/Cell.h"
+#include "package/CellValue.h"
 #include "sheet/SheetPartReader.h"
 #include "workbook/NumFmt.h"
 #include "workbook/SharedStrings.h"

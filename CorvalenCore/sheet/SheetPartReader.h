@@ -3,8 +3,8 @@
 #include "package/FunctionRef.h"
 #include "package/XEvent.h"
 #include "package/XMLPushParser.h"
-#include "sheet/A1.h"
-#include "sheet/Cell.h"
+#include "workbook/A1.h"
+#include "package/Cell.h"
 #include "sheet/CellBuilder.h"
 
 #include <cstdint>

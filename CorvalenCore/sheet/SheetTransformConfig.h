@@ -1,7 +1,7 @@
 #pragma once
 
 #include "package/FunctionRef.h"
-#include "sheet/Cell.h"
+#include "package/Cell.h"
 #include "sheet/FormulaContext.h"
 #include "sheet/GridMap.h"
 #include "sheet/SharedMaster.h"

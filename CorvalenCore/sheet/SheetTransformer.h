@@ -4,8 +4,8 @@
 #include "package/XEvent.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
-#include "sheet/A1.h"
-#include "sheet/Cell.h"
+#include "workbook/A1.h"
+#include "package/Cell.h"
 #include "sheet/SheetTransformConfig.h"
 #include "sheet/SheetTransformStats.h"
 

@@ -3,7 +3,7 @@
 #include "package/XMLEscaping.h"
 #include "sheet/FormulaRewriter.h"
 #include "text/TextParsing.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleMap.h"
 #include "workbook/StyleText.h"
 

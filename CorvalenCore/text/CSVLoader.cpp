@@ -1,7 +1,7 @@
 #include "text/CSVLoader.h"
 
 #include "platform/FileIO.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 namespace Corvalen::CSV {
 

@@ -3,7 +3,7 @@
 #include "platform/UnicodeText.h"
 #include "text/CSVEncoding.h"
 #include "text/TextScan.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // back into text, and the per-column decision whether a column's text becomes numbers.
 // Everything here is pure apart from values built once per process; nothing throws.
 
-#include "output/ReportNote.h"
+#include "base/ReportNote.h"
 
 #include <array>
 #include <cstdint>

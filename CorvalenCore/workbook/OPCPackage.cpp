@@ -2,8 +2,8 @@
 
 #include "platform/FileIO.h"
 #include "workbook/ContentTypeNames.h"
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 

@@ -3,7 +3,7 @@
 #include "package/XMLEscaping.h"
 #include "package/XMLPushParser.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/OPCPackage.h"
 
 #include <algorithm>

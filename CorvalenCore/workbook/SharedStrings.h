@@ -2,7 +2,7 @@
 
 #include "package/XEvent.h"
 #include "package/XMLWriter.h"
-#include "workbook/SharedStringEscapes.h"
+#include "package/SharedStringEscapes.h"
 
 #include <cstddef>
 #include <cstdint>

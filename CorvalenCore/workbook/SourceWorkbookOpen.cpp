@@ -2,8 +2,8 @@
 #include "workbook/SourceWorkbook.h"
 
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 #include "workbook/RelType.h"
 
 #include <algorithm>

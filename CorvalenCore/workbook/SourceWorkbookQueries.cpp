@@ -4,7 +4,7 @@
 
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 

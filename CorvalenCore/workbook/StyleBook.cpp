@@ -3,7 +3,7 @@
 #include "package/XMLEscaping.h"
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleText.h"
 
 #include <algorithm>

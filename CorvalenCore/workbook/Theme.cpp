@@ -2,7 +2,7 @@
 
 #include "package/XMLEscaping.h"
 #include "workbook/StyleText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "package/XMLEscaping.h"
 #include "package/XMLPushParser.h"
 #include "platform/FileIO.h"
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 #include "workbook/RelType.h"
 #include "workbook/SourceWorkbook.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "package/XEvent.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -7,7 +7,7 @@
 #include "support/FaultInjection.h"
 #include "support/ScratchFolder.h"
 #include "support/TemporaryOutput.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

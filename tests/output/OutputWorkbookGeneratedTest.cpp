@@ -1,9 +1,9 @@
 #include "output/OutputWorkbook.h"
-#include "package/NewWorksheet.h"
+#include "output/NewWorksheet.h"
 #include "package/XMLWriter.h"
 #include "package/ZipArchive.h"
 #include "support/WorkbookPackage.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleBook.h"
 #include "workbook/Theme.h"
 

@@ -1,6 +1,6 @@
 #include "output/SheetCopyFixture.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 using namespace Corvalen;
 using namespace Corvalen::Testing;

@@ -1,6 +1,6 @@
 #include "output/SheetCopyFixture.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/RelType.h"
 
 using namespace Corvalen;

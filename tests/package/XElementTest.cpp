@@ -1,7 +1,7 @@
 #include "package/XElement.h"
 
 #include "package/XMLWriter.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

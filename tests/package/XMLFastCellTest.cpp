@@ -1,10 +1,10 @@
 #include "package/XMLPushParser.h"
 
-#include "sheet/Cell.h"
+#include "package/Cell.h"
 #include "support/AllocationCounter.h"
 #include "support/CellDescription.h"
 #include "support/SheetCellCollector.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "package/XMLPushParser.h"
 
 #include "support/XMLEventLog.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

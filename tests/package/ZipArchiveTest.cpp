@@ -2,8 +2,8 @@
 
 #include "package/CRC32.h"
 #include "support/RawZipBuilder.h"
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "package/CRC32.h"
 #include "support/RawZipBuilder.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -12,7 +12,7 @@
 #include "output/OutputFiles.h"
 #include "output/SheetCopy.h"
 #include "platform/UnicodeText.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/SourceWorkbook.h"
 
 #include <algorithm>

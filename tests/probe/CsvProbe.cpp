@@ -2,7 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "text/CSV.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 namespace Corvalen::Probe {
 

@@ -12,7 +12,7 @@
 
 #include "output/OutputFiles.h"
 #include "output/OutputWorkbook.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/StyleBook.h"
 #include "workbook/Theme.h"
 

@@ -2,7 +2,7 @@
 // its display text. Without MAXROWS every row is read.
 #include "probe/Probe.h"
 
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 #include "sheet/SheetGrid.h"
 #include "workbook/SourceWorkbook.h"
 

@@ -1,6 +1,6 @@
 #include "probe/Probe.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 #include "probe/Probe.h"
 #include "probe/ReportJson.h"
 
-#include "tools/Convert.h"
-#include "workbook/CorvalenError.h"
+#include "tools/convert/Convert.h"
+#include "base/CorvalenError.h"
 
 #include <array>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // texts of the first N (all of them without N).
 #include "probe/Probe.h"
 
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenLimits.h"
 #include "workbook/SharedStrings.h"
 #include "workbook/SourceWorkbook.h"
 

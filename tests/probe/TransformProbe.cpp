@@ -7,7 +7,7 @@
 #include "probe/StatsJson.h"
 #include "sheet/SharedFormulaScan.h"
 #include "sheet/SheetTransformer.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleMap.h"
 

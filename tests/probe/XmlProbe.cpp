@@ -6,8 +6,8 @@
 #include "package/XMLPushParser.h"
 #include "platform/FileIO.h"
 #include "probe/Probe.h"
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 
 #include <string>
 #include <vector>

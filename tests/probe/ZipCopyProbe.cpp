@@ -4,7 +4,7 @@
 
 #include "package/ZipArchive.h"
 #include "package/ZipFileWriter.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenLimits.h"
 
 namespace Corvalen::Probe {
 

@@ -1,6 +1,6 @@
 #include "sheet/FormulaTokenizer.h"
 
-#include "sheet/A1.h"
+#include "workbook/A1.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "support/AllocationCounter.h"
 #include "support/CellDescription.h"
 #include "support/WorkbookPackage.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/SourceWorkbook.h"
 
 #include <gtest/gtest.h>

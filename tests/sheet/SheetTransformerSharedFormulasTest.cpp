@@ -3,7 +3,7 @@
 
 #include "support/SheetTransformRun.h"
 #include "support/WorkbookPackage.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 #include "workbook/SourceWorkbook.h"
 
 #include <gtest/gtest.h>

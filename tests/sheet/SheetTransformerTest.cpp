@@ -2,7 +2,7 @@
 
 #include "support/SheetTransformRun.h"
 #include "support/AllocationCounter.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

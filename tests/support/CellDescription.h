@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sheet/Cell.h"
+#include "package/Cell.h"
 
 #include <string>
 

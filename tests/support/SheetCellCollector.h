@@ -4,7 +4,7 @@
 // came whole from the parser's fast path. Header only, so fuzz targets can use it too.
 
 #include "package/XEvent.h"
-#include "sheet/Cell.h"
+#include "package/Cell.h"
 #include "sheet/SheetPartReader.h"
 
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <filesystem>
 #include <string_view>

@@ -3,7 +3,7 @@
 // Test helper: runs the push parser and records its events as short strings.
 
 #include "package/XMLPushParser.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <string>
 #include <string_view>

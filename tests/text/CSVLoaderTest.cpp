@@ -2,7 +2,7 @@
 
 #include "text/CSVEncoding.h"
 #include "text/CSVReader.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "text/CSVReader.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "workbook/ContentTypes.h"
 
 #include "workbook/ContentTypeNames.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "package/XMLEscaping.h"
 
 #include "support/WorkbookPackage.h"
-#include "workbook/CorvalenError.h"
-#include "workbook/CorvalenLimits.h"
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
 #include "workbook/OPCPackage.h"
 
 #include <gtest/gtest.h>

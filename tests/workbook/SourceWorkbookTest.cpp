@@ -1,7 +1,7 @@
 #include "workbook/SourceWorkbook.h"
 
 #include "support/WorkbookPackage.h"
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "workbook/StyleBook.h"
 
-#include "workbook/CorvalenError.h"
+#include "base/CorvalenError.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

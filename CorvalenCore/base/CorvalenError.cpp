@@ -1,0 +1,99 @@
+#include "base/CorvalenError.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace Corvalen {
+
+CorvalenError::CorvalenError(Kind kind, std::string text, std::optional<std::string> detail)
+    : kind_(kind), text_(std::move(text)), detail_(std::move(detail)) {
+    description_ = description();
+}
+
+CorvalenError CorvalenError::cannotOpen(std::string name, std::optional<std::string> why) {
+    return {Kind::cannotOpen, std::move(name), std::move(why)};
+}
+CorvalenError CorvalenError::notAWorkbook(std::string name) { return {Kind::notAWorkbook, std::move(name), {}}; }
+CorvalenError CorvalenError::legacyXls(std::string name) { return {Kind::legacyXls, std::move(name), {}}; }
+CorvalenError CorvalenError::encrypted(std::string name) { return {Kind::encrypted, std::move(name), {}}; }
+CorvalenError CorvalenError::corrupt(std::string name, std::string detail) {
+    return {Kind::corrupt, std::move(name), std::move(detail)};
+}
+CorvalenError CorvalenError::unsupported(std::string message) { return {Kind::unsupported, std::move(message), {}}; }
+CorvalenError CorvalenError::tooLarge(std::string message) { return {Kind::tooLarge, std::move(message), {}}; }
+CorvalenError CorvalenError::invalidOptions(std::string message) {
+    return {Kind::invalidOptions, std::move(message), {}};
+}
+CorvalenError CorvalenError::cannotWrite(std::string reason) { return {Kind::cannotWrite, std::move(reason), {}}; }
+CorvalenError CorvalenError::cancelled() { return {Kind::cancelled, {}, {}}; }
+
+std::string CorvalenError::description() const {
+    switch (kind_) {
+    case Kind::cannotOpen:
+        if (detail_) return "Corvalen could not read " + text_ + ": " + *detail_ + ".";
+        return "Corvalen could not read " + text_ +
+               ". Check that the file still exists and that you can open it in your file manager. "
+               "If it is in iCloud Drive or another cloud folder, download it first.";
+    case Kind::notAWorkbook:
+        return text_ + " is not an Excel workbook (.xlsx or .xlsm).";
+    case Kind::legacyXls:
+        return text_ + " is an old .xls workbook. Open it in Excel and save it as .xlsx, then add it again.";
+    case Kind::encrypted:
+        return text_ + " is password protected. Remove the password in Excel and save a copy, then add it again.";
+    case Kind::corrupt:
+        return text_ + " looks damaged (" + detail_.value_or("") +
+               "). Open it in Excel and save a copy, then add it again.";
+    case Kind::unsupported:
+    case Kind::tooLarge:
+    case Kind::invalidOptions:
+        return text_;
+    case Kind::cannotWrite:
+        return "The result could not be saved: " + text_ + ". Choose another output folder.";
+    case Kind::cancelled:
+        return "Cancelled.";
+    }
+    return text_;
+}
+
+std::string CorvalenError::reasonForErrno(std::int32_t error) {
+    switch (error) {
+    case EPERM:
+    case EACCES:
+        return "you do not have permission";
+    case ENOENT:
+        return "the file or folder no longer exists";
+    case EIO:
+        return "the disk reported a read or write error";
+    case ENXIO:
+    case ENODEV:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ESTALE:
+        return "the volume is not available (a disconnected drive or network folder?)";
+    case EISDIR:
+        return "it is a folder";
+    case EFBIG:
+        return "the file is too large for this disk format";
+    case ENOSPC:
+    case EDQUOT:
+        return "the disk is full";
+    case EROFS:
+        return "the folder is read-only";
+    case ENAMETOOLONG:
+        return "the path is too long";
+    default: {
+        char buffer[256];
+        // GNU strerror_r may return a static string instead of filling the buffer.
+        const char* message = strerror_r(error, buffer, sizeof buffer);
+        std::string text = message ? message : "";
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    }
+    }
+}
+
+} // namespace Corvalen

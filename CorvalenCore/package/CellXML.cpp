@@ -1,0 +1,102 @@
+#include "package/Cell.h"
+
+#include "package/XMLWriter.h"
+
+namespace Corvalen {
+
+namespace {
+
+void attribute(std::string& buf, std::string_view name) {
+    buf.push_back(' ');
+    buf.append(name);
+    buf.append("=\"", 2);
+}
+
+} // namespace
+
+void Cell::writeXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const {
+    writer.closePendingTag();
+    std::string& buf = writer.buf;
+    buf.append("<c r=\"", 6);
+    writer.writeColumnLetters(col);
+    writer.writeInt(row);
+    buf.push_back('"');
+    if (styleS != 0) {
+        attribute(buf, "s");
+        writer.writeInt(styleS);
+        buf.push_back('"');
+    }
+    if (tcode != typeNone) {
+        attribute(buf, "t");
+        if (tcode < typeNames.size()) buf.append(typeNames[tcode]);
+        else if (ext && ext->otherType) writer.writeEscapedAttr(*ext->otherType);
+        buf.push_back('"');
+    }
+    const CellFormula* f = nullptr;
+    const std::string* storedInline = nullptr;
+    if (ext) {
+        for (const XAttr& attr : ext->extra) {
+            attribute(buf, attr.name);
+            writer.writeEscapedAttr(attr.value);
+            buf.push_back('"');
+        }
+        if (ext->formula) f = &*ext->formula;
+        if (ext->inlineRaw) storedInline = &*ext->inlineRaw;
+    }
+    const bool inlineString = tcode == typeInlineString && (storedInline || v);
+    if (!f && !inlineString && !v) {
+        buf.append("/>", 2);
+        return;
+    }
+    buf.push_back('>');
+    if (f) {
+        buf.append("<f", 2);
+        if (f->type) {
+            attribute(buf, "t");
+            writer.writeEscapedAttr(*f->type);
+            buf.push_back('"');
+        }
+        if (f->ref) {
+            attribute(buf, "ref");
+            writer.writeEscapedAttr(*f->ref);
+            buf.push_back('"');
+        }
+        if (f->si) {
+            attribute(buf, "si");
+            writer.writeEscapedAttr(*f->si);
+            buf.push_back('"');
+        }
+        for (const XAttr& attr : f->other) {
+            attribute(buf, attr.name);
+            writer.writeEscapedAttr(attr.value);
+            buf.push_back('"');
+        }
+        if (f->text.empty()) {
+            buf.append("/>", 2);
+        } else {
+            buf.push_back('>');
+            writer.writeEscapedText(f->text);
+            buf.append("</f>", 4);
+        }
+    }
+    if (inlineString) {
+        if (storedInline) {
+            buf.append(*storedInline);
+        } else {
+            buf.append("<is><t xml:space=\"preserve\">");
+            writer.writeCellText(v.view());
+            buf.append("</t></is>");
+        }
+    } else if (v) {
+        if (v.view().empty()) {
+            buf.append("<v/>", 4);
+        } else {
+            buf.append("<v>", 3);
+            writer.writeEscapedText(v.view());
+            buf.append("</v>", 4);
+        }
+    }
+    buf.append("</c>", 4);
+}
+
+} // namespace Corvalen

@@ -1,0 +1,86 @@
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+using Corvalen::CorvalenError;
+
+TEST(CorvalenError, DescriptionsReadAsTheUserSeesThem) {
+    struct Case {
+        CorvalenError error;
+        const char* text;
+    } cases[] = {
+        {CorvalenError::cannotOpen("Q3.xlsx", "it is not a regular file"),
+         "Corvalen could not read Q3.xlsx: it is not a regular file."},
+        {CorvalenError::cannotOpen("Q3.xlsx", ""), "Corvalen could not read Q3.xlsx: ."},
+        {CorvalenError::cannotOpen("Q3.xlsx"),
+         "Corvalen could not read Q3.xlsx. Check that the file still exists and that you can open it in your "
+         "file manager. If it is in iCloud Drive or another cloud folder, download it first."},
+        {CorvalenError::notAWorkbook("a.zip"), "a.zip is not an Excel workbook (.xlsx or .xlsm)."},
+        {CorvalenError::legacyXls("old.xls"),
+         "old.xls is an old .xls workbook. Open it in Excel and save it as .xlsx, then add it again."},
+        {CorvalenError::encrypted("p.xlsx"),
+         "p.xlsx is password protected. Remove the password in Excel and save a copy, then add it again."},
+        {CorvalenError::corrupt("Q3.xlsx: xl/workbook.xml", "the XML ends early"),
+         "Q3.xlsx: xl/workbook.xml looks damaged (the XML ends early). Open it in Excel and save a copy, then add "
+         "it again."},
+        {CorvalenError::unsupported(""), ""},
+        {CorvalenError::tooLarge("big.xlsx is too large."), "big.xlsx is too large."},
+        {CorvalenError::invalidOptions("Enter the text to find."), "Enter the text to find."},
+        {CorvalenError::cannotWrite("the disk is full"),
+         "The result could not be saved: the disk is full. Choose another output folder."},
+        {CorvalenError::cancelled(), "Cancelled."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.description(), c.text);
+        EXPECT_STREQ(c.error.what(), c.text);
+    }
+}
+
+TEST(CorvalenError, EqualityComparesCaseAndEveryPayload) {
+    EXPECT_EQ(CorvalenError::cancelled(), CorvalenError::cancelled());
+    EXPECT_NE(CorvalenError::cannotOpen("a.xlsx", "x"), CorvalenError::cannotOpen("a.xlsx"));
+    EXPECT_NE(CorvalenError::cannotOpen("a.xlsx", "x"), CorvalenError::cannotOpen("a.xlsx", "y"));
+    EXPECT_EQ(CorvalenError::corrupt("a", "d"), CorvalenError::corrupt("a", "d"));
+    EXPECT_NE(CorvalenError::tooLarge("m"), CorvalenError::unsupported("m"));
+}
+
+TEST(CorvalenError, ErrnoReasonsByName) {
+    struct Case {
+        int error;
+        const char* reason;
+    } cases[] = {
+        {EPERM, "you do not have permission"},
+        {EACCES, "you do not have permission"},
+        {ENOENT, "the file or folder no longer exists"},
+        {EIO, "the disk reported a read or write error"},
+        {ESTALE, "the volume is not available (a disconnected drive or network folder?)"},
+        {ETIMEDOUT, "the volume is not available (a disconnected drive or network folder?)"},
+        {EISDIR, "it is a folder"},
+        {EFBIG, "the file is too large for this disk format"},
+        {EDQUOT, "the disk is full"},
+        {ENOSPC, "the disk is full"},
+        {EROFS, "the folder is read-only"},
+        {ENAMETOOLONG, "the path is too long"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CorvalenError::reasonForErrno(c.error), c.reason) << c.error;
+}
+
+TEST(CorvalenError, UnlistedErrnoGivesThePlatformMessageInLowerCase) {
+    for (int error : {EAGAIN, 0, -5, 9999}) {
+        std::string expected = std::strerror(error);
+        for (char& c : expected) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(CorvalenError::reasonForErrno(error), expected);
+    }
+}
+
+TEST(CorvalenLimits, SizesArePowersOfTwo) {
+    namespace L = Corvalen::CorvalenLimits;
+    EXPECT_EQ(L::maxCentralDirectoryBytes, 67'108'864);
+    EXPECT_EQ(L::maxPartBytes, 2'147'483'648);
+    EXPECT_EQ(L::maxTotalBytes, 8'589'934'592);
+    EXPECT_EQ(L::maxSharedStringBytes, 536'870'912);
+}
