@@ -120,7 +120,6 @@ struct ByteCounts {
     std::size_t digits = 0, spaces = 0, separators = 0, signs = 0, other = 0;
     bool openParen = false;
     bool dollar = false;
-    bool anyNonSpace = false;
     char firstNonSpace = 0;
 };
 
@@ -155,12 +154,8 @@ ByteCounts countBytes(std::string_view head) {
     counts.other = count(otherLane);
     counts.openParen = count(openParenLane) > 0;
     counts.dollar = count(dollarLane) > 0;
-    std::size_t k = 0;
-    while (k < head.size() && (head[k] == ' ' || head[k] == '\t')) ++k;
-    if (k < head.size()) {
-        counts.anyNonSpace = true;
-        counts.firstNonSpace = head[k];
-    }
+    // The head comes trimmed of white space.
+    if (!head.empty()) counts.firstNonSpace = head.front();
     return counts;
 }
 
@@ -171,17 +166,23 @@ std::int64_t classSum(const ColumnEvidence& e) {
 
 } // namespace
 
-void ColumnEvidence::classify(std::string_view value) {
-    const std::string_view head = value.substr(0, std::min(value.size(), countedBytes));
-    // Words and free text: every class below needs a digit.
-    if (!TextScan::hasASCIIDigit(head)) {
-        if (std::any_of(head.begin(), head.end(), [](char c) { return c != ' ' && c != '\t'; })) anyText = true;
-        return;
+void ColumnEvidence::classify(std::string_view written) {
+    // Padding says nothing about a value: " 001 " is the code 001, not an amount spaced out, and
+    // a column is decided the same with or without it.
+    const std::string_view value = TextScan::trimWhiteSpace(written);
+    // Text as written: some byte of the first sixty is no space or tab (an unpadded value that is
+    // not empty starts with such a byte).
+    if (value.size() == written.size()) {
+        if (!value.empty()) anyText = true;
+    } else {
+        const std::string_view writtenHead = written.substr(0, std::min(written.size(), countedBytes));
+        if (std::any_of(writtenHead.begin(), writtenHead.end(), [](char c) { return c != ' ' && c != '\t'; }))
+            anyText = true;
     }
+    // Words and free text: every class below needs a digit.
+    const std::string_view head = value.substr(0, std::min(value.size(), countedBytes));
+    if (!TextScan::hasASCIIDigit(head)) return;
     const ByteCounts n = countBytes(head);
-    if (!n.anyNonSpace) return;
-    anyText = true;
-    if (n.digits == 0) return;
 
     if (n.openParen && (n.digits > 1 || n.separators > 0)) accounting = true;
 
@@ -228,7 +229,7 @@ void ColumnEvidence::classify(std::string_view value) {
             ++codeCells;
         } else if (isOrganisationNumber(value)) {
             ++orgCells;
-            if (!firstOrg) firstOrg = firstCharacters(value, sampleCharacters);
+            if (!firstOrg) firstOrg = firstCharacters(written, sampleCharacters);
         } else {
             ++plainCells;
             ++amountCells;
@@ -269,12 +270,15 @@ void ColumnEvidence::classify(std::string_view value) {
     if (mightBeNumber(value) && !NumberDecorations::strip(value).text.empty()) ++plainCells;
 }
 
-void ColumnEvidence::observe(std::string_view value) {
+void ColumnEvidence::observe(std::string_view written) {
     const std::int64_t codesBefore = codeCells + ipCells;
     const std::int64_t classesBefore = classSum(*this);
     const std::int64_t ipBefore = ipCells;
 
-    classify(value);
+    classify(written);
+    // Dates and the readers are tried on the value without its padding, as classify sees it; the
+    // first code is named as the unpadded column would name it.
+    const std::string_view value = TextScan::trimWhiteSpace(written);
     // No reader accepts a value without an ASCII digit, so nothing below can count it.
     if (!TextScan::hasASCIIDigit(value)) return;
 
@@ -305,7 +309,7 @@ void ColumnEvidence::observe(std::string_view value) {
     if (!dateTried) date = parseDate(value);
     if (date) return;
     ++unreadCells;
-    if (!firstUnread) firstUnread = firstCharacters(value, sampleCharacters);
+    if (!firstUnread) firstUnread = firstCharacters(written, sampleCharacters);
 }
 
 SeparatorReading readSeparators(std::string_view value) {

@@ -271,3 +271,59 @@ TEST(TextParsingPlan, WrittenDecimalsKeptWhenTheValueEndsInZero) {
     };
     for (const auto& c : cases) EXPECT_EQ(isZeroPrefixedDigits(c.text, c.decimals), c.expected) << c.text;
 }
+
+namespace {
+
+std::string described(const ColumnPlan& p) {
+    const NumberRules& r = p.rules;
+    std::string out = p.mark == dot ? "dot" : "comma";
+    for (const auto& [name, on] : {std::pair{" keepText", r.keepText}, {" paren", r.parenSingleDigitIsNegative},
+                                   {" long", r.longDigitsAreNumbers}, {" dotted", r.dottedGroupsAreNumbers},
+                                   {" durations", r.durationsAreTimes}, {" seconds", r.durationSeconds}})
+        if (on) out += name;
+    if (r.datesAreDayFirst) out += *r.datesAreDayFirst ? " dayFirst" : " monthFirst";
+    return out + (p.note ? " | " + p.note->text : "");
+}
+
+} // namespace
+
+TEST(TextParsingPlan, PaddingAroundValuesDoesNotChangeTheDecision) {
+    RegionMark region(dot);
+    // Columns as written without padding; each is decided the same way with any padding around
+    // every value, and the plan then reads all of the padded values or none of them.
+    const std::vector<std::vector<std::string>> columns = {
+        {"001", "042", "099", "100", "250"},              // codes with leading zeros
+        {"+4712345678", "+4798765432", "55"},             // phone numbers
+        {"123456789012", "5"},                            // long digit strings
+        {"10.0.0.1", "5"},                                // dotted codes
+        {"1", "25", "300"},                               // plain numbers
+        {"1,234.50", "99.5"},                             // dot decimals
+        {"1.234,50", "2,5"},                              // comma decimals
+        {"1 234", "5 678 901"},                           // space groups
+        {"28/10/2026", "03/04/2026"},                     // numeric dates
+        {"1:30", "0:45:10"},                              // durations
+    };
+    const std::vector<std::pair<std::string, std::string>> paddings = {
+        {" ", " "}, {"  ", ""}, {"", "   "}, {"\t", "\t"}, {"\xC2\xA0", "\xC2\xA0"}, {std::string(64, ' '), " "},
+    };
+    for (const auto& column : columns) {
+        ColumnEvidence plainEvidence;
+        for (const auto& v : column) plainEvidence.observe(v);
+        const ColumnPlan expected = plan(plainEvidence);
+        for (const auto& [before, after] : paddings) {
+            ColumnEvidence padded;
+            for (const auto& v : column) padded.observe(before + v + after);
+            const ColumnPlan p = plan(padded);
+            const std::string label = column.front() + " padded by " + std::to_string(before.size()) + "+" +
+                                      std::to_string(after.size()) + " bytes";
+            EXPECT_EQ(described(p), described(expected)) << label;
+            EXPECT_TRUE(p == expected) << label;
+            // Numbers only: durations and dates are read by their own readers.
+            if (!p.rules.durationsAreTimes && !p.rules.datesAreDayFirst) {
+                std::size_t read = 0;
+                for (const auto& v : column) read += parseNumber(before + v + after, p.mark, p.rules).has_value();
+                EXPECT_EQ(read, p.rules.keepText ? 0 : column.size()) << label;
+            }
+        }
+    }
+}

@@ -142,7 +142,8 @@ GenCell inferredCell(std::string_view text, std::size_t column, ConvertedRows& s
         column < state.marks->size() ? (*state.marks)[column] : TextParsing::Decimal::dot;
     const auto& xf = state.formats->xf;
     if (rules.durationsAreTimes) {
-        if (const auto duration = TextParsing::parseDuration(text)) {
+        // The column was decided on its values without padding; read them the same way.
+        if (const auto duration = TextParsing::parseDuration(TextScan::trimWhiteSpace(text))) {
             ++*state.converted;
             return GenCell::ofNumber(duration->days, xf[rules.durationSeconds ? ConvertedFormats::durationSeconds
                                                                               : ConvertedFormats::duration]);

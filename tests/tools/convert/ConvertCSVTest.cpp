@@ -329,3 +329,37 @@ TEST_F(ConvertCSV, TextOverTheCellLimitIsCutWithAWarning) {
     EXPECT_TRUE(has(sst, "<t>" + std::string(32'767, 'x') + "</t>"));
     EXPECT_FALSE(has(sst, std::string(32'768, 'x')));
 }
+
+// Spaces around values change nothing: each column converts whole or stays text whole, with the
+// notes the unpadded file gets.
+TEST_F(ConvertCSV, PaddedValuesAreConvertedLikeTheirUnpaddedColumn) {
+    const auto file = [](const std::string& pad) {
+        std::string csv = "Code,Time,Qty\n";
+        for (int i = 1; i <= 150; ++i) {
+            char code[4];
+            std::snprintf(code, sizeof code, "%03d", i);
+            csv += pad + code + pad + "," + pad + (i % 2 ? "1:30" : "36:00:00") + pad + "," + pad +
+                   std::to_string(i) + pad + "\n";
+        }
+        return csv;
+    };
+    const auto messages = [](const OperationReport& report) {
+        std::vector<std::string> texts;
+        for (const ReportNote& n : report.notes) texts.push_back(n.message);
+        return texts;
+    };
+    const auto plain = convert({input("plain.csv", file(""))});
+    ASSERT_EQ(plain.outputs.size(), 1u);
+    EXPECT_EQ(plain.outputs[0].description, "151 row(s), comma-separated, UTF-8, 300 value(s) became numbers or dates");
+    ASSERT_EQ(messages(plain).size(), 1u);
+    EXPECT_EQ(messages(plain)[0],
+              "Column A was left as text: it mixes codes (leading zeros, phone numbers, addresses or very long digit "
+              "strings) (first: 001) with numbers, and a column is converted completely or not at all.");
+    for (const std::string pad : {" ", "\t", "  "}) {
+        ScratchFolder folder;
+        const auto padded = convertCSVToXLSX({input("padded.csv", file(pad))}, folder.path(), options, control);
+        ASSERT_EQ(padded.outputs.size(), 1u);
+        EXPECT_EQ(padded.outputs[0].description, plain.outputs[0].description) << pad.size();
+        EXPECT_EQ(messages(padded), messages(plain)) << pad.size();
+    }
+}
