@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace Corvalen::CSV {
 
@@ -84,6 +85,28 @@ double delimiterScore(std::string_view range, char candidate) {
            (static_cast<double>(frequency) / static_cast<double>(collected)) * 10.0;
 }
 
+// The wide encoding whose NUL pattern the sample shows, if any. A UTF-32 unit always has a NUL
+// top byte, and its third byte is NUL for every character below U+10000. UTF-16 puts a NUL into
+// every character below U+0100, on one side; characters such as U+4E00 put one on the other
+// side, so that side need only be the clearly smaller one.
+std::optional<TextEncoding> wideEncoding(std::string_view sample) {
+    const std::size_t n = sample.size();
+    if (n < 4) return std::nullopt;
+    std::array<std::size_t, 4> nuls{}; // by offset modulo 4
+    for (const char* p = sample.data(), *end = p + n; (p = static_cast<const char*>(std::memchr(p, 0, end - p)));
+         ++p)
+        ++nuls[static_cast<std::size_t>(p - sample.data()) % 4];
+    const std::size_t even = nuls[0] + nuls[2], odd = nuls[1] + nuls[3];
+    if (even == 0 && 4 * odd > n) return TextEncoding::utf16LE;
+    if (odd == 0 && 4 * even > n) return TextEncoding::utf16BE;
+    const auto slots = [n](std::size_t k) { return (n - k + 3) / 4; }; // offsets below n with this remainder
+    if (nuls[3] == slots(3) && 4 * nuls[2] > slots(2)) return TextEncoding::utf32LE;
+    if (nuls[0] == slots(0) && 4 * nuls[1] > slots(1)) return TextEncoding::utf32BE;
+    if (8 * odd > n && 2 * even < odd) return TextEncoding::utf16LE;
+    if (8 * even > n && 2 * odd < even) return TextEncoding::utf16BE;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::string_view delimiterName(std::uint8_t delimiter) {
@@ -112,14 +135,7 @@ TextEncoding detectEncoding(std::string_view data) {
     if (startsWith(data, "\xFF\xFE")) return TextEncoding::utf16LE;
     if (startsWith(data, "\xFE\xFF")) return TextEncoding::utf16BE;
 
-    const std::size_t sample = std::min(data.size(), nulSampleBytes);
-    if (sample >= 4) {
-        std::size_t even = 0, odd = 0;
-        for (std::size_t i = 0; i < sample; ++i)
-            if (data[i] == '\0') (i % 2 == 0 ? even : odd) += 1;
-        if (even == 0 && 4 * odd > sample) return TextEncoding::utf16LE;
-        if (odd == 0 && 4 * even > sample) return TextEncoding::utf16BE;
-    }
+    if (const auto wide = wideEncoding(data.substr(0, std::min(data.size(), nulSampleBytes)))) return *wide;
     if (isValidUTF8(data)) return TextEncoding::utf8;
     return TextEncoding::windows1252;
 }
@@ -152,13 +168,15 @@ ResolvedText resolveDialect(std::string data, std::optional<TextEncoding> encodi
     ResolvedText resolved;
     resolved.dialect.encoding = encoding ? *encoding : detectEncoding(data);
     std::optional<std::string> text = decodeToUTF8OrReject(std::move(data), resolved.dialect.encoding);
-    resolved.rejected = !text.has_value();
-    if (text) resolved.text = std::move(*text);
+    // A NUL character is no cell text: bytes that decode to one are in another encoding, or are
+    // no text at all, and are refused like bytes the decoder rejects.
+    resolved.rejected = !text || std::memchr(text->data(), 0, text->size()) != nullptr;
+    if (!resolved.rejected) resolved.text = std::move(*text);
     // Detection calls text UTF-8 only when all of it is well-formed, and the decoders of the other
     // encodings write well-formed text; UTF-8 that was named, or marked, was not checked.
     const TextEncoding chosen = resolved.dialect.encoding;
-    resolved.validUTF8 = text.has_value() && ((!encoding && chosen == TextEncoding::utf8) ||
-                                              (chosen != TextEncoding::utf8 && chosen != TextEncoding::utf8BOM));
+    resolved.validUTF8 = !resolved.rejected && ((!encoding && chosen == TextEncoding::utf8) ||
+                                                (chosen != TextEncoding::utf8 && chosen != TextEncoding::utf8BOM));
     if (const auto sep = parseSepLine(resolved.text)) {
         resolved.text.erase(0, sep->length);
         resolved.sepLine = true;

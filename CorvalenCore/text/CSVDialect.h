@@ -48,7 +48,8 @@ CSVDialect detectDialect(std::string_view data);
 struct ResolvedText {
     CSVDialect dialect;
     std::string text;        // UTF-8, byte-order mark and directive line removed
-    bool rejected = false;   // the encoding's decoder refused the bytes (text is then empty)
+    bool rejected = false;   // the encoding's decoder refused the bytes, or they decode to NUL
+                             // characters (text is then empty)
     bool sepLine = false;    // a directive line was found and removed
     bool validUTF8 = false;  // the text is known to be well-formed: checked by detection, or decoded
 };

@@ -49,8 +49,8 @@ TEST(CSVDialect, DetectsTheEncodingOfEveryKindOfFile) {
         {"UTF-16 BE mark alone", bytes({0xFE, 0xFF}), TextEncoding::utf16BE},
         {"UTF-16 LE without a mark", utf16LE("id,name\n1,x\n"), TextEncoding::utf16LE},
         {"UTF-16 BE without a mark", std::string(1, '\0') + utf16LE("id,name\n1,x\n").substr(0, 23), TextEncoding::utf16BE},
-        {"one NUL at an even offset spoils the UTF-16 guess", std::string(1, '\0') + utf16LE("abcdef").substr(1),
-         TextEncoding::utf8},
+        {"a NUL character first is still UTF-16 LE", std::string(1, '\0') + utf16LE("abcdef").substr(1),
+         TextEncoding::utf16LE},
         {"three bytes are never UTF-16", bytes({'a', 0, 'b'}), TextEncoding::utf8},
         {"ASCII", "a,b\n", TextEncoding::utf8},
         {"well-formed UTF-8", "K\xC3\xB6ln;\xE2\x82\xAC", TextEncoding::utf8},
@@ -58,6 +58,60 @@ TEST(CSVDialect, DetectsTheEncodingOfEveryKindOfFile) {
         {"a fault far beyond the first MiB", std::string(1'100'000, 'a') + "\xC3" "b", TextEncoding::windows1252},
     };
     for (const Case& c : cases) EXPECT_EQ(CSV::detectEncoding(c.data), c.encoding) << c.name;
+}
+
+// Without a mark the wide encodings show in where their NUL bytes fall; characters such as
+// U+4E00 put a NUL on the other side too, and must not turn the file into UTF-8 full of NULs.
+TEST(CSVDialect, DetectsWideEncodingsWithoutAMarkFromTheirNULPattern) {
+    const std::string cjk = "id,\xE4\xB8\x80\xE4\xB8\x8D\n1,\xE5\xB8\x80\xE4\xB8\x80\xE4\xB8\x8A\n2,\xE4\xB8\x80\n";
+    const std::string ascii = lines("12,abc,3.5\n", 20);
+    const std::string emoji = "a,\xF0\x9F\x98\x80\nb,\xE4\xB8\x80\n";
+    const std::string mostlyCJK = lines("\xE5\xBC\xA0\xE4\xB8\x89,\xE5\x8C\x97\xE4\xBA\xAC\xE5\xB8\x82"
+                                        "\xE6\x9C\x9D\xE9\x98\xB3\xE5\x8C\xBA\r\n", 10);
+    const auto unmarked = [](const std::string& text, TextEncoding e) {
+        const std::string marked = CSV::encode(text, e).bytes;
+        const bool four = e == TextEncoding::utf32LE || e == TextEncoding::utf32BE;
+        return marked.substr(four ? 4 : 2);
+    };
+    for (const std::string& text : {cjk, ascii + cjk, cjk + ascii, emoji + ascii, mostlyCJK})
+        for (const TextEncoding e :
+             {TextEncoding::utf16LE, TextEncoding::utf16BE, TextEncoding::utf32LE, TextEncoding::utf32BE}) {
+            const std::string data = unmarked(text, e);
+            EXPECT_EQ(CSV::detectEncoding(data), e) << text << " in " << displayName(e);
+            const CSV::ResolvedText resolved = CSV::resolveDialect(data, std::nullopt, std::nullopt);
+            EXPECT_FALSE(resolved.rejected) << text << " in " << displayName(e);
+            EXPECT_EQ(resolved.text, text) << displayName(e);
+        }
+}
+
+// A NUL character is never cell text: bytes that decode to one are refused like bytes the
+// decoder rejects, whichever encoding was detected or given.
+TEST(CSVDialect, TextWithNULCharactersIsRefused) {
+    struct Case {
+        const char* name;
+        std::string data;
+        std::optional<TextEncoding> encoding;
+        TextEncoding used;
+    };
+    const std::vector<Case> cases = {
+        {"a stray NUL in UTF-8", std::string("a,b\n1,\0\n", 8), {}, TextEncoding::utf8},
+        {"NULs that fit no wide encoding", lines(std::string("a\0\0b", 4), 4), {}, TextEncoding::utf8},
+        {"three bytes with a NUL", std::string("a\0b", 3), {}, TextEncoding::utf8},
+        {"UTF-16 read as UTF-8 by choice", utf16LE("a,b\n"), TextEncoding::utf8, TextEncoding::utf8},
+        {"UTF-16 read as Windows-1252 by choice", utf16LE("a,b\n"), TextEncoding::windows1252,
+         TextEncoding::windows1252},
+        {"a NUL in Mac Roman", std::string("a\0", 2), TextEncoding::macRoman, TextEncoding::macRoman},
+        {"a NUL character in UTF-16", std::string(1, '\0') + utf16LE("abcdef").substr(1), {}, TextEncoding::utf16LE},
+        {"a NUL character in UTF-32", CSV::encode(std::string("a\0b", 3), TextEncoding::utf32BE).bytes, {},
+         TextEncoding::utf32BE},
+        {"a NUL beyond the first MiB", std::string(1'100'000, 'a') + '\0', {}, TextEncoding::utf8},
+    };
+    for (const Case& c : cases) {
+        const CSV::ResolvedText resolved = CSV::resolveDialect(c.data, c.encoding, std::nullopt);
+        EXPECT_TRUE(resolved.rejected) << c.name;
+        EXPECT_EQ(resolved.text, "") << c.name;
+        EXPECT_EQ(resolved.dialect.encoding, c.used) << c.name;
+    }
 }
 
 TEST(CSVDialect, RecognisesOnlyAnExactSepDirective) {

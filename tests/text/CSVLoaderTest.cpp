@@ -95,6 +95,19 @@ TEST(CSVLoader, BytesTheEncodingRejectsAreNotAnEmptyFile) {
               CorvalenError::cannotOpen("short.csv", "it could not be read as UTF-32 BE text"));
     EXPECT_EQ(loadError(fileWith("lone.csv", std::string("\xFF\xFE\x00\xDC", 4))),
               CorvalenError::cannotOpen("lone.csv", "it could not be read as UTF-16 LE text"));
+    // Bytes that would fill cells with NUL characters.
+    EXPECT_EQ(loadError(fileWith("nul.csv", std::string("a,b\n1,\0\n", 8))),
+              CorvalenError::cannotOpen("nul.csv", "it could not be read as UTF-8 text"));
+    EXPECT_EQ(loadError(fileWith("wide.csv", CSV::encode("a,b\n", TextEncoding::utf16LE).bytes), TextEncoding::utf8),
+              CorvalenError::cannotOpen("wide.csv", "it could not be read as UTF-8 text"));
+}
+
+TEST(CSVLoader, ReadsUnmarkedUTF16WhoseCharactersHoldNULBytes) {
+    // U+4E00 is 00 4E in UTF-16 LE: a NUL at an even offset among the odd ones of the ASCII.
+    const std::string text = "id,name\n1,\xE4\xB8\x80\n2,x\n";
+    const CSV::LoadedFile loaded = CSV::loadFile(fileWith("u16.csv", CSV::encode(text, TextEncoding::utf16LE).bytes.substr(2)));
+    EXPECT_EQ(loaded.dialect, (CSVDialect{',', TextEncoding::utf16LE}));
+    EXPECT_EQ(records(loaded), (Records{{"id", "name"}, {"1", "\xE4\xB8\x80"}, {"2", "x"}}));
 }
 
 TEST(CSVLoader, RefusesWhatIsNotARegularFileWithoutBlocking) {
@@ -111,9 +124,14 @@ TEST(CSVLoader, RefusesWhatIsNotARegularFileWithoutBlocking) {
 TEST(CSVLoader, ReadsUpToFiveHundredTwelveMegabytes) {
     const fs::path path = scratch("big.csv");
     {
-        std::ofstream(path, std::ios::binary) << "a,b\n";
+        // Lines of text throughout: a hole of NUL bytes would be refused as no text.
+        std::string chunk;
+        while (chunk.size() < 1'048'576) chunk += "a,b\n";
+        std::ofstream file(path, std::ios::binary);
+        for (std::int64_t written = 0; written < CSV::maxFileBytes; written += static_cast<std::int64_t>(chunk.size()))
+            file << chunk;
     }
-    fs::resize_file(path, static_cast<std::uintmax_t>(CSV::maxFileBytes));
+    ASSERT_EQ(fs::file_size(path), static_cast<std::uintmax_t>(CSV::maxFileBytes));
     {
         const CSV::LoadedFile loaded = CSV::loadFile(path);
         EXPECT_EQ(loaded.text.size(), static_cast<std::size_t>(CSV::maxFileBytes));

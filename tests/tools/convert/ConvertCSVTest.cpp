@@ -2,6 +2,7 @@
 #include "package/ZipArchive.h"
 #include "support/ScratchFolder.h"
 #include "base/CorvalenError.h"
+#include "text/CSVEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -362,4 +363,19 @@ TEST_F(ConvertCSV, PaddedValuesAreConvertedLikeTheirUnpaddedColumn) {
         EXPECT_EQ(padded.outputs[0].description, plain.outputs[0].description) << pad.size();
         EXPECT_EQ(messages(padded), messages(plain)) << pad.size();
     }
+}
+
+// Unmarked UTF-16 whose characters hold NUL bytes is read as UTF-16; bytes that would put NUL
+// characters into cells skip the file with the reason.
+TEST_F(ConvertCSV, NoCellIsWrittenWithNULCharacters) {
+    const std::string utf16 = CSV::encode("Name,Qty\n\xE4\xB8\x80,1\nx,2\n", TextEncoding::utf16LE).bytes.substr(2);
+    const auto report = convert({input("wide.csv", utf16), input("nul.csv", std::string("Name,Qty\na\0b,1\n", 15))});
+    ASSERT_EQ(report.outputs.size(), 1u);
+    EXPECT_EQ(report.outputs[0].description, "3 row(s), comma-separated, UTF-16 LE, 2 value(s) became numbers or dates");
+    const std::string sst = part(report.outputs[0].url, "xl/sharedStrings.xml");
+    EXPECT_TRUE(has(sst, "<t>\xE4\xB8\x80</t>")) << sst;
+    EXPECT_FALSE(has(sst, "_x0000_")) << sst;
+    EXPECT_EQ(report.skippedInputs,
+              (std::vector<OperationReport::SkippedInput>{
+                  {"nul.csv", CorvalenError::cannotOpen("nul.csv", "it could not be read as UTF-8 text").description()}}));
 }
