@@ -102,8 +102,13 @@ std::optional<TextEncoding> wideEncoding(std::string_view sample) {
     const auto slots = [n](std::size_t k) { return (n - k + 3) / 4; }; // offsets below n with this remainder
     if (nuls[3] == slots(3) && 4 * nuls[2] > slots(2)) return TextEncoding::utf32LE;
     if (nuls[0] == slots(0) && 4 * nuls[1] > slots(1)) return TextEncoding::utf32BE;
-    if (8 * odd > n && 2 * even < odd) return TextEncoding::utf16LE;
-    if (8 * even > n && 2 * odd < even) return TextEncoding::utf16BE;
+    // Text made mostly of characters from U+0100 up has fewer NULs: an eighth of the sample will
+    // do once there are enough of them to tell a pattern from a stray NUL or two.
+    const auto mostly = [n](std::size_t side, std::size_t other) {
+        return 2 * other < side && (4 * side > n || (8 * side > n && side >= 16));
+    };
+    if (mostly(odd, even)) return TextEncoding::utf16LE;
+    if (mostly(even, odd)) return TextEncoding::utf16BE;
     return std::nullopt;
 }
 

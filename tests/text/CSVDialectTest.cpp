@@ -97,6 +97,7 @@ TEST(CSVDialect, TextWithNULCharactersIsRefused) {
         {"a stray NUL in UTF-8", std::string("a,b\n1,\0\n", 8), {}, TextEncoding::utf8},
         {"NULs that fit no wide encoding", lines(std::string("a\0\0b", 4), 4), {}, TextEncoding::utf8},
         {"three bytes with a NUL", std::string("a\0b", 3), {}, TextEncoding::utf8},
+        {"one NUL in six bytes", std::string("ab\0cde", 6), {}, TextEncoding::utf8},
         {"UTF-16 read as UTF-8 by choice", utf16LE("a,b\n"), TextEncoding::utf8, TextEncoding::utf8},
         {"UTF-16 read as Windows-1252 by choice", utf16LE("a,b\n"), TextEncoding::windows1252,
          TextEncoding::windows1252},
