@@ -6,7 +6,7 @@
 namespace Corvalen::CSV {
 
 LoadedFile loadFile(const std::filesystem::path& path, std::optional<TextEncoding> encoding,
-                    std::optional<std::uint8_t> delimiter) {
+                    std::optional<std::uint8_t> delimiter, CSVDialect* resolvedDialect) {
     const std::string name = FileIO::displayName(path);
     // Linux has no cloud placeholders, so there is nothing to refuse before reading. Only regular
     // files are opened, without blocking, and the size cap holds while reading.
@@ -20,6 +20,7 @@ LoadedFile loadFile(const std::filesystem::path& path, std::optional<TextEncodin
         throw CorvalenError::legacyXls(name);
 
     ResolvedText resolved = resolveDialect(std::move(data), encoding, delimiter);
+    if (resolvedDialect) *resolvedDialect = resolved.dialect;
     // Bytes the encoding refuses are not an empty file: say what went wrong.
     if (resolved.rejected)
         throw CorvalenError::cannotOpen(

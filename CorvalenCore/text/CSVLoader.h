@@ -21,7 +21,9 @@ struct LoadedFile {
 // Reads a delimited file whole and resolves its dialect; a given encoding or delimiter is used as
 // it is. Throws CorvalenError: cannotOpen (unreadable, not a regular file, or bytes the encoding
 // cannot read), tooLarge (over 512 MB), notAWorkbook (ZIP data), legacyXls (compound document).
+// Once the dialect is resolved it is also stored in `resolved`, when given, so that a caller
+// keeps it when the bytes are then refused.
 LoadedFile loadFile(const std::filesystem::path& path, std::optional<TextEncoding> encoding = std::nullopt,
-                    std::optional<std::uint8_t> delimiter = std::nullopt);
+                    std::optional<std::uint8_t> delimiter = std::nullopt, CSVDialect* resolved = nullptr);
 
 } // namespace Corvalen::CSV

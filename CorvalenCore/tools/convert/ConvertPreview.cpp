@@ -15,8 +15,8 @@ void takeRecord(const CSVRecord& record, CSVPreview& preview, std::size_t keepRo
 void previewWhole(const std::filesystem::path& url, std::optional<TextEncoding> encoding,
                   std::optional<std::uint8_t> delimiter, std::size_t keepRows, const RunControl& control,
                   CSVPreview& preview) {
-    const CSV::LoadedFile loaded = CSV::loadFile(url, encoding, delimiter);
-    preview.dialect = loaded.dialect;
+    // The dialect stays in the preview also when the bytes are then refused.
+    const CSV::LoadedFile loaded = CSV::loadFile(url, encoding, delimiter, &preview.dialect);
     CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, control.isCancelled,
                      [&](const CSVRecord& record) {
                          ++preview.totalRows;

@@ -379,3 +379,46 @@ TEST_F(ConvertCSV, NoCellIsWrittenWithNULCharacters) {
               (std::vector<OperationReport::SkippedInput>{
                   {"nul.csv", CorvalenError::cannotOpen("nul.csv", "it could not be read as UTF-8 text").description()}}));
 }
+
+namespace {
+
+// Bytes the encoding refuses stop the preview, whole file or sample, and the dialect resolved
+// for them stays in it.
+TEST(CSVPreviewTest, RefusedBytesKeepTheResolvedDialect) {
+    ScratchFolder dir;
+    const std::string loneSurrogate("\xFF\xFE" "a\0,\0\x00\xDC", 8);
+    std::string filler;
+    while (filler.size() <= static_cast<std::size_t>(previewSampleBytes)) filler += std::string("b\0\n\0", 4);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<TextEncoding> encoding;
+        std::optional<std::uint8_t> delimiter;
+        CSVDialect dialect;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"whole UTF-16", loneSurrogate, {}, {}, {',', TextEncoding::utf16LE}, "it could not be read as UTF-16 LE text"},
+        {"whole UTF-16, delimiter given", loneSurrogate, {}, std::uint8_t{';'}, {';', TextEncoding::utf16LE},
+         "it could not be read as UTF-16 LE text"},
+        {"whole, encoding given", "a;b\n", TextEncoding::utf32BE, {}, {',', TextEncoding::utf32BE},
+         "it could not be read as UTF-32 BE text"},
+        {"whole UTF-8 with a NUL", std::string("a|b\n\0", 5), {}, std::uint8_t{'|'}, {'|', TextEncoding::utf8},
+         "it could not be read as UTF-8 text"},
+        {"sampled UTF-16", loneSurrogate + filler, {}, {}, {',', TextEncoding::utf16LE},
+         "it could not be read as UTF-16 LE text"},
+        {"sampled UTF-16, delimiter given", loneSurrogate + filler, {}, std::uint8_t{';'}, {';', TextEncoding::utf16LE},
+         "it could not be read as UTF-16 LE text"},
+    };
+    for (const Case& c : cases) {
+        writeText(dir / "r.csv", c.bytes);
+        const CSVPreview preview = previewCSV(dir / "r.csv", c.encoding, c.delimiter, 8, RunControl{});
+        EXPECT_EQ(preview.error, CorvalenError::cannotOpen("r.csv", c.reason)) << c.name;
+        EXPECT_EQ(preview.dialect, c.dialect) << c.name;
+        EXPECT_EQ(preview.rows.size(), 0u) << c.name;
+        EXPECT_EQ(preview.totalRows, 0) << c.name;
+        EXPECT_FALSE(preview.rowsEstimated) << c.name;
+    }
+}
+
+} // namespace
