@@ -79,9 +79,11 @@ void previewSample(const std::filesystem::path& url, std::int64_t fileSize, std:
                          ++count;
                          takeRecord(record, preview, keepRows);
                      });
-    // The cut length in the file's own bytes: converted text is scaled back by the sample's ratio.
+    // UTF-8 text is measured as it is, the mark and the directive line left out. Text converted
+    // from another encoding is scaled back to the file's own bytes by the sample's ratio.
+    const TextEncoding used = resolved.dialect.encoding;
     double cutBytes = static_cast<double>(cut);
-    if (!text.empty() && text.size() != sampleBytes)
+    if (used != TextEncoding::utf8 && used != TextEncoding::utf8BOM && !text.empty() && text.size() != sampleBytes)
         cutBytes = cutBytes * static_cast<double>(sampleBytes) / static_cast<double>(text.size());
     preview.totalRows =
         count >= 1 && cutBytes > 0 ? static_cast<std::int64_t>(static_cast<double>(count) * static_cast<double>(fileSize) / cutBytes) : 0;

@@ -422,3 +422,30 @@ TEST(CSVPreviewTest, RefusedBytesKeepTheResolvedDialect) {
 }
 
 } // namespace
+
+namespace {
+
+// A sampled UTF-8 file's estimate is the record count times the file size over the cut length
+// in UTF-8 bytes, whatever a byte-order mark or a directive line took from the front.
+TEST(CSVPreviewTest, TheEstimateOfAUTF8FileFollowsTheCutLength) {
+    ScratchFolder dir;
+    const std::string record = std::string(97, 'a') + ";b\n"; // 100 bytes
+    for (const std::string& prefix : {std::string("\xEF\xBB\xBF"), std::string("sep=;\n"), std::string("sep=;\r\n"),
+                                     std::string("\xEF\xBB\xBF" "sep=;\n")}) {
+        std::string text = prefix;
+        for (int i = 0; i < 52'000; ++i) text += record;
+        writeText(dir / "m.csv", text);
+        const CSVPreview preview = previewCSV(dir / "m.csv", std::nullopt, std::nullopt, 1, RunControl{});
+        ASSERT_FALSE(preview.error) << prefix.size();
+        EXPECT_EQ(preview.rows, (std::vector<std::vector<std::string>>{{std::string(97, 'a'), "b"}})) << prefix.size();
+        // The sample's UTF-8 bytes after the prefix, cut after their last line end.
+        const auto count = static_cast<std::int64_t>((previewSampleBytes - prefix.size()) / record.size());
+        const auto cut = static_cast<double>(count) * static_cast<double>(record.size());
+        EXPECT_EQ(preview.totalRows, static_cast<std::int64_t>(static_cast<double>(count) *
+                                                               static_cast<double>(text.size()) / cut))
+            << prefix.size();
+        EXPECT_TRUE(preview.rowsEstimated);
+    }
+}
+
+} // namespace
