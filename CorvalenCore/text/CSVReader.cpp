@@ -48,8 +48,16 @@ inline void classify(const char* p, char delimiter, std::uint64_t& ends, std::ui
 #endif
 }
 
-[[noreturn]] void fieldTooLarge() {
-    throw CorvalenError::tooLarge("A field in this file is larger than 4 MB; the quotes may be unbalanced.");
+// The limit as the engine names its own: whole mebibytes as "MB", whole kibibytes as "KB", else bytes.
+std::string limitText(std::size_t bytes) {
+    if (bytes >= 1'048'576 && bytes % 1'048'576 == 0) return std::to_string(bytes / 1'048'576) + " MB";
+    if (bytes >= 1'024 && bytes % 1'024 == 0) return std::to_string(bytes / 1'024) + " KB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void fieldTooLarge(std::size_t limit) {
+    throw CorvalenError::tooLarge("A field in this file is larger than " + limitText(limit) +
+                                  "; the quotes may be unbalanced.");
 }
 
 } // namespace
@@ -113,7 +121,7 @@ CSVReader::CSVReader(std::string_view utf8, std::uint8_t delimiter, std::size_t 
 void CSVReader::addBytes(CSVRecord& record, std::size_t fieldStart, std::size_t from, std::size_t count) {
     if (count == 0) return;
     const std::size_t held = record.bytes_.size() - fieldStart;
-    if (count > maxFieldBytes_ - held) fieldTooLarge();
+    if (count > maxFieldBytes_ - held) fieldTooLarge(maxFieldBytes_);
     record.bytes_.append(text_.data() + from, count);
 }
 
@@ -226,7 +234,7 @@ bool CSVReader::next(CSVRecord& record) {
             if (q == size || (closes && (q + 1 == size || begin[q + 1] == delimiter || begin[q + 1] == '\r' ||
                                          begin[q + 1] == '\n'))) {
                 // Nothing to undouble and nothing after the closing quote: the field is the text.
-                if (q - from > maxFieldBytes_) fieldTooLarge();
+                if (q - from > maxFieldBytes_) fieldTooLarge(maxFieldBytes_);
                 field = std::string_view(begin + from, q - from);
                 p = q == size ? size : q + 1;
             } else {
@@ -237,7 +245,7 @@ bool CSVReader::next(CSVRecord& record) {
             }
         } else {
             const std::size_t stop = findEnd(p);
-            if (stop - p > maxFieldBytes_) fieldTooLarge();
+            if (stop - p > maxFieldBytes_) fieldTooLarge(maxFieldBytes_);
             field = std::string_view(begin + p, stop - p);
             p = stop;
         }

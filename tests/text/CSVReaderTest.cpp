@@ -75,9 +75,31 @@ TEST(CSVReader, FieldLimitCountsBytesAfterUndoubling) {
                                    [&](const CSVRecord& r) { delivered.push_back(r.toStrings()); });
         FAIL() << "an overlong field was accepted";
     } catch (const CorvalenError& e) {
-        EXPECT_EQ(e.description(), "A field in this file is larger than 4 MB; the quotes may be unbalanced.");
+        EXPECT_EQ(e.description(), "A field in this file is larger than 8 bytes; the quotes may be unbalanced.");
     }
     EXPECT_EQ(delivered, (Records{{"ok"}}));
+}
+
+// The message names the limit in force, in the units the engine's own limit is named in.
+TEST(CSVReader, AnOverlongFieldNamesTheLimitInForce) {
+    struct Case {
+        std::size_t limit;
+        const char* named;
+    } cases[] = {
+        {Corvalen::CSV::maxFieldBytes, "4 MB"}, {1'048'576, "1 MB"}, {65'536, "64 KB"},
+        {4'096, "4 KB"}, {5'000, "5000 bytes"}, {8, "8 bytes"}, {1, "1 byte"},
+    };
+    for (const Case& c : cases)
+        for (const std::string& text : {std::string(c.limit + 1, 'a'), "\"" + std::string(c.limit + 1, 'a')}) {
+            try {
+                readAll(text, ',', c.limit);
+                ADD_FAILURE() << c.limit << ": an overlong field was accepted";
+            } catch (const CorvalenError& e) {
+                EXPECT_EQ(e, CorvalenError::tooLarge(std::string("A field in this file is larger than ") + c.named +
+                                                     "; the quotes may be unbalanced."))
+                    << c.limit;
+            }
+        }
 }
 
 TEST(CSVReader, UnbalancedQuoteFailsOncePastFourMegabytes) {
