@@ -101,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const CSV::ResolvedText resolved =
             pass == 0 ? CSV::resolveDialect(bytes, std::nullopt, std::nullopt) : CSV::resolveDialect(bytes, given, delimiter);
         if (resolved.rejected && !resolved.text.empty()) std::abort();
+        // No NUL character reaches a field.
+        if (resolved.text.find('\0') != std::string::npos) std::abort();
         const std::uint8_t d = resolved.dialect.delimiter;
         const auto plain = plainRead(resolved.text, static_cast<char>(d), 4096);
         Records records;

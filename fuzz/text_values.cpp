@@ -102,13 +102,22 @@ void checkSerialText(const std::uint8_t* data, std::size_t size) {
 }
 
 void checkColumn(std::string_view text) {
-    ColumnEvidence column;
+    ColumnEvidence column, padded;
     std::size_t values = 0;
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         column.observe(text.substr(start, end - start));
+        padded.observe(" \t" + std::string(text.substr(start, end - start)) + "\xC2\xA0 ");
         ++values;
         start = end + 1;
+    }
+    // Padding decides nothing: the same mark, rules and kind of note (a note may quote the value
+    // as written).
+    for (const auto chosen : {std::optional<Decimal>{}, std::optional(Decimal::comma)}) {
+        const ColumnPlan a = planColumn(column, 1, 0, chosen, false, "Column A");
+        const ColumnPlan b = planColumn(padded, 1, 0, chosen, false, "Column A");
+        require(a.mark == b.mark && a.rules == b.rules && a.note.has_value() == b.note.has_value());
+        require(!a.note || a.note->severity == b.note->severity);
     }
     const std::int64_t classes = column.longCells + column.dotCells + column.commaCells + column.ambiguousCells +
                                  column.plainCells + column.codeCells + column.ipCells + column.orgCells +
