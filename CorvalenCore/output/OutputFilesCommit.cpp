@@ -6,6 +6,7 @@
 #include "platform/UnicodeText.h"
 #include "base/CorvalenError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <sys/stat.h>
@@ -63,6 +64,13 @@ bool nameIsFree(const fs::path& candidate, const std::set<std::string>& taken) {
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) == 0) return false;
     return taken.empty() || taken.count(UnicodeText::lowercased(candidate.filename().string())) == 0;
+}
+
+// Errors that say a folder cannot be synced here at all (a file system without the call, a folder
+// we may write but not read), not that its entries failed to reach the disk.
+bool syncUnavailable(int error) {
+    return error == 0 || error == EACCES || error == EPERM || error == EINVAL || error == ENOTSUP ||
+           error == EOPNOTSUPP || error == ENOSYS || error == EROFS;
 }
 
 struct RemoveOnExit {
@@ -137,10 +145,17 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
         if (identity)
             RunJournal::record(RunJournal::Entry{"final", candidate.string(), identity->device, identity->inode,
                                                  identity->birthNanoseconds});
-        const int result = place(temp, candidate);
+        int result = place(temp, candidate);
         if (result == 0) {
-            RunJournal::noteFinal(candidate);
-            return candidate;
+            // The new name must survive a power cut as the data does.
+            result = FileCalls::syncFolder(folder);
+            if (syncUnavailable(result)) {
+                RunJournal::noteFinal(candidate);
+                return candidate;
+            }
+            // The output is not safe on disk: it goes again, and the run fails.
+            const auto placed = FileCalls::identityOf(candidate);
+            if (identity && placed && FileCalls::sameFile(*identity, *placed)) FileCalls::removeFile(candidate);
         }
         if (result != EEXIST)
             throw CorvalenError::cannotWrite(quotedName(folder) + " refused the file " + candidate.filename().string() +
@@ -155,6 +170,9 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
 }
 
 void discard(const std::vector<OutputFile>& outputs) {
+    // Each folder that lost a file is synced once after its removals, so that they reach the disk
+    // before the run's journal is removed.
+    std::vector<fs::path> changedFolders;
     for (const auto& output : outputs) {
         const std::string path = absolutePath(output.url);
         std::optional<FileCalls::FileIdentity> registered;
@@ -168,8 +186,12 @@ void discard(const std::vector<OutputFile>& outputs) {
         }
         const auto current = FileCalls::identityOf(path);
         if (!current || !registered) continue;
-        if (FileCalls::sameFile(*registered, *current)) FileCalls::removeFile(path);
+        if (!FileCalls::sameFile(*registered, *current) || FileCalls::removeFile(path) != 0) continue;
+        const fs::path folder = fs::path(path).parent_path();
+        if (std::find(changedFolders.begin(), changedFolders.end(), folder) == changedFolders.end())
+            changedFolders.push_back(folder);
     }
+    for (const auto& folder : changedFolders) FileCalls::syncFolder(folder);
 }
 
 } // namespace OutputFiles

@@ -1,5 +1,6 @@
 #include "output/RunJournal.h"
 
+#include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "platform/RandomUUID.h"
 
@@ -33,14 +34,13 @@ JournalState& state() {
     return s;
 }
 
-// Creates each missing folder of the path, private to the user.
+// Creates each missing folder of the path, private to the user, and syncs the folder that holds
+// each new one. A failure shows when the journal file is created.
 void createPrivateFolders(const fs::path& folder) {
     fs::path partial;
     for (const auto& component : folder) {
         partial /= component;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            // An existing component is fine; anything else will show when the file is created.
-        }
+        if (::mkdir(partial.c_str(), 0700) == 0) FileCalls::syncFolder(partial.parent_path());
     }
 }
 
@@ -72,7 +72,11 @@ void begin(const fs::path& folder) {
         s.open.insert(journal.filename().string());
     }
     const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        ::close(fd);
+        // A journal that a power cut loses leaves the run's files to no recovery.
+        FileCalls::syncFolder(absoluteFolder);
+    }
     std::lock_guard guard(s.lock);
     s.current = journal;
 }
@@ -85,7 +89,9 @@ void end() {
         journal.swap(s.current);
     }
     if (!journal) return;
-    ::unlink(journal->c_str());
+    // A journal that a power cut brings back would make the next recovery delete the finished
+    // run's outputs.
+    if (::unlink(journal->c_str()) == 0) FileCalls::syncFolder(journal->parent_path());
     // Only once the file is gone may a recovery of this process treat the name as abandoned.
     std::lock_guard guard(s.lock);
     s.open.erase(journal->filename().string());

@@ -292,3 +292,87 @@ TEST(OutputFiles, NamesLostToOtherProcessesDoNotUseUpAttempts) {
     EXPECT_EQ(readText(folder / "Out (7).xlsx"), "theirs");
     EXPECT_EQ(readText(folder / "Out (8).xlsx"), "ours");
 }
+
+namespace {
+
+// A folder sync seen through the fault hook, with what the folder held at that moment.
+struct FolderSync {
+    fs::path folder;
+    Names names;
+    friend bool operator==(const FolderSync&, const FolderSync&) = default;
+};
+
+void recordFolderSyncs(TestSupport::FaultInjection& faults, std::vector<FolderSync>& syncs) {
+    faults.before = [&syncs](Call call, const fs::path& path) {
+        if (call == Call::syncFolder) syncs.push_back({path, namesIn(path)});
+    };
+}
+
+} // namespace
+
+TEST(OutputFiles, SyncsTheFolderOnceTheOutputHasItsName) {
+    struct Case {
+        const char* placement;
+        std::map<Call, int> errors;
+    };
+    const std::vector<Case> cases = {
+        {"hard link", {}},
+        {"exclusive rename", {{Call::link, EPERM}}},
+        {"placeholder", {{Call::link, EPERM}, {Call::renameNoReplace, EINVAL}}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::vector<FolderSync> syncs;
+        TestSupport::FaultInjection faults(c.errors);
+        recordFolderSyncs(faults, syncs);
+        EXPECT_EQ(placeOutput(folder.path(), "Out", "csv"), folder / "Out.csv") << c.placement;
+        EXPECT_EQ(syncs, (std::vector<FolderSync>{{folder.path(), {"Out.csv"}}})) << c.placement;
+    }
+}
+
+TEST(OutputFiles, AFolderThatCannotKeepTheNewNameFailsTheCommitAndKeepsNothing) {
+    ScratchFolder folder;
+    {
+        TestSupport::FaultInjection faults({{Call::syncFolder, EIO}});
+        EXPECT_EQ(thrownBy([&] { placeOutput(folder.path(), "Out", "csv"); }),
+                  CorvalenError::cannotWrite("\"" + folder.path().filename().string() +
+                                             "\" refused the file Out.csv because the disk reported a read or write error"));
+        EXPECT_EQ(namesIn(folder.path()), Names{});
+    }
+    // A file system that cannot sync a folder at all, or a folder we may not read, still takes outputs.
+    for (const int error : {EINVAL, EACCES}) {
+        TestSupport::FaultInjection faults({{Call::syncFolder, error}});
+        EXPECT_EQ(placeOutput(folder.path(), "Out", "csv"), folder / "Out.csv") << error;
+        fs::remove(folder / "Out.csv");
+    }
+}
+
+TEST(OutputFiles, PreparingSyncsTheParentOfEveryFolderItCreates) {
+    ScratchFolder scratch;
+    std::vector<FolderSync> syncs;
+    TestSupport::FaultInjection faults;
+    recordFolderSyncs(faults, syncs);
+    OutputFiles::prepareFolder(scratch / "a" / "b");
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{scratch.path(), {"a"}}, {scratch / "a", {"b"}}}));
+    syncs.clear();
+    OutputFiles::prepareFolder(scratch / "a" / "b");
+    EXPECT_EQ(syncs, std::vector<FolderSync>{}) << "an existing folder changes nothing";
+}
+
+TEST(OutputFiles, DiscardSyncsEachFolderOnceItsOutputsAreGone) {
+    ScratchFolder scratch;
+    fs::create_directory(scratch / "a");
+    fs::create_directory(scratch / "b");
+    const std::vector<OutputFile> outputs = {{placeOutput(scratch / "a", "One", "csv"), "1"},
+                                             {placeOutput(scratch / "b", "Two", "csv"), "2"},
+                                             {placeOutput(scratch / "a", "Three", "csv"), "3"}};
+    writeText(scratch / "a" / "Foreign.csv", "not ours");
+    std::vector<FolderSync> syncs;
+    TestSupport::FaultInjection faults;
+    recordFolderSyncs(faults, syncs);
+    OutputFiles::discard(outputs);
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{scratch / "a", {"Foreign.csv"}}, {scratch / "b", {}}}));
+    syncs.clear();
+    OutputFiles::discard({{scratch / "a" / "Foreign.csv", "f"}});
+    EXPECT_EQ(syncs, std::vector<FolderSync>{}) << "nothing removed, nothing to sync";
+}

@@ -269,3 +269,61 @@ TEST(RunJournal, RecoveryLeavesAFileThatOnlySharesTheInodeOfTheRecordedOne) {
     EXPECT_EQ(readText(out / "Out.xlsx"), "the user's new file");
     EXPECT_EQ(namesIn(runs), Names{});
 }
+
+namespace {
+
+// A folder sync seen through the fault hook, with what the folder held at that moment.
+struct FolderSync {
+    fs::path folder;
+    Names names;
+    friend bool operator==(const FolderSync&, const FolderSync&) = default;
+};
+
+void recordFolderSyncs(TestSupport::FaultInjection& faults, std::vector<FolderSync>& syncs) {
+    faults.before = [&syncs](FileCalls::Call call, const fs::path& path) {
+        if (call == FileCalls::Call::syncFolder) syncs.push_back({path, namesIn(path)});
+    };
+}
+
+} // namespace
+
+// A journal that a power cut loses leaves a crashed run's files behind; one that a power cut brings
+// back makes the next recovery delete a finished run's outputs.
+TEST(RunJournal, ItsFolderIsSyncedOnceAJournalIsCreatedAndOnceItIsRemoved) {
+    ScratchFolder scratch;
+    const fs::path runs = scratch / "Corvalen" / "runs";
+    std::vector<FolderSync> syncs;
+    TestSupport::FaultInjection faults;
+    recordFolderSyncs(faults, syncs);
+    RunJournal::begin(runs);
+    const std::string journal = RunJournal::currentJournal()->filename().string();
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{scratch.path(), {"Corvalen"}}, {scratch / "Corvalen", {"runs"}},
+                                              {runs, {journal}}}));
+    syncs.clear();
+    RunJournal::end();
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{runs, {}}}));
+}
+
+TEST(RunJournal, RecoverySyncsWhatItRemovedBeforeItDeletesTheJournal) {
+    ScratchFolder scratch;
+    const fs::path runs = scratch / "runs", out = scratch / "out";
+    fs::create_directories(runs);
+    fs::create_directories(out);
+    writeText(out / ".corvalen-A.partial", "x");
+    writeText(out / "Out.xlsx", "x");
+    writeText(out / "keep.txt", "user");
+    const std::string journal = journalName(deadProcessId());
+    writeText(runs / journal, lines({tempEntry(out / ".corvalen-A.partial"), finalEntry(out / "Out.xlsx")}));
+    std::vector<FolderSync> syncs;
+    bool journalKeptUntilTheRemovalsWereSynced = false;
+    TestSupport::FaultInjection faults;
+    faults.before = [&](FileCalls::Call call, const fs::path& path) {
+        if (call != FileCalls::Call::syncFolder) return;
+        syncs.push_back({path, namesIn(path)});
+        if (path == out) journalKeptUntilTheRemovalsWereSynced = fs::exists(runs / journal);
+    };
+    EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"Out.xlsx"}, 1, {}, {}}));
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{out, {"keep.txt"}}}));
+    EXPECT_TRUE(journalKeptUntilTheRemovalsWereSynced);
+    EXPECT_EQ(namesIn(runs), Names{});
+}
