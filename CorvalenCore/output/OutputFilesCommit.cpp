@@ -59,11 +59,30 @@ std::string finalBase(const std::string& base, const std::string& ext) {
     return b;
 }
 
-// Any directory entry takes a name, a dangling link or a FIFO included.
-bool nameIsFree(const fs::path& candidate, const std::set<std::string>& taken) {
+// The keys of the folder's names that are not in canonical form themselves (rare): such a name
+// takes every canonically equivalent one. Names that are not UTF-8 take only their own bytes.
+std::set<std::string> uncomposedNamesIn(const fs::path& folder) {
+    std::set<std::string> keys;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!UnicodeText::isTextKey(name) && UnicodeText::isValidUTF8(name)) keys.insert(UnicodeText::textKey(name));
+    }
+    return keys;
+}
+
+// Any directory entry takes a name, a dangling link or a FIFO included, and so does an entry whose
+// name is canonically equivalent.
+bool nameIsFree(const fs::path& candidate, const std::set<std::string>& uncomposed, const std::set<std::string>& taken) {
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) == 0) return false;
-    return taken.empty() || taken.count(UnicodeText::lowercased(candidate.filename().string())) == 0;
+    const std::string name = candidate.filename().string();
+    if (UnicodeText::isValidUTF8(name)) {
+        const std::string key = UnicodeText::textKey(name);
+        if (key != name && ::lstat((candidate.parent_path() / key).c_str(), &st) == 0) return false;
+        if (uncomposed.count(key) != 0) return false;
+    }
+    return taken.empty() || taken.count(OutputFiles::takenNameKey(name)) == 0;
 }
 
 // Errors that say a folder cannot be synced here at all (a file system without the call, a folder
@@ -139,8 +158,9 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
     int lostToOthers = 0;
     for (int attempt = 1;; ++attempt) {
         const std::string b = finalBase(base, ext);
+        const std::set<std::string> uncomposed = uncomposedNamesIn(folder);
         fs::path candidate = folder / (b + "." + ext);
-        for (std::uint64_t n = 2; !nameIsFree(candidate, taken); ++n)
+        for (std::uint64_t n = 2; !nameIsFree(candidate, uncomposed, taken); ++n)
             candidate = folder / (b + " (" + std::to_string(n) + ")." + ext);
         if (identity)
             RunJournal::record(RunJournal::Entry{"final", candidate.string(), identity->device, identity->inode,

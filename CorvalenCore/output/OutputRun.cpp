@@ -2,7 +2,6 @@
 
 #include "output/OutputFiles.h"
 #include "platform/FileCalls.h"
-#include "platform/UnicodeText.h"
 
 #include <algorithm>
 
@@ -25,7 +24,7 @@ fs::path OutputRun::commit(const fs::path& temp, const std::string& base, const 
     // The commit removes the temporary path on every way out.
     unfinished_.erase(std::remove(unfinished_.begin(), unfinished_.end(), temp), unfinished_.end());
     fs::path final = OutputFiles::commit(temp, folder_, base, ext, taken_);
-    taken_.insert(UnicodeText::lowercased(final.filename().string()));
+    taken_.insert(OutputFiles::takenNameKey(final.filename().string()));
     report.outputs.push_back({final, std::move(description)});
     return final;
 }

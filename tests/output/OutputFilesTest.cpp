@@ -55,7 +55,12 @@ TEST(OutputFiles, SanitizesBaseNames) {
         {"\\*\"<>|\t", "_______"},
         {"\u00A0 Report.\u2028", "Report"},
         {"x\x7f\u00e9", "x\x7f\u00e9"},
-        {"bad \xff byte", "bad \xEF\xBF\xBD byte"},
+        // A name that is not UTF-8 keeps its bytes; each bad sequence is one character.
+        {"bad \xff byte", "bad \xff byte"},
+        {"a/\xE9: . ", "a_\xE9_"},
+        {std::string(200, '\xE9'), std::string(120, '\xE9')},
+        {std::string(119, 'a') + "\xE9\xE8", std::string(119, 'a') + "\xE9"},
+        {std::string(119, 'a') + "\xC3\xA9", std::string(119, 'a')},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputFiles::sanitizedBaseName(c.text, "Untitled"), c.expected) << c.text;
 
@@ -375,4 +380,52 @@ TEST(OutputFiles, DiscardSyncsEachFolderOnceItsOutputsAreGone) {
     syncs.clear();
     OutputFiles::discard({{scratch / "a" / "Foreign.csv", "f"}});
     EXPECT_EQ(syncs, std::vector<FolderSync>{}) << "nothing removed, nothing to sync";
+}
+
+TEST(OutputFiles, NamesThatAreNotUTF8KeepTheirBytes) {
+    struct Case {
+        const char* what;
+        Names present;
+        std::string base;
+        std::set<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the bytes stay", {}, "caf\xE9", {}, "caf\xE9.xlsx"},
+        {"another byte is another name", {"caf\xE9.xlsx"}, "caf\xE8", {}, "caf\xE8.xlsx"},
+        {"taken by this run", {}, "caf\xE8", {OutputFiles::takenNameKey("caf\xE9.xlsx")}, "caf\xE8.xlsx"},
+        {"taken in another letter case", {}, "CAF\xE9", {OutputFiles::takenNameKey("caf\xE9.xlsx")}, "CAF\xE9 (2).xlsx"},
+        {"a doubled extension is dropped", {}, "caf\xE9.XLSX", {}, "caf\xE9.xlsx"},
+        {"the replacement character is not the byte", {"caf\xE9.xlsx"}, "caf\uFFFD", {}, "caf\uFFFD.xlsx"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        for (const auto& name : c.present) writeText(folder / name, "theirs");
+        EXPECT_EQ(placeOutput(folder.path(), c.base, "xlsx", c.taken).filename().string(), c.expected) << c.what;
+    }
+}
+
+TEST(OutputFiles, CanonicallyEquivalentNamesAreOneName) {
+    const std::string composed = "Caf\u00e9", decomposed = "Cafe\u0301";
+    struct Case {
+        const char* what;
+        Names present;
+        std::string base;
+        std::set<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"composed in the folder", {composed + ".xlsx"}, decomposed, {}, decomposed + " (2).xlsx"},
+        {"decomposed in the folder", {decomposed + ".xlsx"}, composed, {}, composed + " (2).xlsx"},
+        {"a Kelvin sign is a K", {"\u212A.xlsx"}, "K", {}, "K (2).xlsx"},
+        {"taken by this run", {}, "CAFE\u0301", {OutputFiles::takenNameKey(composed + ".xlsx")}, "CAFE\u0301 (2).xlsx"},
+        {"the run's earlier name was decomposed", {}, composed, {OutputFiles::takenNameKey(decomposed + ".xlsx")},
+         composed + " (2).xlsx"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        for (const auto& name : c.present) writeText(folder / name, "theirs");
+        EXPECT_EQ(placeOutput(folder.path(), c.base, "xlsx", c.taken).filename().string(), c.expected) << c.what;
+        for (const auto& name : c.present) EXPECT_EQ(readText(folder / name), "theirs") << c.what;
+    }
 }

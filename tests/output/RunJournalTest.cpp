@@ -122,13 +122,21 @@ TEST(RunJournal, EncodesCompactLinesAndReadsThemBackDefensively) {
               R"({"kind":"temp","path":"/o/.corvalen-1.partial"})");
     const Entry final{"final", "/o/\"Out\".xlsx", -5, 18446744073709551615ull, 12};
     EXPECT_EQ(RunJournal::decode(*RunJournal::encode(final)), final);
-    EXPECT_FALSE(RunJournal::encode(tempEntry("/o/bad\xff.csv"))) << "a path that is not UTF-8 cannot be journalled";
+    // A path that is not UTF-8 keeps its bytes beside its repaired text.
+    const Entry notUTF8{"final", "/o/caf\xE9.xlsx", 1, 2, std::nullopt};
+    EXPECT_EQ(RunJournal::encode(notUTF8),
+              std::string("{\"dev\":1,\"ino\":2,\"kind\":\"final\",\"path\":\"/o/caf\uFFFD.xlsx\","
+                          "\"pathBytes\":\"2f6f2f636166e92e786c7378\"}"));
+    EXPECT_EQ(RunJournal::decode(*RunJournal::encode(notUTF8)), notUTF8);
+    EXPECT_EQ(RunJournal::decode(R"({"kind":"temp","path":"/x","pathBytes":"2F61FF"})"), tempEntry("/a\xFF"));
 
     EXPECT_EQ(RunJournal::decode(R"({"path":"\/a","kind":"temp","extra":[1]})"), tempEntry("/a"));
     for (const char* bad : {R"({"kind":"temp"})", R"({"path":"/a"})", R"({"kind":1,"path":"/a"})",
                             R"({"kind":"final","path":"/a","dev":"1","ino":2})", R"({"kind":"final","path":"/a","ino":-2})",
                             R"({"kind":"final","path":"/a","ino":2.5})", R"({"kind":"final","path":"/a","dev":1,)",
-                            R"(["kind","temp"])", "null"})
+                            R"(["kind","temp"])", "null", R"({"kind":"temp","path":"/a","pathBytes":"2f6"})",
+                            R"({"kind":"temp","path":"/a","pathBytes":"2g"})", R"({"kind":"temp","path":"/a","pathBytes":47})",
+                            R"({"kind":"temp","path":"/a","pathBytes":""})"})
         EXPECT_FALSE(RunJournal::decode(bad)) << bad;
 }
 
@@ -325,5 +333,28 @@ TEST(RunJournal, RecoverySyncsWhatItRemovedBeforeItDeletesTheJournal) {
     EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"Out.xlsx"}, 1, {}, {}}));
     EXPECT_EQ(syncs, (std::vector<FolderSync>{{out, {"keep.txt"}}}));
     EXPECT_TRUE(journalKeptUntilTheRemovalsWereSynced);
+    EXPECT_EQ(namesIn(runs), Names{});
+}
+
+TEST(RunJournal, OutputsWhoseNamesAreNotUTF8AreJournalledAndRecovered) {
+    ScratchFolder scratch;
+    const fs::path runs = scratch / "runs", out = scratch / "out";
+    OutputFiles::prepareFolder(out);
+    RunJournal::begin(runs);
+    const fs::path journal = *RunJournal::currentJournal();
+    const fs::path temp = OutputFiles::temporaryURL(out);
+    TestSupport::writeTemporaryOutput(temp, "x");
+    const fs::path final = OutputFiles::commit(temp, out, "caf\xE9", "csv", {});
+    EXPECT_EQ(final, out / "caf\xE9.csv");
+    const auto written = journalLines(journal);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(RunJournal::decode(written[2]), finalEntry(final));
+
+    // The run is cut off: its journal is left as a dead process's.
+    const std::string abandoned = journalName(deadProcessId());
+    fs::copy_file(journal, runs / abandoned);
+    RunJournal::end();
+    EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"caf\xE9.csv"}, 0, {}, {}}));
+    EXPECT_EQ(namesIn(out), Names{});
     EXPECT_EQ(namesIn(runs), Names{});
 }

@@ -133,7 +133,9 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     const std::int64_t dataRows = std::max<std::int64_t>(count - 1, 0);
     const std::int64_t sheetCount = dataRows == 0 ? 1 : (dataRows + dataRowsPerSheet - 1) / dataRowsPerSheet;
 
-    const std::string base = UnicodeText::repairUTF8(input.filename().stem().string());
+    // The output file keeps the input's name as it is; texts inside the workbook must be UTF-8.
+    const std::string stem = input.filename().stem().string();
+    const std::string base = UnicodeText::repairUTF8(stem);
     std::string firstSheet;
     std::int64_t converted = 0, textsCut = 0, recordCount = 0;
     // One reader runs through the file: each sheet goes on where the previous one stopped.
@@ -193,7 +195,7 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     std::string description = dialectText;
     if (converted > 0) description += ", " + std::to_string(converted) + " value(s) became numbers or dates";
     workbook->finish();
-    run.out.commit(run.current->url, base, "xlsx", description);
+    run.out.commit(run.current->url, stem, "xlsx", description);
     appendWorkbookNotes(run.report, *workbook);
     run.current.reset();
 }

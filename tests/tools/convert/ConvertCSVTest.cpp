@@ -329,3 +329,34 @@ TEST_F(ConvertCSV, TextOverTheCellLimitIsCutWithAWarning) {
     EXPECT_TRUE(has(sst, "<t>" + std::string(32'767, 'x') + "</t>"));
     EXPECT_FALSE(has(sst, std::string(32'768, 'x')));
 }
+
+namespace {
+
+TEST_F(ConvertCSV, OutputNamesKeepTheInputsBytesAndTreatEquivalentNamesAsOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        std::vector<std::string> outputs;
+        std::vector<std::string> sheets; // the first sheet of each workbook
+    };
+    const std::vector<Case> cases = {
+        {"names that are not UTF-8", {"caf\xE9.csv", "caf\xE8.csv"}, {"caf\xE9.xlsx", "caf\xE8.xlsx"},
+         {"caf\uFFFD", "caf\uFFFD"}},
+        {"composed and decomposed", {"Caf\u00e9.csv", "Cafe\u0301.txt"}, {"Caf\u00e9.xlsx", "Cafe\u0301 (2).xlsx"},
+         {"Caf\u00e9", "Cafe\u0301"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::vector<std::filesystem::path> paths;
+        for (const auto& name : c.inputs) paths.push_back(input(name, "h\n1\n"));
+        const auto report = convertCSVToXLSX(paths, folder.path(), options, control);
+        std::vector<std::string> written;
+        for (const auto& output : report.outputs) written.push_back(output.url.filename().string());
+        EXPECT_EQ(written, c.outputs) << c.what;
+        for (std::size_t i = 0; i < written.size() && i < c.sheets.size(); ++i)
+            EXPECT_TRUE(has(part(folder / written[i], "xl/workbook.xml"), "<sheet name=\"" + c.sheets[i] + "\""))
+                << c.what << ": the sheet name is well-formed text";
+    }
+}
+
+} // namespace

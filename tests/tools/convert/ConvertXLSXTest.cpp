@@ -396,3 +396,24 @@ TEST_F(ConvertXLSX, ProgressCountsSheetsWithinInputs) {
     convert({book("A.xlsx", {{"S1", data}, {"S2", data}}), book("B.xlsx", {{"Only", data}})});
     EXPECT_EQ(seen, (std::vector<std::pair<double, std::string>>{{0.0, "A.xlsx - S1"}, {0.25, "A.xlsx - S2"}, {0.5, "B.xlsx - Only"}}));
 }
+
+TEST_F(ConvertXLSX, OutputNamesKeepTheInputsBytesAndTreatEquivalentNamesAsOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        Names outputs;
+    };
+    const std::vector<Case> cases = {
+        {"names that are not UTF-8", {"caf\xE9.xlsx", "caf\xE8.xlsx"}, {"caf\xE9.csv", "caf\xE8.csv"}},
+        {"composed and decomposed", {"Caf\u00e9.xlsx", "Cafe\u0301.xlsx"}, {"Caf\u00e9.csv", "Cafe\u0301 (2).csv"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::vector<fs::path> paths;
+        for (const auto& name : c.inputs) paths.push_back(book(name, {{"S", row(1, num("A1", "1"))}}));
+        const auto report = convertXLSXToCSV(paths, folder.path(), options, control);
+        Names written;
+        for (const auto& output : report.outputs) written.push_back(output.url.filename().string());
+        EXPECT_EQ(written, c.outputs) << c.what;
+    }
+}
