@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -63,11 +64,15 @@ std::string finalBase(const std::string& base, const std::string& ext) {
 // takes every canonically equivalent one. Names that are not UTF-8 take only their own bytes.
 std::set<std::string> uncomposedNamesIn(const fs::path& folder) {
     std::set<std::string> keys;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    // Read once per commit: plain directory reads, since almost every name passes the byte check
+    // of isTextKey without a copy.
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return keys;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
         if (!UnicodeText::isTextKey(name) && UnicodeText::isValidUTF8(name)) keys.insert(UnicodeText::textKey(name));
     }
+    ::closedir(listing);
     return keys;
 }
 
