@@ -1,7 +1,7 @@
 #pragma once
 
 #include "output/OutputFile.h"
-#include "base/ReportNote.h"
+#include "output/ReportNote.h"
 
 #include <cstdint>
 #include <map>

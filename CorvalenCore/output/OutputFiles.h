@@ -34,12 +34,20 @@ void prepareFolder(const std::filesystem::path& folder);
 std::optional<std::string> checkOutputFolder(const std::filesystem::path& folder);
 
 // Gives the finished temporary file a free final name in the folder and returns it. `taken` holds
-// lower-cased file names the run has committed already. The temporary path is gone afterwards,
-// whether this succeeds or throws cannotWrite.
+// the file names the run has committed already, each as takenNameKey gives it. A name is free when
+// nothing in the folder has it or a canonically equivalent one and `taken` does not hold it. The
+// folder is synced once the output has its name; an output that cannot be kept so is removed again
+// and the commit fails. The temporary path is gone afterwards, whether this succeeds or throws
+// cannotWrite.
 std::filesystem::path commit(const std::filesystem::path& temp, const std::filesystem::path& folder,
                              const std::string& base, const std::string& ext, const std::set<std::string>& taken);
 
-// Deletes the listed files that this process committed and that are still the same files.
+// A file name as a run's set of taken names holds it: lower-cased and canonical. A name that is
+// not UTF-8 keeps its bytes, with only its ASCII letters lower-cased.
+std::string takenNameKey(const std::string& fileName);
+
+// Deletes the listed files that this process committed and that are still the same files, and
+// syncs each folder that lost one.
 void discard(const std::vector<OutputFile>& outputs);
 
 std::string sanitizedBaseName(const std::string& text, const std::string& fallback);

@@ -6,7 +6,9 @@
 #include "platform/UnicodeText.h"
 #include "base/CorvalenError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -58,11 +60,41 @@ std::string finalBase(const std::string& base, const std::string& ext) {
     return b;
 }
 
-// Any directory entry takes a name, a dangling link or a FIFO included.
-bool nameIsFree(const fs::path& candidate, const std::set<std::string>& taken) {
+// The keys of the folder's names that are not in canonical form themselves (rare): such a name
+// takes every canonically equivalent one. Names that are not UTF-8 take only their own bytes.
+std::set<std::string> uncomposedNamesIn(const fs::path& folder) {
+    std::set<std::string> keys;
+    // Read once per commit: plain directory reads, since almost every name passes the byte check
+    // of isTextKey without a copy.
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing) return keys;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (!UnicodeText::isTextKey(name) && UnicodeText::isValidUTF8(name)) keys.insert(UnicodeText::textKey(name));
+    }
+    ::closedir(listing);
+    return keys;
+}
+
+// Any directory entry takes a name, a dangling link or a FIFO included, and so does an entry whose
+// name is canonically equivalent.
+bool nameIsFree(const fs::path& candidate, const std::set<std::string>& uncomposed, const std::set<std::string>& taken) {
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) == 0) return false;
-    return taken.empty() || taken.count(UnicodeText::lowercased(candidate.filename().string())) == 0;
+    const std::string name = candidate.filename().string();
+    if (UnicodeText::isValidUTF8(name)) {
+        const std::string key = UnicodeText::textKey(name);
+        if (key != name && ::lstat((candidate.parent_path() / key).c_str(), &st) == 0) return false;
+        if (uncomposed.count(key) != 0) return false;
+    }
+    return taken.empty() || taken.count(OutputFiles::takenNameKey(name)) == 0;
+}
+
+// Errors that say a folder cannot be synced here at all (a file system without the call, a folder
+// we may write but not read), not that its entries failed to reach the disk.
+bool syncUnavailable(int error) {
+    return error == 0 || error == EACCES || error == EPERM || error == EINVAL || error == ENOTSUP ||
+           error == EOPNOTSUPP || error == ENOSYS || error == EROFS;
 }
 
 struct RemoveOnExit {
@@ -131,16 +163,24 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
     int lostToOthers = 0;
     for (int attempt = 1;; ++attempt) {
         const std::string b = finalBase(base, ext);
+        const std::set<std::string> uncomposed = uncomposedNamesIn(folder);
         fs::path candidate = folder / (b + "." + ext);
-        for (std::uint64_t n = 2; !nameIsFree(candidate, taken); ++n)
+        for (std::uint64_t n = 2; !nameIsFree(candidate, uncomposed, taken); ++n)
             candidate = folder / (b + " (" + std::to_string(n) + ")." + ext);
         if (identity)
             RunJournal::record(RunJournal::Entry{"final", candidate.string(), identity->device, identity->inode,
                                                  identity->birthNanoseconds});
-        const int result = place(temp, candidate);
+        int result = place(temp, candidate);
         if (result == 0) {
-            RunJournal::noteFinal(candidate);
-            return candidate;
+            // The new name must survive a power cut as the data does.
+            result = FileCalls::syncFolder(folder);
+            if (syncUnavailable(result)) {
+                RunJournal::noteFinal(candidate);
+                return candidate;
+            }
+            // The output is not safe on disk: it goes again, and the run fails.
+            const auto placed = FileCalls::identityOf(candidate);
+            if (identity && placed && FileCalls::sameFile(*identity, *placed)) FileCalls::removeFile(candidate);
         }
         if (result != EEXIST)
             throw CorvalenError::cannotWrite(quotedName(folder) + " refused the file " + candidate.filename().string() +
@@ -155,6 +195,9 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
 }
 
 void discard(const std::vector<OutputFile>& outputs) {
+    // Each folder that lost a file is synced once after its removals, so that they reach the disk
+    // before the run's journal is removed.
+    std::vector<fs::path> changedFolders;
     for (const auto& output : outputs) {
         const std::string path = absolutePath(output.url);
         std::optional<FileCalls::FileIdentity> registered;
@@ -168,8 +211,12 @@ void discard(const std::vector<OutputFile>& outputs) {
         }
         const auto current = FileCalls::identityOf(path);
         if (!current || !registered) continue;
-        if (FileCalls::sameFile(*registered, *current)) FileCalls::removeFile(path);
+        if (!FileCalls::sameFile(*registered, *current) || FileCalls::removeFile(path) != 0) continue;
+        const fs::path folder = fs::path(path).parent_path();
+        if (std::find(changedFolders.begin(), changedFolders.end(), folder) == changedFolders.end())
+            changedFolders.push_back(folder);
     }
+    for (const auto& folder : changedFolders) FileCalls::syncFolder(folder);
 }
 
 } // namespace OutputFiles

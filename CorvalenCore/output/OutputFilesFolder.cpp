@@ -8,6 +8,7 @@
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Corvalen::OutputFiles {
 
@@ -40,7 +41,15 @@ void prepareFolder(const fs::path& requested) {
     if (::stat(folder.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) throw CorvalenError::cannotWrite(quotedName(folder) + " is not a folder");
     } else {
+        // The folders about to be made, innermost first.
+        std::vector<fs::path> missing;
         std::error_code ec;
+        const fs::path absolute = fs::absolute(folder, ec);
+        for (fs::path p = ec ? folder : absolute; p.has_relative_path(); p = p.parent_path()) {
+            struct stat entry {};
+            if (::lstat(p.c_str(), &entry) == 0) break;
+            missing.push_back(p);
+        }
         fs::create_directories(folder, ec);
         if (ec) {
             const int error = ec.category() == std::generic_category() || ec.category() == std::system_category()
@@ -49,6 +58,9 @@ void prepareFolder(const fs::path& requested) {
             throw CorvalenError::cannotWrite("the folder " + quotedName(folder) + " could not be created (" +
                                              reason(error) + ")");
         }
+        // A new folder whose name a power cut loses takes the committed outputs with it. Best
+        // effort: the commits sync the output folder itself and fail on what they cannot keep.
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) FileCalls::syncFolder(it->parent_path());
     }
     if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(*problem);
     if (int error = FileCalls::checkWritable(folder))

@@ -45,15 +45,20 @@ std::string safeCharacter(char32_t scalar) {
 }
 
 std::string sanitizedBaseName(const std::string& text, const std::string& fallback) {
-    const std::string valid = UnicodeText::repairUTF8(text);
+    // A name is bytes: an ill-formed sequence stays as it is (it is never one of the unsafe
+    // characters), so two inputs that differ only there keep different output names.
     std::string mapped;
-    mapped.reserve(valid.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(valid.data());
-    const auto length = static_cast<std::int32_t>(valid.size());
+    mapped.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
     for (std::int32_t i = 0; i < length;) {
+        const std::int32_t start = i;
         UChar32 c;
         U8_NEXT(bytes, i, length, c);
-        mapped += safeCharacter(static_cast<char32_t>(c));
+        if (c < 0)
+            mapped.append(text, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+        else
+            mapped += safeCharacter(static_cast<char32_t>(c));
     }
 
     // Trim whole scalars at both ends.
@@ -100,6 +105,14 @@ std::optional<std::string> pathLengthProblem(const fs::path& folder) {
     if (path.size() + pathRuleExtraBytes >= pathRuleLimit)
         return "The folder path is too long to save files into. Choose a folder closer to the top of the disk.";
     return std::nullopt;
+}
+
+std::string takenNameKey(const std::string& fileName) {
+    if (UnicodeText::isValidUTF8(fileName)) return UnicodeText::caseInsensitiveKey(fileName);
+    std::string key = fileName;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
 }
 
 fs::path temporaryURL(const fs::path& folder) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "output/GenCell.h"
-#include "base/ReportNote.h"
+#include "output/ReportNote.h"
 #include "output/SourceBinding.h"
 #include "output/TransformNotes.h"
 #include "package/FunctionRef.h"

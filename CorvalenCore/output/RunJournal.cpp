@@ -1,7 +1,9 @@
 #include "output/RunJournal.h"
 
+#include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "platform/RandomUUID.h"
+#include "platform/UnicodeText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,14 +35,13 @@ JournalState& state() {
     return s;
 }
 
-// Creates each missing folder of the path, private to the user.
+// Creates each missing folder of the path, private to the user, and syncs the folder that holds
+// each new one. A failure shows when the journal file is created.
 void createPrivateFolders(const fs::path& folder) {
     fs::path partial;
     for (const auto& component : folder) {
         partial /= component;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            // An existing component is fine; anything else will show when the file is created.
-        }
+        if (::mkdir(partial.c_str(), 0700) == 0) FileCalls::syncFolder(partial.parent_path());
     }
 }
 
@@ -72,7 +73,11 @@ void begin(const fs::path& folder) {
         s.open.insert(journal.filename().string());
     }
     const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        ::close(fd);
+        // A journal that a power cut loses leaves the run's files to no recovery.
+        FileCalls::syncFolder(absoluteFolder);
+    }
     std::lock_guard guard(s.lock);
     s.current = journal;
 }
@@ -85,7 +90,9 @@ void end() {
         journal.swap(s.current);
     }
     if (!journal) return;
-    ::unlink(journal->c_str());
+    // A journal that a power cut brings back would make the next recovery delete the finished
+    // run's outputs.
+    if (::unlink(journal->c_str()) == 0) FileCalls::syncFolder(journal->parent_path());
     // Only once the file is gone may a recovery of this process treat the name as abandoned.
     std::lock_guard guard(s.lock);
     s.open.erase(journal->filename().string());
@@ -116,15 +123,52 @@ void noteTemp(const fs::path& url) {
     record(Entry{"temp", (ec ? url : absolutePath).string(), std::nullopt, std::nullopt, std::nullopt});
 }
 
+namespace {
+
+std::string hexOf(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return hex;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> bytesOfHex(std::string_view hex) {
+    if (hex.empty() || hex.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = hexDigit(hex[i]), low = hexDigit(hex[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return bytes;
+}
+
+} // namespace
+
 std::optional<std::string> encode(const Entry& entry) {
-    nlohmann::json object = {{"kind", entry.kind}, {"path", entry.path}};
+    // A path is bytes, and JSON text is Unicode: a path that is not UTF-8 is kept whole in hex
+    // ("pathBytes") beside its repaired text.
+    nlohmann::json object = {{"kind", entry.kind}, {"path", UnicodeText::repairUTF8(entry.path)}};
+    if (!UnicodeText::isValidUTF8(entry.path)) object["pathBytes"] = hexOf(entry.path);
     if (entry.dev) object["dev"] = *entry.dev;
     if (entry.ino) object["ino"] = *entry.ino;
     if (entry.btime) object["btime"] = *entry.btime;
     try {
         return object.dump();
     } catch (const nlohmann::json::exception&) {
-        return std::nullopt; // a path that is not UTF-8 cannot be journalled
+        return std::nullopt; // a kind that is not UTF-8
     }
 }
 
@@ -135,6 +179,12 @@ std::optional<Entry> decode(std::string_view line) {
     const auto path = object.find("path");
     if (kind == object.end() || !kind->is_string() || path == object.end() || !path->is_string()) return std::nullopt;
     Entry entry{kind->get<std::string>(), path->get<std::string>(), std::nullopt, std::nullopt, std::nullopt};
+    if (const auto bytes = object.find("pathBytes"); bytes != object.end()) {
+        if (!bytes->is_string()) return std::nullopt;
+        auto path = bytesOfHex(bytes->get<std::string>());
+        if (!path) return std::nullopt;
+        entry.path = std::move(*path);
+    }
     if (const auto dev = object.find("dev"); dev != object.end()) {
         if (!dev->is_number_integer()) return std::nullopt;
         if (dev->is_number_unsigned() && dev->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))

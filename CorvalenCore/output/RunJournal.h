@@ -50,8 +50,9 @@ Recovery recover(const std::filesystem::path& folder);
 // The journal file of the current run, if any.
 std::optional<std::filesystem::path> currentJournal();
 
-// The compact JSON line of an entry (without the line feed); none when the entry cannot be encoded
-// (a path that is not UTF-8).
+// The compact JSON line of an entry (without the line feed); none when the entry cannot be encoded.
+// A path that is not UTF-8 is written as its repaired text under "path" and as its bytes in hex
+// under "pathBytes", which a reader takes instead.
 std::optional<std::string> encode(const Entry& entry);
 // The entry of one line; none when the line is not an entry.
 std::optional<Entry> decode(std::string_view line);

@@ -127,9 +127,14 @@ void addOnce(std::vector<std::string>& list, const std::string& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
-// Works through one journal; returns whether every entry was dealt with.
-bool handleEntries(const fs::path& journal, Recovery& recovery) {
+// Works through one journal; returns whether every entry was dealt with. `changedFolders` gains
+// each folder that a removal changed.
+bool handleEntries(const fs::path& journal, Recovery& recovery, std::vector<fs::path>& changedFolders) {
     bool fullyHandled = true;
+    const auto removed = [&](const fs::path& path) {
+        if (std::find(changedFolders.begin(), changedFolders.end(), path.parent_path()) == changedFolders.end())
+            changedFolders.push_back(path.parent_path());
+    };
     forEachLine(journal, [&](std::string_view line) {
         const auto entry = decode(line);
         if (!entry) return;
@@ -148,6 +153,7 @@ bool handleEntries(const fs::path& journal, Recovery& recovery) {
             // Only the regular files we create under this prefix, never a folder or a link.
             if (name.rfind(".corvalen-", 0) != 0 || !S_ISREG(st.st_mode)) return;
             if (FileCalls::removeFile(path) == 0) {
+                removed(path);
                 ++recovery.partials;
             } else {
                 recovery.failed.push_back(name);
@@ -158,6 +164,7 @@ bool handleEntries(const fs::path& journal, Recovery& recovery) {
             const FileCalls::FileIdentity recorded{*entry->dev, *entry->ino, entry->btime};
             if (!FileCalls::sameFile(recorded, *identity)) return; // another file now holds the name
             if (FileCalls::removeFile(path) == 0) {
+                removed(path);
                 recovery.removed.push_back(name);
             } else {
                 recovery.failed.push_back(name);
@@ -190,7 +197,15 @@ Recovery recover(const fs::path& folder) {
         if (runStillGoing(name)) continue;
         const Scan scan = scanJournal(journal);
         if (!scan.readable) continue;
-        if (!scan.hasLines || handleEntries(journal, recovery)) ::unlink(journal.c_str());
+        if (!scan.hasLines) {
+            ::unlink(journal.c_str());
+            continue;
+        }
+        std::vector<fs::path> changedFolders;
+        const bool fullyHandled = handleEntries(journal, recovery, changedFolders);
+        // The removals reach the disk before the journal that names them goes.
+        for (const auto& changed : changedFolders) FileCalls::syncFolder(changed);
+        if (fullyHandled) ::unlink(journal.c_str());
     }
     return recovery;
 }

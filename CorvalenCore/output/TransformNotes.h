@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/ReportNote.h"
+#include "output/ReportNote.h"
 
 #include <cstdint>
 #include <string>

@@ -88,6 +88,17 @@ int syncFile(const std::filesystem::path& path) {
     return retrying([&] { return ::fsync(fd); });
 }
 
+int syncFolder(const std::filesystem::path& path) {
+    if (int e = injected(Call::syncFolder, path)) return e;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    FileIO::UniqueFd owner(fd);
+    return retrying([&] { return ::fsync(fd); });
+}
+
 int checkWritable(const std::filesystem::path& path) {
     if (int e = injected(Call::checkWritable, path)) return e;
     return retrying([&] { return ::access(path.c_str(), W_OK); });

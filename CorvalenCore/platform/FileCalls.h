@@ -47,6 +47,9 @@ int createExclusive(const std::filesystem::path& path, mode_t mode, FileIO::Uniq
 // Forces the data of the regular file at `path` to stable storage.
 int syncFile(const std::filesystem::path& path);
 
+// Forces the entries of the folder at `path` (names made, moved or removed in it) to stable storage.
+int syncFolder(const std::filesystem::path& path);
+
 // access(W_OK).
 int checkWritable(const std::filesystem::path& path);
 
@@ -59,7 +62,16 @@ bool hasUserAttribute(const std::filesystem::path& path, const std::string& name
 
 // Fault injection for tests: when a hook is set, each call above that changes the file system
 // asks it first, and a non-zero answer is returned as that call's error number.
-enum class Call { link, renameNoReplace, renameReplacing, createExclusive, syncFile, checkWritable, removeFile };
+enum class Call {
+    link,
+    renameNoReplace,
+    renameReplacing,
+    createExclusive,
+    syncFile,
+    syncFolder,
+    checkWritable,
+    removeFile
+};
 using FaultHook = int (*)(Call call, const std::filesystem::path& path);
 void setFaultHook(FaultHook hook);
 

@@ -159,6 +159,14 @@ std::string textKey(std::string_view utf8) {
     return toUTF8(normal);
 }
 
+bool sameText(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    // Different texts that are their own keys already differ as keys.
+    if (isTextKey(a) && isTextKey(b)) return false;
+    if (!isValidUTF8(a) || !isValidUTF8(b)) return false;
+    return textKey(a) == textKey(b);
+}
+
 std::string lowercased(std::string_view utf8) {
     if (isASCII(utf8)) {
         std::string out(utf8);
@@ -215,16 +223,24 @@ std::size_t graphemeCount(std::string_view utf8) {
 
 std::size_t graphemePrefixBytes(std::string_view utf8, std::size_t count) {
     if (count == 0) return 0;
-    std::size_t result = utf8.size(), seen = 0;
-    const bool valid = isValidUTF8(utf8);
+    std::size_t repairedEnd = 0, seen = 0;
+    bool found = false;
     forEachGraphemeEnd(utf8, [&](std::size_t end) {
-        if (++seen == count) {
-            result = valid ? end : utf8.size();
-            return false;
-        }
-        return true;
+        if (++seen < count) return true;
+        repairedEnd = end;
+        found = true;
+        return false;
     });
-    return result;
+    if (!found) return utf8.size();
+    if (isValidUTF8(utf8)) return repairedEnd;
+    // Offsets are those of the repaired text, where each ill-formed subpart became U+FFFD.
+    std::size_t original = 0, repaired = 0, bad;
+    while (repaired < repairedEnd && original < utf8.size()) {
+        const std::size_t len = decodeOne(utf8, original, bad);
+        original += len == 0 ? bad : len;
+        repaired += len == 0 ? 3 : len;
+    }
+    return original;
 }
 
 } // namespace Corvalen::UnicodeText

@@ -17,6 +17,10 @@ std::string textKey(std::string_view utf8);
 // True when textKey(utf8) is utf8 itself (well-formed and already NFC); no copy is made.
 bool isTextKey(std::string_view utf8);
 
+// Equality under canonical equivalence. Text that is not well-formed UTF-8 equals only the same
+// bytes: repairing it first would make different names equal.
+bool sameText(std::string_view a, std::string_view b);
+
 // Locale-independent (root locale) full Unicode lower-casing.
 std::string lowercased(std::string_view utf8);
 
@@ -29,7 +33,8 @@ std::size_t utf16Length(std::string_view utf8);
 // Number of user-perceived characters (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view utf8);
 
-// Byte offset of the end of the first `count` grapheme clusters (the whole length when fewer).
+// Byte offset of the end of the first `count` grapheme clusters (the whole length when fewer). In
+// text that is not well-formed UTF-8, each maximal ill-formed subpart counts as one character.
 std::size_t graphemePrefixBytes(std::string_view utf8, std::size_t count);
 
 } // namespace Corvalen::UnicodeText

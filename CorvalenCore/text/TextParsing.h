@@ -4,7 +4,7 @@
 // back into text, and the per-column decision whether a column's text becomes numbers.
 // Everything here is pure apart from values built once per process; nothing throws.
 
-#include "base/ReportNote.h"
+#include "base/NoteSeverity.h"
 
 #include <array>
 #include <cstdint>
@@ -191,7 +191,7 @@ SeparatorReading readSeparators(std::string_view value);
 std::optional<std::string_view> headerKind(std::string_view header);
 
 struct ColumnNote {
-    ReportNote::Severity severity = ReportNote::Severity::info;
+    NoteSeverity severity = NoteSeverity::info;
     std::string text;
 
     bool operator==(const ColumnNote&) const = default;

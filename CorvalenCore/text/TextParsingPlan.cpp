@@ -10,7 +10,7 @@ namespace Corvalen::TextParsing {
 
 namespace {
 
-using Severity = ReportNote::Severity;
+using Severity = NoteSeverity;
 
 struct HeaderKind {
     std::string_view phrase;

@@ -52,6 +52,27 @@ TEST(OperationReport, KeepsNotesFreeOfDuplicates) {
     EXPECT_EQ(report.notes.back(), differing[5]);
 }
 
+TEST(OperationReport, NotesWhoseTextsAreCanonicallyEquivalentAreOneNote) {
+    const std::string composed = "Caf\u00e9", decomposed = "Cafe\u0301";
+    OperationReport report("Convert");
+    report.note({Severity::info, composed + ".csv", composed, "Read as " + composed + "."});
+    for (const ReportNote& same : {ReportNote{Severity::info, decomposed + ".csv", composed, "Read as " + composed + "."},
+                                   ReportNote{Severity::info, composed + ".csv", decomposed, "Read as " + composed + "."},
+                                   ReportNote{Severity::info, composed + ".csv", composed, "Read as " + decomposed + "."}}) {
+        EXPECT_EQ(same, report.notes[0]);
+        EXPECT_TRUE(ReportNote::isListed(report.notes, same));
+        report.note(same);
+    }
+    EXPECT_EQ(report.notes.size(), 1u);
+    EXPECT_EQ(report.notes[0].file, composed + ".csv") << "the first note keeps its own bytes";
+
+    // Names that are not UTF-8 are equal only byte for byte, though both repair to the same text.
+    report.note({Severity::info, "caf\xE9.csv", std::nullopt, "m"});
+    report.note({Severity::info, "caf\xE8.csv", std::nullopt, "m"});
+    report.note({Severity::info, "caf\xE9.csv", std::nullopt, "m"});
+    EXPECT_EQ(report.notes.size(), 3u);
+}
+
 TEST(OperationReport, GroupsNotesBySeverityAndSaysWhenTheResultNeedsChecking) {
     OperationReport report("Compare");
     report.note({Severity::info, "a.xlsx", std::nullopt, "1"});

@@ -55,7 +55,12 @@ TEST(OutputFiles, SanitizesBaseNames) {
         {"\\*\"<>|\t", "_______"},
         {"\u00A0 Report.\u2028", "Report"},
         {"x\x7f\u00e9", "x\x7f\u00e9"},
-        {"bad \xff byte", "bad \xEF\xBF\xBD byte"},
+        // A name that is not UTF-8 keeps its bytes; each bad sequence is one character.
+        {"bad \xff byte", "bad \xff byte"},
+        {"a/\xE9: . ", "a_\xE9_"},
+        {std::string(200, '\xE9'), std::string(120, '\xE9')},
+        {std::string(119, 'a') + "\xE9\xE8", std::string(119, 'a') + "\xE9"},
+        {std::string(119, 'a') + "\xC3\xA9", std::string(119, 'a')},
     };
     for (const auto& c : cases) EXPECT_EQ(OutputFiles::sanitizedBaseName(c.text, "Untitled"), c.expected) << c.text;
 
@@ -291,4 +296,136 @@ TEST(OutputFiles, NamesLostToOtherProcessesDoNotUseUpAttempts) {
     EXPECT_EQ(readText(folder / "Out.xlsx"), "theirs");
     EXPECT_EQ(readText(folder / "Out (7).xlsx"), "theirs");
     EXPECT_EQ(readText(folder / "Out (8).xlsx"), "ours");
+}
+
+namespace {
+
+// A folder sync seen through the fault hook, with what the folder held at that moment.
+struct FolderSync {
+    fs::path folder;
+    Names names;
+    friend bool operator==(const FolderSync&, const FolderSync&) = default;
+};
+
+void recordFolderSyncs(TestSupport::FaultInjection& faults, std::vector<FolderSync>& syncs) {
+    faults.before = [&syncs](Call call, const fs::path& path) {
+        if (call == Call::syncFolder) syncs.push_back({path, namesIn(path)});
+    };
+}
+
+} // namespace
+
+TEST(OutputFiles, SyncsTheFolderOnceTheOutputHasItsName) {
+    struct Case {
+        const char* placement;
+        std::map<Call, int> errors;
+    };
+    const std::vector<Case> cases = {
+        {"hard link", {}},
+        {"exclusive rename", {{Call::link, EPERM}}},
+        {"placeholder", {{Call::link, EPERM}, {Call::renameNoReplace, EINVAL}}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::vector<FolderSync> syncs;
+        TestSupport::FaultInjection faults(c.errors);
+        recordFolderSyncs(faults, syncs);
+        EXPECT_EQ(placeOutput(folder.path(), "Out", "csv"), folder / "Out.csv") << c.placement;
+        EXPECT_EQ(syncs, (std::vector<FolderSync>{{folder.path(), {"Out.csv"}}})) << c.placement;
+    }
+}
+
+TEST(OutputFiles, AFolderThatCannotKeepTheNewNameFailsTheCommitAndKeepsNothing) {
+    ScratchFolder folder;
+    {
+        TestSupport::FaultInjection faults({{Call::syncFolder, EIO}});
+        EXPECT_EQ(thrownBy([&] { placeOutput(folder.path(), "Out", "csv"); }),
+                  CorvalenError::cannotWrite("\"" + folder.path().filename().string() +
+                                             "\" refused the file Out.csv because the disk reported a read or write error"));
+        EXPECT_EQ(namesIn(folder.path()), Names{});
+    }
+    // A file system that cannot sync a folder at all, or a folder we may not read, still takes outputs.
+    for (const int error : {EINVAL, EACCES}) {
+        TestSupport::FaultInjection faults({{Call::syncFolder, error}});
+        EXPECT_EQ(placeOutput(folder.path(), "Out", "csv"), folder / "Out.csv") << error;
+        fs::remove(folder / "Out.csv");
+    }
+}
+
+TEST(OutputFiles, PreparingSyncsTheParentOfEveryFolderItCreates) {
+    ScratchFolder scratch;
+    std::vector<FolderSync> syncs;
+    TestSupport::FaultInjection faults;
+    recordFolderSyncs(faults, syncs);
+    OutputFiles::prepareFolder(scratch / "a" / "b");
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{scratch.path(), {"a"}}, {scratch / "a", {"b"}}}));
+    syncs.clear();
+    OutputFiles::prepareFolder(scratch / "a" / "b");
+    EXPECT_EQ(syncs, std::vector<FolderSync>{}) << "an existing folder changes nothing";
+}
+
+TEST(OutputFiles, DiscardSyncsEachFolderOnceItsOutputsAreGone) {
+    ScratchFolder scratch;
+    fs::create_directory(scratch / "a");
+    fs::create_directory(scratch / "b");
+    const std::vector<OutputFile> outputs = {{placeOutput(scratch / "a", "One", "csv"), "1"},
+                                             {placeOutput(scratch / "b", "Two", "csv"), "2"},
+                                             {placeOutput(scratch / "a", "Three", "csv"), "3"}};
+    writeText(scratch / "a" / "Foreign.csv", "not ours");
+    std::vector<FolderSync> syncs;
+    TestSupport::FaultInjection faults;
+    recordFolderSyncs(faults, syncs);
+    OutputFiles::discard(outputs);
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{scratch / "a", {"Foreign.csv"}}, {scratch / "b", {}}}));
+    syncs.clear();
+    OutputFiles::discard({{scratch / "a" / "Foreign.csv", "f"}});
+    EXPECT_EQ(syncs, std::vector<FolderSync>{}) << "nothing removed, nothing to sync";
+}
+
+TEST(OutputFiles, NamesThatAreNotUTF8KeepTheirBytes) {
+    struct Case {
+        const char* what;
+        Names present;
+        std::string base;
+        std::set<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"the bytes stay", {}, "caf\xE9", {}, "caf\xE9.xlsx"},
+        {"another byte is another name", {"caf\xE9.xlsx"}, "caf\xE8", {}, "caf\xE8.xlsx"},
+        {"taken by this run", {}, "caf\xE8", {OutputFiles::takenNameKey("caf\xE9.xlsx")}, "caf\xE8.xlsx"},
+        {"taken in another letter case", {}, "CAF\xE9", {OutputFiles::takenNameKey("caf\xE9.xlsx")}, "CAF\xE9 (2).xlsx"},
+        {"a doubled extension is dropped", {}, "caf\xE9.XLSX", {}, "caf\xE9.xlsx"},
+        {"the replacement character is not the byte", {"caf\xE9.xlsx"}, "caf\uFFFD", {}, "caf\uFFFD.xlsx"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        for (const auto& name : c.present) writeText(folder / name, "theirs");
+        EXPECT_EQ(placeOutput(folder.path(), c.base, "xlsx", c.taken).filename().string(), c.expected) << c.what;
+    }
+}
+
+TEST(OutputFiles, CanonicallyEquivalentNamesAreOneName) {
+    const std::string composed = "Caf\u00e9", decomposed = "Cafe\u0301";
+    struct Case {
+        const char* what;
+        Names present;
+        std::string base;
+        std::set<std::string> taken;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"composed in the folder", {composed + ".xlsx"}, decomposed, {}, decomposed + " (2).xlsx"},
+        {"decomposed in the folder", {decomposed + ".xlsx"}, composed, {}, composed + " (2).xlsx"},
+        {"a Kelvin sign is a K", {"\u212A.xlsx"}, "K", {}, "K (2).xlsx"},
+        {"taken by this run", {}, "CAFE\u0301", {OutputFiles::takenNameKey(composed + ".xlsx")}, "CAFE\u0301 (2).xlsx"},
+        {"the run's earlier name was decomposed", {}, composed, {OutputFiles::takenNameKey(decomposed + ".xlsx")},
+         composed + " (2).xlsx"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        for (const auto& name : c.present) writeText(folder / name, "theirs");
+        EXPECT_EQ(placeOutput(folder.path(), c.base, "xlsx", c.taken).filename().string(), c.expected) << c.what;
+        for (const auto& name : c.present) EXPECT_EQ(readText(folder / name), "theirs") << c.what;
+    }
 }

@@ -122,13 +122,21 @@ TEST(RunJournal, EncodesCompactLinesAndReadsThemBackDefensively) {
               R"({"kind":"temp","path":"/o/.corvalen-1.partial"})");
     const Entry final{"final", "/o/\"Out\".xlsx", -5, 18446744073709551615ull, 12};
     EXPECT_EQ(RunJournal::decode(*RunJournal::encode(final)), final);
-    EXPECT_FALSE(RunJournal::encode(tempEntry("/o/bad\xff.csv"))) << "a path that is not UTF-8 cannot be journalled";
+    // A path that is not UTF-8 keeps its bytes beside its repaired text.
+    const Entry notUTF8{"final", "/o/caf\xE9.xlsx", 1, 2, std::nullopt};
+    EXPECT_EQ(RunJournal::encode(notUTF8),
+              std::string("{\"dev\":1,\"ino\":2,\"kind\":\"final\",\"path\":\"/o/caf\uFFFD.xlsx\","
+                          "\"pathBytes\":\"2f6f2f636166e92e786c7378\"}"));
+    EXPECT_EQ(RunJournal::decode(*RunJournal::encode(notUTF8)), notUTF8);
+    EXPECT_EQ(RunJournal::decode(R"({"kind":"temp","path":"/x","pathBytes":"2F61FF"})"), tempEntry("/a\xFF"));
 
     EXPECT_EQ(RunJournal::decode(R"({"path":"\/a","kind":"temp","extra":[1]})"), tempEntry("/a"));
     for (const char* bad : {R"({"kind":"temp"})", R"({"path":"/a"})", R"({"kind":1,"path":"/a"})",
                             R"({"kind":"final","path":"/a","dev":"1","ino":2})", R"({"kind":"final","path":"/a","ino":-2})",
                             R"({"kind":"final","path":"/a","ino":2.5})", R"({"kind":"final","path":"/a","dev":1,)",
-                            R"(["kind","temp"])", "null"})
+                            R"(["kind","temp"])", "null", R"({"kind":"temp","path":"/a","pathBytes":"2f6"})",
+                            R"({"kind":"temp","path":"/a","pathBytes":"2g"})", R"({"kind":"temp","path":"/a","pathBytes":47})",
+                            R"({"kind":"temp","path":"/a","pathBytes":""})"})
         EXPECT_FALSE(RunJournal::decode(bad)) << bad;
 }
 
@@ -267,5 +275,86 @@ TEST(RunJournal, RecoveryLeavesAFileThatOnlySharesTheInodeOfTheRecordedOne) {
     writeText(runs / journalName(deadProcessId()), lines({recorded}));
     EXPECT_TRUE(RunJournal::recover(runs).isEmpty());
     EXPECT_EQ(readText(out / "Out.xlsx"), "the user's new file");
+    EXPECT_EQ(namesIn(runs), Names{});
+}
+
+namespace {
+
+// A folder sync seen through the fault hook, with what the folder held at that moment.
+struct FolderSync {
+    fs::path folder;
+    Names names;
+    friend bool operator==(const FolderSync&, const FolderSync&) = default;
+};
+
+void recordFolderSyncs(TestSupport::FaultInjection& faults, std::vector<FolderSync>& syncs) {
+    faults.before = [&syncs](FileCalls::Call call, const fs::path& path) {
+        if (call == FileCalls::Call::syncFolder) syncs.push_back({path, namesIn(path)});
+    };
+}
+
+} // namespace
+
+// A journal that a power cut loses leaves a crashed run's files behind; one that a power cut brings
+// back makes the next recovery delete a finished run's outputs.
+TEST(RunJournal, ItsFolderIsSyncedOnceAJournalIsCreatedAndOnceItIsRemoved) {
+    ScratchFolder scratch;
+    const fs::path runs = scratch / "Corvalen" / "runs";
+    std::vector<FolderSync> syncs;
+    TestSupport::FaultInjection faults;
+    recordFolderSyncs(faults, syncs);
+    RunJournal::begin(runs);
+    const std::string journal = RunJournal::currentJournal()->filename().string();
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{scratch.path(), {"Corvalen"}}, {scratch / "Corvalen", {"runs"}},
+                                              {runs, {journal}}}));
+    syncs.clear();
+    RunJournal::end();
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{runs, {}}}));
+}
+
+TEST(RunJournal, RecoverySyncsWhatItRemovedBeforeItDeletesTheJournal) {
+    ScratchFolder scratch;
+    const fs::path runs = scratch / "runs", out = scratch / "out";
+    fs::create_directories(runs);
+    fs::create_directories(out);
+    writeText(out / ".corvalen-A.partial", "x");
+    writeText(out / "Out.xlsx", "x");
+    writeText(out / "keep.txt", "user");
+    const std::string journal = journalName(deadProcessId());
+    writeText(runs / journal, lines({tempEntry(out / ".corvalen-A.partial"), finalEntry(out / "Out.xlsx")}));
+    std::vector<FolderSync> syncs;
+    bool journalKeptUntilTheRemovalsWereSynced = false;
+    TestSupport::FaultInjection faults;
+    faults.before = [&](FileCalls::Call call, const fs::path& path) {
+        if (call != FileCalls::Call::syncFolder) return;
+        syncs.push_back({path, namesIn(path)});
+        if (path == out) journalKeptUntilTheRemovalsWereSynced = fs::exists(runs / journal);
+    };
+    EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"Out.xlsx"}, 1, {}, {}}));
+    EXPECT_EQ(syncs, (std::vector<FolderSync>{{out, {"keep.txt"}}}));
+    EXPECT_TRUE(journalKeptUntilTheRemovalsWereSynced);
+    EXPECT_EQ(namesIn(runs), Names{});
+}
+
+TEST(RunJournal, OutputsWhoseNamesAreNotUTF8AreJournalledAndRecovered) {
+    ScratchFolder scratch;
+    const fs::path runs = scratch / "runs", out = scratch / "out";
+    OutputFiles::prepareFolder(out);
+    RunJournal::begin(runs);
+    const fs::path journal = *RunJournal::currentJournal();
+    const fs::path temp = OutputFiles::temporaryURL(out);
+    TestSupport::writeTemporaryOutput(temp, "x");
+    const fs::path final = OutputFiles::commit(temp, out, "caf\xE9", "csv", {});
+    EXPECT_EQ(final, out / "caf\xE9.csv");
+    const auto written = journalLines(journal);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(RunJournal::decode(written[2]), finalEntry(final));
+
+    // The run is cut off: its journal is left as a dead process's.
+    const std::string abandoned = journalName(deadProcessId());
+    fs::copy_file(journal, runs / abandoned);
+    RunJournal::end();
+    EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"caf\xE9.csv"}, 0, {}, {}}));
+    EXPECT_EQ(namesIn(out), Names{});
     EXPECT_EQ(namesIn(runs), Names{});
 }

@@ -42,3 +42,38 @@ TEST(UnicodeText, LengthsInCodeUnitsAndGraphemes) {
     EXPECT_EQ(U::graphemePrefixBytes("e\xCC\x81x", 1), 3u);
     EXPECT_EQ(U::graphemePrefixBytes("ab", 5), 2u);
 }
+
+TEST(UnicodeText, APrefixOfTextThatIsNotUTF8KeepsItsBytesAndCountsEachBadSequenceOnce) {
+    struct Case {
+        std::string text;
+        std::size_t count, bytes;
+    } cases[] = {
+        {"caf\xE9x", 4, 4},             // the bad byte is one character
+        {"caf\xE9x", 3, 3},
+        {"\xE2\x82" "ab", 1, 2},         // a cut three-byte sequence is one character
+        {"\xED\xA0\x80z", 2, 2},         // a surrogate is three
+        {"\xFF" "e\xCC\x81z", 2, 4},     // a combining mark after a bad byte starts no character
+        {"\xFF\xFF", 5, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(U::graphemePrefixBytes(c.text, c.count), c.bytes) << c.text << " " << c.count;
+    EXPECT_EQ(U::graphemeCount("\xFF" "e\xCC\x81z"), 3u);
+}
+
+TEST(UnicodeText, SameTextIsCanonicalEquivalenceAndBytesForTextThatIsNotUTF8) {
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"Caf\xC3\xA9", "Cafe\xCC\x81", true},  // precomposed and decomposed e acute
+        {"\xE2\x84\xAA", "K", true},            // the Kelvin sign is a K
+        {"Caf\xC3\xA9", "caf\xC3\xA9", false},  // letter case counts
+        {"caf\xE9", "caf\xE9", true},
+        {"caf\xE9", "caf\xE8", false},          // both would repair to the same text
+        {"caf\xE9", "caf\xEF\xBF\xBD", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(U::sameText(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(U::sameText(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}

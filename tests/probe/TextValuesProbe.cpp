@@ -24,12 +24,12 @@ std::string onlyArgument(const Args& args, const char* what) {
 
 const char* markName(Decimal mark) { return mark == Decimal::dot ? "dot" : "comma"; }
 
-const char* severityName(ReportNote::Severity severity) {
+const char* severityName(NoteSeverity severity) {
     switch (severity) {
-    case ReportNote::Severity::info: return "info";
-    case ReportNote::Severity::converted: return "converted";
-    case ReportNote::Severity::dropped: return "dropped";
-    case ReportNote::Severity::warning: return "warning";
+    case NoteSeverity::info: return "info";
+    case NoteSeverity::converted: return "converted";
+    case NoteSeverity::dropped: return "dropped";
+    case NoteSeverity::warning: return "warning";
     }
     return "info";
 }

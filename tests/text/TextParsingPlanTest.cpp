@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace Corvalen::TextParsing;
-using Severity = Corvalen::ReportNote::Severity;
+using Severity = Corvalen::NoteSeverity;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/OutputFiles.h"
+#include "output/OutputRun.h"
 #include "output/SheetNames.h"
 #include "platform/FileIO.h"
 #include "platform/UnicodeText.h"
@@ -8,7 +8,6 @@
 #include "tools/convert/ConvertedSheets.h"
 #include <algorithm>
 #include <optional>
-#include <set>
 
 namespace Corvalen {
 
@@ -22,9 +21,8 @@ inline constexpr std::size_t countingThresholdBytes = 1'048'576;
 struct RunState {
     const CSVToXLSXOptions& options;
     const RunControl& control;
-    std::filesystem::path folder;
-    OperationReport report{"CSV to XLSX"};
-    std::set<std::string> taken;
+    OutputRun& out;
+    OperationReport& report;
     std::optional<ConvertedWorkbook> shared;
     std::optional<ConvertedWorkbook> current; // the per-file workbook being built
 };
@@ -35,8 +33,6 @@ bool isEmptyText(std::string_view text, std::uint8_t delimiter) {
         return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == delimiter || b == '"';
     });
 }
-
-std::string lowered(const std::filesystem::path& path) { return UnicodeText::lowercased(path.filename().string()); }
 
 void appendWorkbookNotes(OperationReport& report, const OutputWorkbook& workbook) {
     for (const ReportNote& note : workbook.notes)
@@ -124,10 +120,10 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
 
     OutputWorkbook* workbook = nullptr;
     if (options.oneWorkbook) {
-        if (!run.shared) run.shared = newConvertedWorkbook(run.folder, control);
+        if (!run.shared) run.shared = newConvertedWorkbook(run.out.temporaryURL(), control);
         workbook = run.shared->workbook.get();
     } else {
-        run.current = newConvertedWorkbook(run.folder, control);
+        run.current = newConvertedWorkbook(run.out.temporaryURL(), control);
         workbook = run.current->workbook.get();
     }
     workbook->currentFile = fileName;
@@ -137,7 +133,9 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     const std::int64_t dataRows = std::max<std::int64_t>(count - 1, 0);
     const std::int64_t sheetCount = dataRows == 0 ? 1 : (dataRows + dataRowsPerSheet - 1) / dataRowsPerSheet;
 
-    const std::string base = UnicodeText::repairUTF8(input.filename().stem().string());
+    // The output file keeps the input's name as it is; texts inside the workbook must be UTF-8.
+    const std::string stem = input.filename().stem().string();
+    const std::string base = UnicodeText::repairUTF8(stem);
     std::string firstSheet;
     std::int64_t converted = 0, textsCut = 0, recordCount = 0;
     // One reader runs through the file: each sheet goes on where the previous one stopped.
@@ -197,23 +195,18 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     std::string description = dialectText;
     if (converted > 0) description += ", " + std::to_string(converted) + " value(s) became numbers or dates";
     workbook->finish();
-    const std::filesystem::path final = OutputFiles::commit(run.current->url, run.folder, base, "xlsx", run.taken);
-    run.taken.insert(lowered(final));
-    run.report.outputs.push_back({final, description});
+    run.out.commit(run.current->url, stem, "xlsx", description);
     appendWorkbookNotes(run.report, *workbook);
     run.current.reset();
 }
 
-OperationReport runAll(RunState& run, const std::vector<std::filesystem::path>& inputs) {
+void runAll(RunState& run, const std::vector<std::filesystem::path>& inputs) {
     for (std::size_t i = 0; i < inputs.size(); ++i) convertFile(run, inputs[i], i, inputs.size());
     if (run.options.oneWorkbook && run.shared) {
         OutputWorkbook& workbook = *run.shared->workbook;
         const std::string description = countedNoun(static_cast<std::int64_t>(workbook.sheets.size()), "sheet");
         workbook.finish();
-        const std::filesystem::path final =
-            OutputFiles::commit(run.shared->url, run.folder, run.options.outputName, "xlsx", run.taken);
-        run.taken.insert(lowered(final));
-        run.report.outputs.push_back({final, description});
+        run.out.commit(run.shared->url, run.options.outputName, "xlsx", description);
         appendWorkbookNotes(run.report, workbook);
         run.shared.reset();
     }
@@ -223,9 +216,7 @@ OperationReport runAll(RunState& run, const std::vector<std::filesystem::path>& 
             message += " " + skipped.file + " (" + skipped.reason + ")";
         throw CorvalenError::invalidOptions(message);
     }
-    if (run.control.isCancelled()) throw CorvalenError::cancelled();
     run.report.summary = "Wrote " + std::to_string(run.report.outputs.size()) + " workbook(s).";
-    return std::move(run.report);
 }
 
 } // namespace
@@ -233,16 +224,10 @@ OperationReport runAll(RunState& run, const std::vector<std::filesystem::path>& 
 OperationReport convertCSVToXLSX(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& folder,
                                  const CSVToXLSXOptions& options, const RunControl& control) {
     if (inputs.empty()) throw CorvalenError::invalidOptions("Add at least one CSV file.");
-    OutputFiles::prepareFolder(folder);
-    RunState run{options, control, folder, OperationReport{"CSV to XLSX"}, {}, {}, {}};
-    try {
-        return runAll(run, inputs);
-    } catch (...) {
-        if (run.current) run.current->workbook->zip.discard();
-        if (run.shared) run.shared->workbook->zip.discard();
-        OutputFiles::discard(run.report.outputs);
-        throw;
-    }
+    return runWithOutputs(folder, "CSV to XLSX", control, [&](OutputRun& out) {
+        RunState run{options, control, out, out.report, {}, {}};
+        runAll(run, inputs);
+    });
 }
 
 } // namespace Corvalen

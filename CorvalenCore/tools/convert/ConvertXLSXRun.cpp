@@ -1,4 +1,4 @@
-#include "output/OutputFiles.h"
+#include "output/OutputRun.h"
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "platform/UnicodeText.h"
@@ -22,39 +22,31 @@ using Severity = ReportNote::Severity;
 // A failed write or close carries the system's reason in the engine's one error type.
 [[noreturn]] void throwErrno(int error) { throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(error)); }
 
-// The temporary file of one sheet: closed and removed on every way out, unless it was handed to
-// the commit.
+// The temporary file of one sheet, closed on every way out. A failed run removes it unless it was
+// committed.
 class SheetTemporaryFile {
 public:
-    explicit SheetTemporaryFile(std::filesystem::path path) : path_(std::move(path)) {}
-    SheetTemporaryFile(const SheetTemporaryFile&) = delete;
-    SheetTemporaryFile& operator=(const SheetTemporaryFile&) = delete;
-    ~SheetTemporaryFile() {
-        fd_.reset();
-        if (ours_) FileCalls::removeFile(path_);
-    }
-
     // Creates the file exclusively; throws cannotWrite naming the folder.
-    void create(const std::filesystem::path& folder) {
+    SheetTemporaryFile(std::filesystem::path path, const std::filesystem::path& folder) : path_(std::move(path)) {
         if (const int error = FileCalls::createExclusive(path_, 0666, fd_))
             throw CorvalenError::cannotWrite("\"" + FileIO::displayName(folder) + "\" refused a new file because " +
                                              CorvalenError::reasonForErrno(error));
-        ours_ = true;
     }
+    SheetTemporaryFile(const SheetTemporaryFile&) = delete;
+    SheetTemporaryFile& operator=(const SheetTemporaryFile&) = delete;
+
     void write(std::string_view bytes) {
         if (const int error = FileIO::writeFully(fd_.get(), bytes.data(), bytes.size())) throwErrno(error);
     }
-    // Closes the finished file; from here on the commit owns it.
+    // Closes the finished file, ready for the commit.
     void close() {
         if (::close(fd_.release()) != 0) throwErrno(errno);
-        ours_ = false;
     }
     const std::filesystem::path& path() const { return path_; }
 
 private:
     std::filesystem::path path_;
     FileIO::UniqueFd fd_;
-    bool ours_ = false;
 };
 
 std::string guardNoteText(CSVFormulaGuard guard, std::int64_t count) {
@@ -75,13 +67,12 @@ std::string guardNoteText(CSVFormulaGuard guard, std::int64_t count) {
 }
 
 struct Run {
-    Run(const std::filesystem::path& folder, const XLSXToCSVOptions& options, const RunControl& control)
-        : folder(folder), options(options), control(control) {}
-    const std::filesystem::path& folder;
+    Run(OutputRun& out, const XLSXToCSVOptions& options, const RunControl& control)
+        : out(out), report(out.report), options(options), control(control) {}
+    OutputRun& out;
+    OperationReport& report;
     const XLSXToCSVOptions& options;
     const RunControl& control;
-    OperationReport report{"XLSX to CSV"};
-    std::set<std::string> taken;           // lower-cased final names of this run
     std::optional<std::set<std::string>> chosen; // text keys of options.sheets
 };
 
@@ -92,8 +83,7 @@ void writeSheet(Run& run, SourceWorkbook& workbook, const std::vector<NumFmt::Da
     const std::string fileName = FileIO::displayName(workbook.url());
     run.control.progress(fraction, fileName + " - " + sheet.name);
 
-    SheetTemporaryFile temp(OutputFiles::temporaryURL(run.folder));
-    temp.create(run.folder);
+    SheetTemporaryFile temp(run.out.temporaryURL(), run.out.folder());
     if (const std::string mark = CSV::encode("", options.encoding).bytes; !mark.empty()) temp.write(mark);
 
     auto sink = [&temp](std::string_view bytes) { temp.write(bytes); };
@@ -120,9 +110,7 @@ void writeSheet(Run& run, SourceWorkbook& workbook, const std::vector<NumFmt::Da
     std::string base = workbook.url().filename().stem().string();
     if (nameWithSheet) base += " - " + sheet.name;
     const std::string extension = options.delimiter == '\t' ? "tsv" : "csv";
-    const std::filesystem::path final = OutputFiles::commit(temp.path(), run.folder, base, extension, run.taken);
-    run.taken.insert(UnicodeText::lowercased(final.filename().string()));
-    run.report.outputs.push_back({final, std::to_string(writer.rowsWritten()) + " row(s) from sheet " + sheet.name});
+    run.out.commit(temp.path(), base, extension, std::to_string(writer.rowsWritten()) + " row(s) from sheet " + sheet.name);
 
     const auto note = [&](Severity severity, std::string message) {
         run.report.note(ReportNote{severity, fileName, sheet.name, std::move(message)});
@@ -169,16 +157,14 @@ void convertWorkbook(Run& run, const std::filesystem::path& input, std::size_t i
     run.report.count("files", 1);
 }
 
-OperationReport runAll(Run& run, const std::vector<std::filesystem::path>& inputs) {
+void runAll(Run& run, const std::vector<std::filesystem::path>& inputs) {
     for (std::size_t i = 0; i < inputs.size(); ++i) convertWorkbook(run, inputs[i], i, inputs.size());
     if (run.report.outputs.empty()) {
         std::string message = "Nothing was converted.";
         for (const auto& skipped : run.report.skippedInputs) message += " " + skipped.file + " (" + skipped.reason + ")";
         throw CorvalenError::invalidOptions(message);
     }
-    if (run.control.isCancelled()) throw CorvalenError::cancelled();
     run.report.summary = "Wrote " + std::to_string(run.report.outputs.size()) + " CSV file(s).";
-    return std::move(run.report);
 }
 
 } // namespace
@@ -186,18 +172,14 @@ OperationReport runAll(Run& run, const std::vector<std::filesystem::path>& input
 OperationReport convertXLSXToCSV(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& folder,
                                  const XLSXToCSVOptions& options, const RunControl& control) {
     if (inputs.empty()) throw CorvalenError::invalidOptions("Add at least one workbook.");
-    OutputFiles::prepareFolder(folder);
-    Run run{folder, options, control};
-    if (options.sheets) {
-        run.chosen.emplace();
-        for (const std::string& name : *options.sheets) run.chosen->insert(UnicodeText::textKey(name));
-    }
-    try {
-        return runAll(run, inputs);
-    } catch (...) {
-        OutputFiles::discard(run.report.outputs);
-        throw;
-    }
+    return runWithOutputs(folder, "XLSX to CSV", control, [&](OutputRun& out) {
+        Run run{out, options, control};
+        if (options.sheets) {
+            run.chosen.emplace();
+            for (const std::string& name : *options.sheets) run.chosen->insert(UnicodeText::textKey(name));
+        }
+        runAll(run, inputs);
+    });
 }
 
 } // namespace Corvalen

@@ -1,5 +1,4 @@
 #include "tools/convert/ConvertedSheets.h"
-#include "output/OutputFiles.h"
 #include "output/NewWorksheet.h"
 #include "package/XElement.h"
 #include "text/TextScan.h"
@@ -63,9 +62,9 @@ std::optional<double> dateSerial(std::int64_t y, std::int64_t m, std::int64_t d,
 
 } // namespace
 
-ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& folder, const RunControl& control) {
+ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& url, const RunControl& control) {
     ConvertedWorkbook result;
-    result.url = OutputFiles::temporaryURL(folder);
+    result.url = url;
     const StyleBook book(XElement("styleSheet", {XAttr{"xmlns", std::string(NewWorksheet::mainNamespace)}}),
                          convertedTheme());
     result.workbook = OutputWorkbook::init(result.url, book, false, std::nullopt);

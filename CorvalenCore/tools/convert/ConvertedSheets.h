@@ -23,9 +23,9 @@ struct ConvertedWorkbook {
     std::filesystem::path url; // temporary, journalled
 };
 
-// A new workbook at a fresh temporary URL in `folder`, with the built-in theme's style book and
-// the run's cancellation. Throws what OutputWorkbook::init throws.
-ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& folder, const RunControl& control);
+// A new workbook at the temporary `url`, with the built-in theme's style book and the run's
+// cancellation. Throws what OutputWorkbook::init throws.
+ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& url, const RunControl& control);
 
 // The cell formats of one file: the seven derived formats and the fixed-decimals cache.
 struct ConvertedFormats {

@@ -3,6 +3,7 @@
 #include "support/ScratchFolder.h"
 #include "base/CorvalenError.h"
 #include "text/CSVEncoding.h"
+#include "support/FileStates.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +446,99 @@ TEST(CSVPreviewTest, TheEstimateOfAUTF8FileFollowsTheCutLength) {
                                                                static_cast<double>(text.size()) / cut))
             << prefix.size();
         EXPECT_TRUE(preview.rowsEstimated);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConvertCSV, OutputNamesKeepTheInputsBytesAndTreatEquivalentNamesAsOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        std::vector<std::string> outputs;
+        std::vector<std::string> sheets; // the first sheet of each workbook
+    };
+    const std::vector<Case> cases = {
+        {"names that are not UTF-8", {"caf\xE9.csv", "caf\xE8.csv"}, {"caf\xE9.xlsx", "caf\xE8.xlsx"},
+         {"caf\uFFFD", "caf\uFFFD"}},
+        {"composed and decomposed", {"Caf\u00e9.csv", "Cafe\u0301.txt"}, {"Caf\u00e9.xlsx", "Cafe\u0301 (2).xlsx"},
+         {"Caf\u00e9", "Cafe\u0301"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::vector<std::filesystem::path> paths;
+        for (const auto& name : c.inputs) paths.push_back(input(name, "h\n1\n"));
+        const auto report = convertCSVToXLSX(paths, folder.path(), options, control);
+        std::vector<std::string> written;
+        for (const auto& output : report.outputs) written.push_back(output.url.filename().string());
+        EXPECT_EQ(written, c.outputs) << c.what;
+        for (std::size_t i = 0; i < written.size() && i < c.sheets.size(); ++i)
+            EXPECT_TRUE(has(part(folder / written[i], "xl/workbook.xml"), "<sheet name=\"" + c.sheets[i] + "\""))
+                << c.what << ": the sheet name is well-formed text";
+    }
+}
+
+// Inputs are only ever read: after a run that succeeds, fails or is cancelled, each keeps its bytes,
+// its modification time to the nanosecond and its identity.
+TEST_F(ConvertCSV, InputsKeepTheirBytesAndTimesHoweverTheRunEnds) {
+    namespace fs = std::filesystem;
+    using TestSupport::FileStates;
+    // Inputs lie beside the outputs; x.xlsx is a CSV file under the name its own output takes first.
+    const auto besideOutputs = [&](const std::vector<std::pair<std::string, std::string>>& files) {
+        std::vector<fs::path> paths;
+        for (const auto& [name, text] : files) {
+            writeText(out / name, text);
+            paths.push_back(out / name);
+        }
+        return paths;
+    };
+    const std::string wide = "h\n" + std::string(16'384, ',') + "\n";
+
+    {
+        const auto inputs = besideOutputs({{"a.csv", "h,g\n1,2\n"}, {"x.xlsx", "h\n3\n"}});
+        const FileStates before = FileStates::pinned(inputs);
+        const auto report = convert(inputs);
+        ASSERT_EQ(report.outputs.size(), 2u);
+        EXPECT_EQ(report.outputs[1].url.filename(), "x (2).xlsx");
+        EXPECT_EQ(before.changed(), std::vector<std::string>{}) << "a run that succeeds";
+        for (const auto& output : report.outputs) fs::remove(output.url);
+    }
+    {
+        const auto inputs = besideOutputs({{"b.csv", "h\n1\n"}, {"wide.csv", wide}});
+        const FileStates before = FileStates::pinned(inputs);
+        EXPECT_THROW(convert(inputs), CorvalenError);
+        EXPECT_EQ(before.changed(), std::vector<std::string>{}) << "a bad second input";
+        EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"a.csv", "b.csv", "wide.csv", "x.xlsx"}));
+    }
+    {
+        const std::vector<fs::path> inputs = {input("c.csv", "h\n1\n"), input("d.csv", "h\n2\n")};
+        const FileStates before = FileStates::pinned(inputs);
+        const fs::path gone = out / "gone";
+        control.progress = [&](double fraction, const std::string&) {
+            if (fraction > 0) fs::remove_all(gone);
+        };
+        EXPECT_THROW(convertCSVToXLSX(inputs, gone, options, control), CorvalenError);
+        EXPECT_EQ(before.changed(), std::vector<std::string>{}) << "an output folder that goes away";
+        control = RunControl{};
+    }
+    {
+        options.oneWorkbook = true;
+        const auto inputs = besideOutputs({{"a.csv", "h,g\n1,2\n"}, {"x.xlsx", "h\n3\n"}});
+        const FileStates before = FileStates::pinned(inputs);
+        int calls = 0;
+        control.isCancelled = [&] { return ++calls < 0; };
+        ASSERT_EQ(convert(inputs).outputs.size(), 1u);
+        fs::remove(out / "Converted.xlsx");
+        const int total = calls;
+        for (int cancelAt = 1; cancelAt <= total; ++cancelAt) {
+            calls = 0;
+            control.isCancelled = [&] { return ++calls >= cancelAt; };
+            EXPECT_THROW(convert(inputs), CorvalenError) << cancelAt;
+            EXPECT_EQ(before.changed(), std::vector<std::string>{}) << "a cancel at " << cancelAt;
+        }
+        EXPECT_EQ(namesIn(out.path()), (std::vector<std::string>{"a.csv", "b.csv", "wide.csv", "x.xlsx"}));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/convert/Convert.h"
 
 #include "support/FaultInjection.h"
+#include "support/FileStates.h"
 #include "support/ScratchFolder.h"
 #include "support/WorkbookPackage.h"
 #include "base/CorvalenError.h"
@@ -395,4 +396,78 @@ TEST_F(ConvertXLSX, ProgressCountsSheetsWithinInputs) {
     const std::string data = row(1, num("A1", "1"));
     convert({book("A.xlsx", {{"S1", data}, {"S2", data}}), book("B.xlsx", {{"Only", data}})});
     EXPECT_EQ(seen, (std::vector<std::pair<double, std::string>>{{0.0, "A.xlsx - S1"}, {0.25, "A.xlsx - S2"}, {0.5, "B.xlsx - Only"}}));
+}
+
+TEST_F(ConvertXLSX, OutputNamesKeepTheInputsBytesAndTreatEquivalentNamesAsOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inputs;
+        Names outputs;
+    };
+    const std::vector<Case> cases = {
+        {"names that are not UTF-8", {"caf\xE9.xlsx", "caf\xE8.xlsx"}, {"caf\xE9.csv", "caf\xE8.csv"}},
+        {"composed and decomposed", {"Caf\u00e9.xlsx", "Cafe\u0301.xlsx"}, {"Caf\u00e9.csv", "Cafe\u0301 (2).csv"}},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        std::vector<fs::path> paths;
+        for (const auto& name : c.inputs) paths.push_back(book(name, {{"S", row(1, num("A1", "1"))}}));
+        const auto report = convertXLSXToCSV(paths, folder.path(), options, control);
+        Names written;
+        for (const auto& output : report.outputs) written.push_back(output.url.filename().string());
+        EXPECT_EQ(written, c.outputs) << c.what;
+    }
+}
+
+// Inputs are only ever read: after a run that succeeds, fails or is cancelled, each keeps its bytes,
+// its modification time to the nanosecond and its identity.
+TEST_F(ConvertXLSX, InputsKeepTheirBytesAndTimesHoweverTheRunEnds) {
+    using TestSupport::FileStates;
+    std::string rows;
+    for (int r = 1; r <= 30'000; ++r) rows += row(r, str("A" + std::to_string(r), std::string(60, 'y')));
+    const std::vector<TestSheet> sheets = {{"S", rows}, {"T", row(1, num("A1", "1"))}};
+    // Inputs lie beside the outputs; Book.csv is a workbook under the name its own output takes first.
+    writeBook(out / "Book.xlsx", sheets);
+    writeBook(out / "Book.csv", {{"Only", row(1, num("A1", "2"))}});
+    writeBook(out / "Bad.xlsx", {{"Bad", row(1, num("A1", "1")) + "<row r=\"0\"/>"}});
+    const std::vector<fs::path> inputs = {out / "Book.xlsx", out / "Book.csv"};
+    const FileStates before = FileStates::pinned({out / "Book.xlsx", out / "Book.csv", out / "Bad.xlsx"});
+    const Names onlyInputs = {"Bad.xlsx", "Book.csv", "Book.xlsx"};
+
+    int calls = 0;
+    control.isCancelled = [&] { return ++calls < 0; };
+    const auto report = convert(inputs);
+    ASSERT_EQ(report.outputs.size(), 3u);
+    EXPECT_EQ(report.outputs[2].url.filename(), "Book (2).csv");
+    EXPECT_EQ(before.changed(), Names{}) << "a run that succeeds";
+    for (const auto& output : report.outputs) fs::remove(output.url);
+    const int total = calls;
+
+    EXPECT_EQ(failure({out / "Book.xlsx", out / "Bad.xlsx"}),
+              CorvalenError::corrupt("Bad.xlsx", "sheet Bad has a row number outside Excel's limit of 1,048,576").description());
+    EXPECT_EQ(before.changed(), Names{}) << "a bad second input";
+    EXPECT_EQ(left(), onlyInputs);
+
+    for (int cancelAt = 1; cancelAt <= total; ++cancelAt) {
+        calls = 0;
+        control.isCancelled = [&] { return ++calls >= cancelAt; };
+        EXPECT_EQ(failure(inputs), CorvalenError::cancelled().description()) << cancelAt;
+        EXPECT_EQ(before.changed(), Names{}) << "a cancel at " << cancelAt;
+    }
+    EXPECT_EQ(left(), onlyInputs);
+    control = RunControl{};
+
+    // The output folder goes away while the second sheet is written.
+    ScratchFolder elsewhere;
+    const fs::path gone = elsewhere / "gone";
+    control.progress = [&](double fraction, const std::string&) {
+        if (fraction > 0) fs::remove_all(gone);
+    };
+    try {
+        convertXLSXToCSV(inputs, gone, options, control);
+        ADD_FAILURE() << "the run did not fail";
+    } catch (const CorvalenError&) {
+    }
+    EXPECT_EQ(before.changed(), Names{}) << "an output folder that goes away";
+    EXPECT_EQ(left(), onlyInputs);
 }

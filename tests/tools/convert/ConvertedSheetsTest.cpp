@@ -22,7 +22,7 @@ void eachRecord(const std::string& csv, Consumer&& consumer) {
 class ConvertedCells : public ::testing::Test {
 protected:
     Testing::TempDir dir;
-    ConvertedWorkbook converted = newConvertedWorkbook(dir.path(), RunControl{});
+    ConvertedWorkbook converted = newConvertedWorkbook(dir.path() / "converted.xlsx", RunControl{});
     OutputWorkbook& wb = *converted.workbook;
     ConvertedFormats formats = convertedFormats(wb);
     CSVToXLSXOptions options;
