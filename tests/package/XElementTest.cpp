@@ -48,6 +48,12 @@ TEST(XElement, SecondTopLevelElementReplacesTheFirst) {
 
 TEST(XElement, TextIsDecodedOverTheSubtree) {
     EXPECT_EQ(XElement::parse("<a>x &amp; <b>y</b><!--z--></a>", "t").text(), "x & y");
+    // References beside combining marks are decoded too, and a tree written out reads back the same.
+    const XElement marked = XElement::parse("<a v='&gt;&#x301;'>&lt;\xCC\x81<b>&#65;\xCC\x81</b></a>", "t");
+    EXPECT_EQ(marked.text(), "<\xCC\x81" "A\xCC\x81");
+    EXPECT_EQ(marked.attr("v"), ">\xCC\x81");
+    EXPECT_EQ(marked.xmlData(), "<a v=\"&gt;\xCC\x81\">&lt;\xCC\x81<b>&#65;\xCC\x81</b></a>");
+    EXPECT_EQ(XElement::parse(marked.xmlData(), "t").attr("v"), ">\xCC\x81");
 }
 
 TEST(XElement, DocumentsWithoutAnElementAreRefused) {

@@ -24,6 +24,9 @@ std::string corruptError(const std::string& detail) { return "error: " + damaged
 TEST(XMLPushParser, TextStaysRawAndAttributeValuesArriveDecoded) {
     EXPECT_EQ(parseInChunks("<a b='x &amp; y' c=\"&#65;\">x &amp; y</a>", 0),
               (Events{"<a b=[x & y] c=[A]>", "T:x &amp; y", "</a>"}));
+    // A combining mark after ";" leaves the reference a reference.
+    EXPECT_EQ(parseInChunks("<a b='&gt;\xCC\x81'>&gt;\xCC\x81</a>", 0),
+              (Events{"<a b=[>\xCC\x81]>", "T:&gt;\xCC\x81", "</a>"}));
 }
 
 TEST(XMLPushParser, LineEndsAndAttributeWhiteSpaceAreReadAsXMLDefinesThem) {
