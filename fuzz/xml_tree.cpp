@@ -1,8 +1,11 @@
 // The element tree read, written and read again gives the same tree (up to what writing
-// normalises: adjacent text runs join, and attribute values lose what XML cannot carry).
+// normalises: adjacent text runs join, a ">" that would end a joined run's "]]" is written as its
+// entity, and attribute values lose what XML cannot carry); a well-formed document is written
+// back well-formed.
 
 #include "package/XElement.h"
 #include "package/XMLEscaping.h"
+#include "package/XMLWellFormed.h"
 #include "base/CorvalenError.h"
 
 #include <cstdint>
@@ -32,12 +35,12 @@ bool describe(const XElement& e, std::string& out) {
             text += t->raw;
             continue;
         }
-        if (!text.empty()) out += "T:" + text + "|";
+        if (!text.empty()) out += "T:" + XML::decodeEntities(text) + "|";
         text.clear();
         if (const auto* o = std::get_if<XElement::Other>(&child)) out += "O:" + o->raw + "|";
         else if (!describe(std::get<XElement>(child), out)) return false;
     }
-    if (!text.empty()) out += "T:" + text + "|";
+    if (!text.empty()) out += "T:" + XML::decodeEntities(text) + "|";
     out += "</>";
     return true;
 }
@@ -50,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const XElement tree = XElement::parse(doc, "f.xlsx: x.xml");
         const std::string written = tree.xmlData();
+        if (!XML::wellFormednessFault(doc) && XML::wellFormednessFault(written)) std::abort();
         (void)tree.canonicalKey();
         (void)tree.text();
         if (!describe(tree, first)) return 0;
