@@ -231,13 +231,11 @@ void appendDecodedEntities(std::string& out, std::string_view raw) {
         std::size_t semicolon = amp + 1;
         while (semicolon < limit && raw[semicolon] != ';') ++semicolon;
         if (semicolon == limit) continue;
-        const std::size_t kept = out.size();
         out.append(raw.data() + run, amp - run);
+        run = amp; // a failed reference stays as written: its "&" begins the next run
         if (decodeReference(out, raw.substr(amp + 1, semicolon - amp - 1))) {
             run = semicolon + 1;
             amp = semicolon;
-        } else {
-            out.resize(kept); // a failed reference stays as it was written, as part of the run
         }
     }
     out.append(raw.data() + run, n - run);
