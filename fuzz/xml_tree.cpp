@@ -16,9 +16,10 @@ namespace {
 
 using namespace Corvalen;
 
-// Names the writer puts out unchanged; with these bytes they could read back differently.
+// Names the writer puts out unchanged; with these bytes they could read back differently (a zero
+// byte after the opening "<" reads as UTF-16).
 bool plainName(const std::string& name) {
-    return name.find_first_of("\"'<>/=& \t\r\n") == std::string::npos;
+    return name.find_first_of(std::string_view("\"'<>/=& \t\r\n\0", 12)) == std::string::npos;
 }
 
 bool describe(const XElement& e, std::string& out) {
