@@ -1,9 +1,10 @@
-// A chart part rewritten from any bytes: no crash, and what comes out reads back as XML that the
-// normaliser finds already in order.
+// A chart part rewritten from any bytes: no crash, and what comes out is well-formed XML, read by
+// the strict check, that the normaliser finds already in order.
 
 #include "output/ChartParts.h"
 #include "output/ChartSchemaOrder.h"
 #include "package/XElement.h"
+#include "package/XMLWellFormed.h"
 #include "base/CorvalenError.h"
 
 #include <cstdint>
@@ -26,6 +27,7 @@ const FormulaContext& fixedContext() {
 }
 
 void checkReadsBack(const std::string& bytes) {
+    if (XML::wellFormednessFault(bytes)) std::abort();
     try {
         const XElement root = XElement::parse(bytes, "out: chart");
         if (root.localName() == "chartSpace" && ChartSchema::normalizePart(bytes)) std::abort();

@@ -1,8 +1,11 @@
 // The element tree read, written and read again gives the same tree (up to what writing
-// normalises: adjacent text runs join, and attribute values lose what XML cannot carry).
+// normalises: adjacent text runs join, a ">" that would end a joined run's "]]" is written as its
+// entity, and attribute values lose what XML cannot carry); a well-formed document is written
+// back well-formed.
 
 #include "package/XElement.h"
 #include "package/XMLEscaping.h"
+#include "package/XMLWellFormed.h"
 #include "base/CorvalenError.h"
 
 #include <cstdint>
@@ -13,9 +16,10 @@ namespace {
 
 using namespace Corvalen;
 
-// Names the writer puts out unchanged; with these bytes they could read back differently.
+// Names the writer puts out unchanged; with these bytes they could read back differently (a zero
+// byte after the opening "<" reads as UTF-16).
 bool plainName(const std::string& name) {
-    return name.find_first_of("\"'<>/=& \t\r\n") == std::string::npos;
+    return name.find_first_of(std::string_view("\"'<>/=& \t\r\n\0", 12)) == std::string::npos;
 }
 
 bool describe(const XElement& e, std::string& out) {
@@ -32,12 +36,12 @@ bool describe(const XElement& e, std::string& out) {
             text += t->raw;
             continue;
         }
-        if (!text.empty()) out += "T:" + text + "|";
+        if (!text.empty()) out += "T:" + XML::decodeEntities(text) + "|";
         text.clear();
         if (const auto* o = std::get_if<XElement::Other>(&child)) out += "O:" + o->raw + "|";
         else if (!describe(std::get<XElement>(child), out)) return false;
     }
-    if (!text.empty()) out += "T:" + text + "|";
+    if (!text.empty()) out += "T:" + XML::decodeEntities(text) + "|";
     out += "</>";
     return true;
 }
@@ -50,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const XElement tree = XElement::parse(doc, "f.xlsx: x.xml");
         const std::string written = tree.xmlData();
+        if (!XML::wellFormednessFault(doc) && XML::wellFormednessFault(written)) std::abort();
         (void)tree.canonicalKey();
         (void)tree.text();
         if (!describe(tree, first)) return 0;

@@ -1,5 +1,7 @@
 #include "base/CorvalenError.h"
 
+#include "base/VisibleText.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +13,9 @@ CorvalenError::CorvalenError(Kind kind, std::string text, std::optional<std::str
 }
 
 CorvalenError CorvalenError::cannotOpen(std::string name, std::optional<std::string> why) {
+    // A reason with nothing to read in it is no reason: the sentence then gives the advice instead
+    // of ending in ": .".
+    if (why && why->find_first_not_of(" \t\n\r") == std::string::npos) why.reset();
     return {Kind::cannotOpen, std::move(name), std::move(why)};
 }
 CorvalenError CorvalenError::notAWorkbook(std::string name) { return {Kind::notAWorkbook, std::move(name), {}}; }
@@ -27,7 +32,11 @@ CorvalenError CorvalenError::invalidOptions(std::string message) {
 CorvalenError CorvalenError::cannotWrite(std::string reason) { return {Kind::cannotWrite, std::move(reason), {}}; }
 CorvalenError CorvalenError::cancelled() { return {Kind::cancelled, {}, {}}; }
 
-std::string CorvalenError::description() const {
+// Payloads carry outside text (file and part names, parser details); the sentence shows it without
+// control characters. The fixed wording has none, so making the whole sentence visible is the same.
+std::string CorvalenError::description() const { return visibleText(sentence()); }
+
+std::string CorvalenError::sentence() const {
     switch (kind_) {
     case Kind::cannotOpen:
         if (detail_) return "Corvalen could not read " + text_ + ": " + *detail_ + ".";

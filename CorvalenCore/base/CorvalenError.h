@@ -23,7 +23,8 @@ public:
         cancelled,
     };
 
-    // `name` is the file's display name (last path component) or a "file: part" label.
+    // `name` is the file's display name (last path component) or a "file: part" label. A `why`
+    // that is empty or only white space counts as none.
     static CorvalenError cannotOpen(std::string name, std::optional<std::string> why = std::nullopt);
     static CorvalenError notAWorkbook(std::string name);
     static CorvalenError legacyXls(std::string name);
@@ -43,6 +44,8 @@ public:
     // The second payload: the reason of cannotOpen or the detail of corrupt.
     const std::optional<std::string>& detail() const { return detail_; }
 
+    // The sentence the user reads; control characters and ill-formed UTF-8 of the payloads are
+    // shown as U+FFFD.
     std::string description() const;
     const char* what() const noexcept override { return description_.c_str(); }
 
@@ -55,6 +58,7 @@ public:
 
 private:
     CorvalenError(Kind kind, std::string text, std::optional<std::string> detail);
+    std::string sentence() const;
 
     Kind kind_;
     std::string text_;

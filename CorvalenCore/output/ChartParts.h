@@ -24,8 +24,9 @@ struct ChartRewrite {
 // Every formula is rewritten with FormulaRewriter::rewrite(text, sheet, context, 0, 0, true).
 
 // Strips pivot links (when asked), rewrites the data references and the extension formulas, puts
-// the tree into schema order and writes it. None when the part does not parse or a multi-level
-// category reference cannot be rewritten. `label` names the part in parse errors.
+// the tree into schema order and writes it. None when the part does not parse, when what it would
+// write is not well-formed XML (a damaged part the lenient reader let through), or when a
+// multi-level category reference cannot be rewritten. `label` names the part in parse errors.
 std::optional<ChartRewrite> rewriteChartPart(std::string_view bytes, const std::vector<std::string>& sheetNames,
                                              const FormulaContext& context, bool stripPivot,
                                              const std::string& label);

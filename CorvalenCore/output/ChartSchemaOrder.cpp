@@ -1,6 +1,7 @@
 #include "output/ChartSchemaOrder.h"
 
 #include "package/XMLEscaping.h"
+#include "package/XMLWellFormed.h"
 #include "package/XMLWriter.h"
 #include "base/CorvalenError.h"
 
@@ -80,6 +81,7 @@ std::optional<std::string> normalizePart(std::string_view bytes) {
     XMLWriter writer;
     writer.declaration();
     root->write(writer);
+    if (XML::wellFormednessFault(writer.buf)) return std::nullopt; // a damaged part the reader let through
     return std::move(writer.buf);
 }
 

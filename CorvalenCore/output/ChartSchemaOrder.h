@@ -34,8 +34,8 @@ childTypes();
 // processing-instruction children; one already in order keeps them.
 bool normalize(XElement& element, std::string_view type);
 
-// The chart part normalised and written again, or none when it does not parse, its root is not a
-// chartSpace, or nothing changed.
+// The chart part normalised and written again, or none when it does not parse or would not be
+// well-formed XML, its root is not a chartSpace, or nothing changed.
 std::optional<std::string> normalizePart(std::string_view bytes);
 
 } // namespace Corvalen::ChartSchema

@@ -1,10 +1,13 @@
 #include "output/OperationReport.h"
 
+#include "base/VisibleText.h"
+
 namespace Corvalen {
 
 void OperationReport::count(const std::string& name, std::int64_t amount) { stats[name] += amount; }
 
 void OperationReport::note(ReportNote note) {
+    note.message = visibleText(note.message); // messages embed outside names
     if (!ReportNote::isListed(notes, note)) notes.push_back(std::move(note));
 }
 

@@ -4,6 +4,7 @@
 #include "workbook/ContentTypeNames.h"
 #include "base/CorvalenError.h"
 #include "base/CorvalenLimits.h"
+#include "base/VisibleText.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
 
@@ -54,7 +55,7 @@ std::unique_ptr<OutputWorkbook> OutputWorkbook::initSharingStyles(const std::fil
 }
 
 void OutputWorkbook::note(ReportNote::Severity severity, std::optional<std::string> sheet, std::string message) {
-    ReportNote n{severity, currentFile, std::move(sheet), std::move(message)};
+    ReportNote n{severity, currentFile, std::move(sheet), visibleText(message)}; // messages embed outside names
     if (!ReportNote::isListed(notes, n)) notes.push_back(std::move(n));
 }
 

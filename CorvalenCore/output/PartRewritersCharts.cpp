@@ -2,6 +2,7 @@
 
 #include "output/ChartSchemaOrder.h"
 #include "package/XMLEscaping.h"
+#include "package/XMLWellFormed.h"
 #include "package/XMLWriter.h"
 #include "sheet/FormulaRewriter.h"
 #include "base/CorvalenError.h"
@@ -215,6 +216,9 @@ std::optional<ChartRewrite> rewriteChartPart(std::string_view bytes, const std::
     XMLWriter writer;
     writer.declaration();
     root->write(writer);
+    // The reader takes names and text as they come, so a damaged part can parse and still write
+    // out as something no XML reader opens; it is dropped like a part that does not parse.
+    if (XML::wellFormednessFault(writer.buf)) return std::nullopt;
     result.bytes = std::move(writer.buf);
     return result;
 }

@@ -80,6 +80,25 @@ void appendKey(const Store& s, std::uint32_t e, std::string& out) {
     out += "</>";
 }
 
+// Text runs go out as stored, but a CDATA section's run and the run beside it join in the output
+// and may spell "]]>", which XML forbids in text: the ">" that would complete it is written as
+// its entity, which reads the same.
+void writeTextRun(XMLWriter& w, std::string_view run) {
+    if (run.empty()) return;
+    w.closePendingTag();
+    const std::string& b = w.buf;
+    std::size_t gt = std::string_view::npos;
+    if (run[0] == '>' && b.ends_with("]]")) gt = 0;
+    else if (run.starts_with("]>") && b.ends_with(']')) gt = 1;
+    if (gt == std::string_view::npos) {
+        w.buf += run;
+        return;
+    }
+    w.buf += run.substr(0, gt);
+    w.buf += "&gt;";
+    w.buf += run.substr(gt + 1);
+}
+
 void writeElement(const Store& s, std::uint32_t e, XMLWriter& w) {
     const Elem& el = s.elems[e];
     // XMLWriter.start, without building attribute records.
@@ -99,7 +118,7 @@ void writeElement(const Store& s, std::uint32_t e, XMLWriter& w) {
         const ChildRec c = s.children[el.childBegin + k];
         switch (c.kind()) {
         case ChildRec::element: writeElement(s, c.elementIndex(), w); break;
-        case ChildRec::text: w.rawText(s.str(c.run())); break;
+        case ChildRec::text: writeTextRun(w, s.str(c.run())); break;
         default: w.raw(s.str(c.run())); break;
         }
     }

@@ -1,10 +1,8 @@
 #include "package/XMLEscaping.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -125,42 +123,6 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.append(p + run, n - run);
 }
 
-// ICU's grapheme boundaries, for the rare non-ASCII text that holds "&".
-class Graphemes {
-public:
-    explicit Graphemes(std::string_view text) {
-        UErrorCode status = U_ZERO_ERROR;
-        utext_openUTF8(&text_, text.data(), static_cast<int64_t>(text.size()), &status);
-        iterator_ = cachedIterator();
-        if (iterator_ && U_SUCCESS(status)) iterator_->setText(&text_, status);
-        ok_ = iterator_ && U_SUCCESS(status);
-    }
-    ~Graphemes() { utext_close(&text_); }
-    Graphemes(const Graphemes&) = delete;
-    Graphemes& operator=(const Graphemes&) = delete;
-
-    // True when the byte at `i` is a character of its own.
-    bool standalone(std::size_t i) {
-        if (!ok_) return true;
-        return iterator_->isBoundary(static_cast<int32_t>(i)) && iterator_->isBoundary(static_cast<int32_t>(i + 1));
-    }
-
-private:
-    static icu::BreakIterator* cachedIterator() {
-        thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-            UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-            if (U_FAILURE(status)) made.reset();
-            return made;
-        }();
-        return iterator.get();
-    }
-
-    UText text_ = UTEXT_INITIALIZER;
-    icu::BreakIterator* iterator_ = nullptr;
-    bool ok_ = false;
-};
-
 void appendScalar(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -211,12 +173,6 @@ bool decodeReference(std::string& out, std::string_view name) {
     return true;
 }
 
-bool isASCII(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 } // namespace
 
 std::string escapeText(std::string_view text) {
@@ -263,43 +219,24 @@ std::string decodeEntities(std::string_view raw) {
 }
 
 void appendDecodedEntities(std::string& out, std::string_view raw) {
+    // References are plain ASCII and are decoded byte by byte, whatever characters stand around
+    // them: a combining mark after ";" (or a prepended mark before "&") belongs to the decoded
+    // text, as every XML reader has it. A name with a non-ASCII byte is no reference, so counting
+    // its length in bytes decides exactly what counting characters would.
     const std::size_t n = raw.size();
-    std::size_t amp = raw.find('&');
-    if (amp == std::string_view::npos) {
-        out.append(raw);
-        return;
-    }
-    // Characters are grapheme clusters: an "&" or ";" that a neighbour joins into a larger
-    // character is not one. Only non-ASCII text can have such neighbours.
-    std::unique_ptr<Graphemes> graphemes;
-    if (!isASCII(raw)) graphemes = std::make_unique<Graphemes>(raw);
-    const auto standalone = [&](std::size_t i) { return !graphemes || graphemes->standalone(i); };
-
     std::size_t run = 0;
-    while (amp != std::string_view::npos) {
-        bool decoded = false;
-        std::size_t next = amp + 1;
-        if (standalone(amp)) {
-            // The first ";" character after the "&"; a name longer than 9 characters is no reference.
-            std::size_t semicolon = std::string_view::npos;
-            for (std::size_t k = amp + 1; k < n; ++k) {
-                if (raw[k] == ';' && standalone(k)) { semicolon = k; break; }
-                if (k - amp >= 10) break;
-            }
-            if (semicolon != std::string_view::npos) {
-                out.append(raw.data() + run, amp - run);
-                const std::size_t before = out.size();
-                decoded = decodeReference(out, raw.substr(amp + 1, semicolon - amp - 1));
-                if (decoded) {
-                    next = semicolon + 1;
-                    run = next;
-                } else {
-                    out.resize(before);
-                    run = amp;
-                }
-            }
+    for (std::size_t amp = raw.find('&'); amp != std::string_view::npos; amp = raw.find('&', amp + 1)) {
+        // The first ";" after the "&"; a name longer than 9 characters is no reference.
+        const std::size_t limit = std::min(n, amp + 11);
+        std::size_t semicolon = amp + 1;
+        while (semicolon < limit && raw[semicolon] != ';') ++semicolon;
+        if (semicolon == limit) continue;
+        out.append(raw.data() + run, amp - run);
+        run = amp; // a failed reference stays as written: its "&" begins the next run
+        if (decodeReference(out, raw.substr(amp + 1, semicolon - amp - 1))) {
+            run = semicolon + 1;
+            amp = semicolon;
         }
-        amp = raw.find('&', next);
     }
     out.append(raw.data() + run, n - run);
 }

@@ -176,7 +176,12 @@ void XMLPushParser::feed(const char* bytes, std::size_t count) {
     if (firstChunk_) {
         firstChunk_ = false;
         const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-        if (count >= 2 && ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0xFF && b(1) == 0xFE)))
+        // A document begins with "<" or white space; written in UTF-16 without a byte-order mark
+        // that is one of these bytes beside a zero byte, in either order.
+        const auto opening = [](unsigned char c) { return c == '<' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        const bool marked = count >= 2 && ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0xFF && b(1) == 0xFE));
+        const bool unmarked = count >= 2 && ((b(0) == 0 && opening(b(1))) || (opening(b(0)) && b(1) == 0));
+        if (marked || unmarked)
             throw CorvalenError::unsupported(label_ + " uses UTF-16 text, which is not supported here.");
         if (count >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
             bytes += 3;

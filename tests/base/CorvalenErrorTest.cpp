@@ -15,8 +15,14 @@ TEST(CorvalenError, DescriptionsReadAsTheUserSeesThem) {
     } cases[] = {
         {CorvalenError::cannotOpen("Q3.xlsx", "it is not a regular file"),
          "Corvalen could not read Q3.xlsx: it is not a regular file."},
-        {CorvalenError::cannotOpen("Q3.xlsx", ""), "Corvalen could not read Q3.xlsx: ."},
         {CorvalenError::cannotOpen("Q3.xlsx"),
+         "Corvalen could not read Q3.xlsx. Check that the file still exists and that you can open it in your "
+         "file manager. If it is in iCloud Drive or another cloud folder, download it first."},
+        // A reason with nothing in it is no reason: the sentence never ends in ": .".
+        {CorvalenError::cannotOpen("Q3.xlsx", ""),
+         "Corvalen could not read Q3.xlsx. Check that the file still exists and that you can open it in your "
+         "file manager. If it is in iCloud Drive or another cloud folder, download it first."},
+        {CorvalenError::cannotOpen("Q3.xlsx", " \t"),
          "Corvalen could not read Q3.xlsx. Check that the file still exists and that you can open it in your "
          "file manager. If it is in iCloud Drive or another cloud folder, download it first."},
         {CorvalenError::notAWorkbook("a.zip"), "a.zip is not an Excel workbook (.xlsx or .xlsm)."},
@@ -40,9 +46,46 @@ TEST(CorvalenError, DescriptionsReadAsTheUserSeesThem) {
     }
 }
 
+TEST(CorvalenError, SentencesShowOutsideTextWithoutControlCharacters) {
+    using namespace std::string_literals;
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        CorvalenError error;
+        std::string text;
+    } cases[] = {
+        {CorvalenError::cannotOpen("Q3\n.xlsx", "it is\x01 gone"),
+         "Corvalen could not read Q3" + fffd + ".xlsx: it is" + fffd + " gone."},
+        {CorvalenError::cannotOpen("Q\0" "3.xlsx"s), "Corvalen could not read Q" + fffd +
+             "3.xlsx. Check that the file still exists and that you can open it in your file manager. If it is in "
+             "iCloud Drive or another cloud folder, download it first."},
+        {CorvalenError::corrupt("Q3.xlsx: xl/\x1B[2Jx.xml", "attribute \0v\0e is not quoted"s),
+         "Q3.xlsx: xl/" + fffd + "[2Jx.xml looks damaged (attribute " + fffd + "v" + fffd +
+             "e is not quoted). Open it in Excel and save a copy, then add it again."},
+        {CorvalenError::notAWorkbook("\xFF\xC2\x85.zip"), fffd + fffd + ".zip is not an Excel workbook (.xlsx or .xlsm)."},
+        {CorvalenError::legacyXls("a\rb.xls"),
+         "a" + fffd + "b.xls is an old .xls workbook. Open it in Excel and save it as .xlsx, then add it again."},
+        {CorvalenError::encrypted("p\x7F.xlsx"), "p" + fffd +
+             ".xlsx is password protected. Remove the password in Excel and save a copy, then add it again."},
+        {CorvalenError::unsupported("x\ty uses UTF-16 text, which is not supported here."),
+         "x" + fffd + "y uses UTF-16 text, which is not supported here."},
+        {CorvalenError::tooLarge("b\x0B.xlsx is too large."), "b" + fffd + ".xlsx is too large."},
+        {CorvalenError::invalidOptions("Nothing was converted. a\nb.xlsx (x)"),
+         "Nothing was converted. a" + fffd + "b.xlsx (x)"},
+        {CorvalenError::cannotWrite("the disk\x1F is full"),
+         "The result could not be saved: the disk" + fffd + " is full. Choose another output folder."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.description(), c.text);
+        EXPECT_STREQ(c.error.what(), c.text.c_str());
+    }
+    // The payload itself stays as it came: only the sentence is made visible.
+    EXPECT_EQ(CorvalenError::legacyXls("a\rb.xls").text(), "a\rb.xls");
+}
+
 TEST(CorvalenError, EqualityComparesCaseAndEveryPayload) {
     EXPECT_EQ(CorvalenError::cancelled(), CorvalenError::cancelled());
     EXPECT_NE(CorvalenError::cannotOpen("a.xlsx", "x"), CorvalenError::cannotOpen("a.xlsx"));
+    EXPECT_EQ(CorvalenError::cannotOpen("a.xlsx", ""), CorvalenError::cannotOpen("a.xlsx")); // an empty reason is none
     EXPECT_NE(CorvalenError::cannotOpen("a.xlsx", "x"), CorvalenError::cannotOpen("a.xlsx", "y"));
     EXPECT_EQ(CorvalenError::corrupt("a", "d"), CorvalenError::corrupt("a", "d"));
     EXPECT_NE(CorvalenError::tooLarge("m"), CorvalenError::unsupported("m"));

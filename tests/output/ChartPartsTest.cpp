@@ -26,9 +26,10 @@ FormulaContext deletedRowsContext() {
     return context;
 }
 
+// Every prefix the parts here use is declared: what is written must be well-formed.
 std::string part(std::string_view chartBody, std::string_view after = "") {
-    return "<c:chartSpace xmlns:c=\"C\"><c:chart>" + std::string(chartBody) + "</c:chart>" + std::string(after) +
-           "</c:chartSpace>";
+    return "<c:chartSpace xmlns:c=\"C\" xmlns:c14=\"C14\" xmlns:c15=\"C15\" xmlns:x=\"X\"><c:chart>" +
+           std::string(chartBody) + "</c:chart>" + std::string(after) + "</c:chartSpace>";
 }
 
 std::string seriesPart(std::string_view seriesBody) {
@@ -167,9 +168,9 @@ TEST(ChartPart, ATextSourceWithoutParentBecomesRichText) {
     EXPECT_EQ(tx.xmlData(), "<tx>" + richOpen + "<a:bodyPr/><a:p><a:r><a:t/></a:r></a:p></c:rich></tx>");
 }
 
-const std::string pivotExt = "<c:ext uri=\"{781A3756}\"><c14:pivotOptions><c14:dropZoneFilter val=\"1\"/>"
-                             "</c14:pivotOptions></c:ext>";
-const std::string otherExt = "<c:ext uri=\"{other}\"><x:keep/></c:ext>";
+const std::string pivotExt = "<c:ext uri=\"{781A3756}\" xmlns:c14=\"C14\"><c14:pivotOptions>"
+                             "<c14:dropZoneFilter val=\"1\"/></c14:pivotOptions></c:ext>";
+const std::string otherExt = "<c:ext uri=\"{other}\" xmlns:x=\"X\"><x:keep/></c:ext>";
 
 std::string pivotPart(std::string_view extensions) {
     return "<c:chartSpace xmlns:c=\"C\"><c:pivotSource><c:name>[a.xlsx]S!P1</c:name><c:fmtId val=\"0\"/>"
@@ -244,16 +245,38 @@ TEST(ChartPart, EveryFormulaIsRewrittenOnceOnly) {
 }
 
 TEST(ChartPart, AnythingThatIsNotAChartSpaceIsRewrittenButNotReordered) {
-    const auto result = rewrite("<c:other><c:b/><c:a><c:numRef><c:f>Gone!A1</c:f></c:numRef></c:a></c:other>",
-                                mergeContext());
+    const auto result = rewrite(
+        "<c:other xmlns:c=\"C\"><c:b/><c:a><c:numRef><c:f>Gone!A1</c:f></c:numRef></c:a></c:other>", mergeContext());
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->bytes,
-              declaration + "<c:other><c:b/><c:a><c:numLit><c:ptCount val=\"0\"/></c:numLit></c:a></c:other>");
+    EXPECT_EQ(result->bytes, declaration + "<c:other xmlns:c=\"C\"><c:b/><c:a><c:numLit><c:ptCount val=\"0\"/>"
+                                           "</c:numLit></c:a></c:other>");
 }
 
 TEST(ChartPart, ADamagedPartGivesNothing) {
     for (const char* bytes : {"", "<c:chartSpace><c:chart>", "\xff\xfe<\0a/>"})
         EXPECT_FALSE(rewrite(bytes, mergeContext())) << bytes;
+    // Damage the lenient reader lets through would be written out as something no XML reader
+    // opens: such a part gives nothing, as one that does not parse.
+    const std::vector<std::string> damaged = {
+        "<\" \"=\"\">></>",                                           // a quote as element and attribute name
+        part("<c:title>&bogus;</c:title>"),                           // an undefined entity
+        part("<c:title>a & b</c:title>"),                             // a bare ampersand
+        part("<c:title>\x01</c:title>"),                              // a control character
+        part("<c:title>]]></c:title>"),
+        part("<c:title a=\"1\" a=\"2\"/>"),                           // an attribute twice
+        part("<c:title/><!-- a -- b -->"),
+        part("<?xml x?><c:title/>"),                                   // a reserved target
+        part("<d:title/>"),                                           // an undeclared prefix
+        part("<c:1title/>"),
+        "<c:chartSpace><c:chart/></c:chartSpace>",
+        part("<c:title>&#1;</c:title>"),
+    };
+    for (const std::string& bytes : damaged) {
+        EXPECT_FALSE(rewrite(bytes, mergeContext())) << bytes;
+        EXPECT_FALSE(rewrite(bytes, mergeContext(), true)) << bytes;
+    }
+    // The same charts undamaged come out.
+    EXPECT_TRUE(rewrite(part("<c:title>a &amp; b &#65;</c:title><!-- a - b -->"), mergeContext()));
 }
 
 } // namespace

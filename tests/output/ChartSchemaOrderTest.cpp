@@ -247,6 +247,10 @@ TEST(ChartSchemaNormalizePart, GivesNothingForOtherRootsAndDamagedParts) {
     for (const char* part : {"<c:chart><c:plotArea/><c:title/></c:chart>", "<c:chartSpace><c:chart>",
                              "", "not xml", "<c:chartSpace><c:chart/><c:lang/>"})
         EXPECT_FALSE(CS::normalizePart(part)) << part;
+    // Out of order, but what it would write is not XML: an undeclared prefix, an undefined entity.
+    for (const char* part : {"<c:chartSpace><c:chart/><c:lang val=\"en\"/></c:chartSpace>",
+                             "<c:chartSpace xmlns:c=\"u\"><c:chart>&bogus;</c:chart><c:lang/></c:chartSpace>"})
+        EXPECT_FALSE(CS::normalizePart(part)) << part;
 }
 
 } // namespace

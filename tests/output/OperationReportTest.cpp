@@ -33,6 +33,14 @@ TEST(OperationReport, LeavesOutEmptySectionsAndCopiesTextsAsTheyAre) {
                              "  Rows: 1\n  rows: -2\n");
 }
 
+TEST(OperationReport, NoteMessagesShowOutsideTextWithoutControlCharacters) {
+    OperationReport report("Convert");
+    report.note({Severity::warning, "a.xlsx", "S", "Sheet \x01x\r\n was read."});
+    report.note({Severity::warning, "a.xlsx", "S", "Sheet \x02x\n\n was read."}); // the same sentence once shown
+    ASSERT_EQ(report.notes.size(), 1u);
+    EXPECT_EQ(report.notes[0].message, "Sheet \xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD was read.");
+}
+
 TEST(OperationReport, KeepsNotesFreeOfDuplicates) {
     OperationReport report("Clean");
     const ReportNote note{Severity::dropped, "a.xlsx", "Data", "Gone."};

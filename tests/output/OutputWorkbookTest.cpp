@@ -164,6 +164,21 @@ TEST_F(OutputWorkbookTest, RelatedPartsKeepExternalLinksDropWhatCannotComeAndSha
     EXPECT_FALSE(zip.contains("xl/media/_rels/lonely1.png.rels"));
 }
 
+TEST_F(OutputWorkbookTest, NotesShowOutsideTextWithoutControlCharacters) {
+    // A relationship type names the kind of part left behind; its raw control bytes stay out of the note.
+    auto src = source({"A"}, "", "",
+                      {{"xl/drawings/drawing1.xml", "<d/>"},
+                       {"xl/drawings/_rels/drawing1.xml.rels",
+                        std::string("<Relationships xmlns=\"") + packageRelNS + "\"><Relationship Id=\"rId1\" Type=\"" +
+                            ecmaRel + "custom\x01\x1B[8mXml\" Target=\"../custom/item1.xml\"/></Relationships>"},
+                       {"xl/custom/item1.xml", "<x/>"}});
+    auto binding = wb->bind(src);
+    wb->copyRelatedParts("xl/drawings/drawing1.xml", "xl/drawings/drawing1.xml", *binding, nullptr);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Not copied: a part of type custom\xEF\xBF\xBD\xEF\xBF\xBD[8mXml."}));
+    wb->note(ReportNote::Severity::warning, "S\n1", "Table \x7F" "T was renamed.");
+    EXPECT_EQ(wb->notes.back().message, "Table \xEF\xBF\xBDT was renamed.");
+}
+
 TEST_F(OutputWorkbookTest, BindingNotesDateShiftsProtectionAndCalculationOnce) {
     auto first = source({"A"}, "<workbookPr/><workbookProtection lockStructure=\"1\"/>", "<calcPr iterate=\"1\" calcMode=\"manual\"/>");
     auto second = source({"A"}, "<workbookPr date1904=\"1\"/><workbookProtection lockStructure=\"1\"/>",

@@ -101,6 +101,20 @@ TEST_F(SheetCopyPartsTest, AChartWithoutItsDataLeavesItsFrameAndADamagedImageLea
     EXPECT_FALSE(contains(drawingXML, "twoCellAnchor")) << drawingXML;
 }
 
+TEST_F(SheetCopyPartsTest, AChartThatIsNotXMLIsLeftOutWithItsFrame) {
+    // The reader takes this as an element named with a quote; written again it would be no XML at all.
+    SourceBinding& b = bind(open(sharedDrawingSource("<\" \"=\"\">></>")));
+    copy(b, b.src->sheets()[0]);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"A chart refers to data that is not in the result and was not copied.",
+                                                    "Some drawing objects (diagrams, embedded objects) were not copied."}));
+    auto out = finished();
+    EXPECT_FALSE(out->contains("xl/charts/chart1.xml"));
+    EXPECT_TRUE(out->contains("xl/media/image1.png"));
+    const std::string drawingXML = out->data("xl/drawings/drawing1.xml", 1 << 20);
+    EXPECT_FALSE(contains(drawingXML, "c:chart ")) << drawingXML;
+    EXPECT_TRUE(contains(drawingXML, "r:embed=\"rId2\"")) << drawingXML;
+}
+
 TEST_F(SheetCopyPartsTest, ChartSeriesWithoutTheirCellsKeepTheirValuesAndAreCounted) {
     SourceBinding& b = bind(open(sharedDrawingSource(chart("Gone!$A$1"))));
     b.formulaCtx.unavailable.insert("gone");

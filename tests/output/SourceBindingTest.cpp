@@ -63,4 +63,21 @@ TEST_F(SourceBindingTest, ACopiedSheetNamesItsStringsInTheOutputTable) {
     EXPECT_TRUE(contains(strings, "<si><t>plain</t></si>" + richItem)) << strings;
 }
 
+TEST_F(SourceBindingTest, ACopiedSheetWritesReferencesBesideCombiningMarksAsItsSourceHadThem) {
+    const std::string acute = "\xCC\x81";
+    WorkbookPackage p = SheetCopyFixture::package(
+        {"S"}, "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>&amp;" +
+                   acute + "</t></is></c></row></sheetData>",
+        {});
+    p.at("xl/_rels/workbook.xml.rels") =
+        relsXML({{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "sharedStrings", "sharedStrings.xml"}});
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNS + "\"><si><t>&gt;" + acute + "</t></si></sst>");
+    SourceBinding& b = bind(open(p));
+    copy(b, b.src->sheets()[0]);
+    auto out = finished();
+    // The inline string joins the output's table.
+    const std::string strings = out->data("xl/sharedStrings.xml", 1 << 20);
+    EXPECT_TRUE(contains(strings, "<si><t>&gt;" + acute + "</t></si><si><t>&amp;" + acute + "</t></si>")) << strings;
+}
+
 } // namespace

@@ -28,6 +28,29 @@ TEST(XElement, WritesTextStillEscapedAndAttributesEscapedAgain) {
     EXPECT_EQ(root.xmlData(), "<r v=\"a&amp;&quot;b&#9;\">x &amp; &#65; y<e/></r>");
 }
 
+TEST(XElement, TextRunsWrittenSideBySideNeverCloseACDATASection) {
+    // A CDATA section's run and the text beside it join when written; where they would spell "]]>",
+    // which XML forbids in text, its ">" is written as the entity and reads the same.
+    struct Case {
+        std::string document;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"<a><![CDATA[x]]]]>></a>", "<a>x]]&gt;</a>"},
+        {"<a><![CDATA[x]]]>]></a>", "<a>x]]&gt;</a>"},
+        {"<a>]<![CDATA[]]]>></a>", "<a>]]&gt;</a>"},
+        {"<a><![CDATA[]]]>]<![CDATA[>]]></a>", "<a>]]&gt;</a>"},
+        {"<a><![CDATA[]]]>]<b/>></a>", "<a>]]<b/>></a>"},  // an element between them: nothing to change
+        {"<a><![CDATA[]]]]><!--c-->></a>", "<a>]]<!--c-->></a>"},
+        {"<a>]]<![CDATA[x]]>></a>", "<a>]]x></a>"},
+    };
+    for (const Case& c : cases) {
+        const XElement root = XElement::parse(c.document, "t");
+        EXPECT_EQ(root.xmlData(), c.written) << c.document;
+        EXPECT_EQ(XElement::parse(root.xmlData(), "t").text(), root.text()) << c.document;
+    }
+}
+
 TEST(XElement, LookupsByLocalNameAndAttributesByQualifiedName) {
     const XElement root = XElement::parse("<r r:id='1' id='2'><x:c n='1'/><c n='2'/><d/></r>", "t");
     ASSERT_TRUE(root.child("c"));
@@ -48,6 +71,12 @@ TEST(XElement, SecondTopLevelElementReplacesTheFirst) {
 
 TEST(XElement, TextIsDecodedOverTheSubtree) {
     EXPECT_EQ(XElement::parse("<a>x &amp; <b>y</b><!--z--></a>", "t").text(), "x & y");
+    // References beside combining marks are decoded too, and a tree written out reads back the same.
+    const XElement marked = XElement::parse("<a v='&gt;&#x301;'>&lt;\xCC\x81<b>&#65;\xCC\x81</b></a>", "t");
+    EXPECT_EQ(marked.text(), "<\xCC\x81" "A\xCC\x81");
+    EXPECT_EQ(marked.attr("v"), ">\xCC\x81");
+    EXPECT_EQ(marked.xmlData(), "<a v=\"&gt;\xCC\x81\">&lt;\xCC\x81<b>&#65;\xCC\x81</b></a>");
+    EXPECT_EQ(XElement::parse(marked.xmlData(), "t").attr("v"), ">\xCC\x81");
 }
 
 TEST(XElement, DocumentsWithoutAnElementAreRefused) {

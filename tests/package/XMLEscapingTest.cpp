@@ -105,13 +105,21 @@ TEST(XMLEscaping, LeavesWhatIsNotAReferenceUnchanged) {
     EXPECT_EQ(XML::decodeEntities("&#4294967295;"), "&#4294967295;");
 }
 
-TEST(XMLEscaping, EntityDecodingReadsUserPerceivedCharacters) {
-    // A combining mark after ";" makes it part of another character, so no reference ends there.
-    EXPECT_EQ(XML::decodeEntities("&amp;\xCC\x81"), "&amp;\xCC\x81");
-    // A prepended mark before "&" joins it into one character.
-    EXPECT_EQ(XML::decodeEntities("\xD8\x80&amp;"), "\xD8\x80&amp;");
-    // Other non-ASCII text around references does not matter.
-    EXPECT_EQ(XML::decodeEntities("\xC3\xA9&amp;\xC3\xA9&lt;"), "\xC3\xA9&\xC3\xA9<");
+TEST(XMLEscaping, ReferencesDecodeWhateverCharactersStandAroundThem) {
+    // A mark that would join "&" or ";" into a larger user-perceived character does not keep a
+    // reference from being one: XML readers decode it, and so must every reader here.
+    const std::vector<Case> cases = {
+        {"&gt;\xCC\x81", ">\xCC\x81"},                   // combining acute after ";"
+        {"&amp;\xCC\x81", "&\xCC\x81"},
+        {"&#x41;\xCC\x81&#65;", "A\xCC\x81" "A"},
+        {"&lt;\xE2\x80\x8D&gt;", "<\xE2\x80\x8D>"},         // zero-width joiner between two references
+        {"\xD8\x80&amp;", "\xD8\x80&"},                   // prepended mark before "&"
+        {"e\xCC\x81&quot;\xF0\x9F\x8F\xBB", "e\xCC\x81\"\xF0\x9F\x8F\xBB"}, // emoji modifier after ";"
+        {"\xC3\xA9&amp;\xC3\xA9&lt;", "\xC3\xA9&\xC3\xA9<"},
+        // A non-ASCII name is no reference, whether or not it fits in nine characters.
+        {"&\xC3\xA9;&#x\xD9\xA1;", "&\xC3\xA9;&#x\xD9\xA1;"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(XML::decodeEntities(c.input), c.expected) << c.input;
 }
 
 TEST(XMLEscaping, LocalNameIsThePartAfterTheLastColon) {

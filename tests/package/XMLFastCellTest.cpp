@@ -94,6 +94,11 @@ const std::vector<Shape> shapes = {
     {R"(<c r="A1"><v></v></c>)", true, "r1 c1 s0 t0 v''"},
     {R"(<c r="A1"><v>&lt;&#65;&amp;&#x42;</v></c>)", true, "r1 c1 s0 t0 v'<A&B'"},
     {R"(<c r="A1"><v>a>b</v></c>)", true, "r1 c1 s0 t0 v'a>b'"},
+    // References beside combining marks, in a value, an inline string and a formula attribute.
+    {"<c r=\"A1\" t=\"str\"><v>&gt;\xCC\x81</v></c>", true, "r1 c1 s0 t3 v'>\xCC\x81'"},
+    {"<c r=\"A1\" t=\"inlineStr\"><is><t>&amp;\xCC\x81</t></is></c>", true, "r1 c1 s0 t6 v'&\xCC\x81'"},
+    {"<c r=\"A1\"><f x=\"&lt;\xCC\x81\">1</f></c>", true,
+     "r1 c1 s0 t0 v(none) f'1' ft(none) ref(none) si(none) f@x='<\xCC\x81'"},
     {"<c r=\"A1\"><v>\xC3\xA9\xFF</v></c>", true, "r1 c1 s0 t0 v'\xC3\xA9\xEF\xBF\xBD'"},
     {"<c r=\"A1\"><v>12345678901234567890</v></c>", true, "r1 c1 s0 t0 v'12345678901234567890'"},
     // Line ends as XML reads them: CR LF and a lone CR are LF in text; an attribute's literal
@@ -105,6 +110,8 @@ const std::vector<Shape> shapes = {
      "r1 c1 s0 t0 v(none) f'1' ft(none) ref(none) si(none) f@x='a b c\n'"},
     // Refused: they come as ordinary events and are built from them.
     {R"(<c r='A1'><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
+    {"<c r='A1' t='str'><v>&gt;\xCC\x81</v></c>", false, "r1 c1 s0 t3 v'>\xCC\x81'"},
+    {"<c r='A1' t='inlineStr'><is><t xml:space='default'>&amp;\xCC\x81</t></is></c>", false, "r1 c1 s0 t6 v'&\xCC\x81'"},
     {R"(<c r = "A1"><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
     {R"(<c r="A1" cm="1"><v>1</v></c>)", false, "r1 c1 s0 t0 v'1' @cm='1'"},
     {R"(<c r="A1" s="123456789"><v>1</v></c>)", false, "r1 c1 s123456789 t0 v'1'"},

@@ -24,6 +24,9 @@ std::string corruptError(const std::string& detail) { return "error: " + damaged
 TEST(XMLPushParser, TextStaysRawAndAttributeValuesArriveDecoded) {
     EXPECT_EQ(parseInChunks("<a b='x &amp; y' c=\"&#65;\">x &amp; y</a>", 0),
               (Events{"<a b=[x & y] c=[A]>", "T:x &amp; y", "</a>"}));
+    // A combining mark after ";" leaves the reference a reference.
+    EXPECT_EQ(parseInChunks("<a b='&gt;\xCC\x81'>&gt;\xCC\x81</a>", 0),
+              (Events{"<a b=[>\xCC\x81]>", "T:&gt;\xCC\x81", "</a>"}));
 }
 
 TEST(XMLPushParser, LineEndsAndAttributeWhiteSpaceAreReadAsXMLDefinesThem) {
@@ -78,6 +81,14 @@ TEST(XMLPushParser, FirstChunkRules) {
     const std::string utf16 = "error: t.xlsx: x.xml uses UTF-16 text, which is not supported here.";
     EXPECT_EQ(parseInChunks("\xFF\xFE<\0a\0/\0>\0", 0), (Events{utf16}));
     EXPECT_EQ(parseInChunks("\xFE\xFF\0<\0a", 0), (Events{utf16}));
+    // Without a mark, "<" or white space written in UTF-16 (one byte of the first two is 0).
+    using namespace std::string_literals;
+    for (const std::string& doc : {"\0<\0a\0/\0>"s, "<\0a\0/\0>\0"s, "\0\n\0<\0a\0/\0>"s, " \0<\0a\0/\0>\0"s,
+                                   "\0\t"s, "\r\0"s})
+        EXPECT_EQ(parseInChunks(doc, 0), (Events{utf16})) << doc.size();
+    // Two zero bytes are no UTF-16 (nor XML of any kind here), and the rule looks at the first chunk only.
+    EXPECT_NE(parseInChunks("\0\0\0<"s, 0), (Events{utf16}));
+    EXPECT_NE(parseSplit("\0<\0a\0/\0>"s, {1}), (Events{utf16}));
     EXPECT_EQ(parseInChunks("\xEF\xBB\xBF<a>x</a>", 0), (Events{"<a>", "T:x", "</a>"}));
     // A one-byte first chunk uses up the rule: the rest of a mark is then text before the root.
     EXPECT_EQ(parseSplit("\xFF\xFE<a/>", {1}), (Events{"<a/>", "</a>"}));

@@ -305,7 +305,7 @@ TEST_F(ZipFileWriterTest, NamesAreCheckedBeforeAnythingIsWritten) {
         {"..", ".."},
         {"/a", "/a"},
         {"a\\b", "a\\b"},
-        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"}, // the sentence shows no control character
         {"xl/workbook.xml", "xl/workbook.xml"},
         {"cafe\xcc\x81.xml", "cafe\xcc\x81.xml"}, // canonically equal to an accepted name
         {hundred, hundred.substr(0, 40)}, // a duplicate too long to show whole

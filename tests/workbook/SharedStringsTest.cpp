@@ -78,6 +78,9 @@ TEST(SharedStringsTest, ReadsItems) {
         {"<si><t>_X0041_ _x004_ _xD800_ _x0041</t></si>", "_X0041_ _x004_ _xD800_ _x0041", std::nullopt, false},
         {"<si><t>a</t><t/></si>", "a", "<si><t>a</t><t/></si>", false},
         {"<si><t><b>x</b></t></si>", "x", "<si><t><b>x</b></t></si>", false},
+        {"<si><t>&gt;\xCC\x81</t></si>", ">\xCC\x81", std::nullopt, false},
+        {"<si><r><t>&lt;\xCC\x81</t></r><r><t>&#65;\xCC\x81</t></r></si>", "<\xCC\x81" "A\xCC\x81",
+         "<si><r><t>&lt;\xCC\x81</t></r><r><t>&#65;\xCC\x81</t></r></si>", true},
     };
     for (const ItemCase& c : cases) {
         const SharedStringList list = readItems(c.xml);

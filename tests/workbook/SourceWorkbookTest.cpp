@@ -211,6 +211,25 @@ TEST_F(SourceWorkbookTest, DamagedWorkbookPartsFailWithTheirLabel) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), "book.xlsx: xl/workbook.xml");
 
+    // A part in UTF-16 is named as such, with or without its byte-order mark, in either byte order.
+    const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><workbook/>";
+    for (const bool bigEndian : {true, false}) {
+        for (const bool mark : {true, false}) {
+            std::string bytes;
+            if (mark) bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+            for (const char16_t unit : text) {
+                const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+                bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+            }
+            p = book("", {});
+            p.set("xl/workbook.xml", bytes);
+            const auto utf16 = openingError(p);
+            ASSERT_TRUE(utf16);
+            EXPECT_EQ(utf16->description(), "book.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.")
+                << bigEndian << mark;
+        }
+    }
+
     p = book("", {});
     p.set("xl/_rels/workbook.xml.rels", "<Relationships><Relationship");
     const auto rels = openingError(p);

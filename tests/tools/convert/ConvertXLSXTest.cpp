@@ -185,6 +185,18 @@ TEST_F(ConvertXLSX, TextThatCouldRunAsAFormulaGetsTheNoteOfTheGuard) {
     EXPECT_TRUE(convertXLSXToCSV({in / "N.xlsx"}, folder.path(), options, control).notes.empty());
 }
 
+TEST_F(ConvertXLSX, ReferencesBesideCombiningMarksAreWrittenAsTheirCharacters) {
+    // A shared string, inline strings on the fast path and off it, and a formula's text result.
+    const std::string acute = "\xCC\x81";
+    const auto report = convert({book("M.xlsx",
+                                      {{"S", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>" + str("B1", "&amp;" + acute) +
+                                                        "<c r='C1' t='inlineStr'><is><t>&#65;" + acute + "</t></is></c>"
+                                                        "<c r=\"D1\" t=\"str\"><f>E1</f><v>x&lt;" + acute + "</v></c>")}},
+                                      {"&gt;" + acute})});
+    EXPECT_EQ(readText(out / "M.csv"), ">" + acute + ",&" + acute + ",A" + acute + ",x<" + acute + "\r\n");
+    EXPECT_TRUE(report.notes.empty());
+}
+
 TEST_F(ConvertXLSX, TheDecimalMarkFollowsTheDelimiterUnlessChosen) {
     struct Case {
         std::uint8_t delimiter;
