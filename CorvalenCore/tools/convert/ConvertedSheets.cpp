@@ -1,7 +1,7 @@
 #include "tools/convert/ConvertedSheets.h"
 #include "output/OutputFiles.h"
-#include "output/NewWorksheet.h"
 #include "package/XElement.h"
+#include "package/XMLNamespaces.h"
 #include "text/TextScan.h"
 #include "base/CorvalenError.h"
 #include "workbook/StyleBook.h"
@@ -66,7 +66,7 @@ std::optional<double> dateSerial(std::int64_t y, std::int64_t m, std::int64_t d,
 ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& folder, const RunControl& control) {
     ConvertedWorkbook result;
     result.url = OutputFiles::temporaryURL(folder);
-    const StyleBook book(XElement("styleSheet", {XAttr{"xmlns", std::string(NewWorksheet::mainNamespace)}}),
+    const StyleBook book(XElement("styleSheet", {XAttr{"xmlns", std::string(XML::mainNamespace)}}),
                          convertedTheme());
     result.workbook = OutputWorkbook::init(result.url, book, false, std::nullopt);
     result.workbook->cancelled = control.isCancelled;
