@@ -112,8 +112,10 @@ void SheetTransformer::endElement(const XEvent& event) {
         if (cellBuilder_->feed(event)) {
             Cell& slot = nextSlot();
             slot = std::move(cellBuilder_->cell);
+            const bool outsideGrid = cellBuilder_->outsideGrid;
             cellBuilder_.reset();
-            addCell(false);
+            if (outsideGrid) dropOutsideCell(slot);
+            else addCell(false);
         }
         return;
     }
