@@ -1,5 +1,6 @@
 #include "output/NewWorksheet.h"
 
+#include "package/XMLNamespaces.h"
 #include "workbook/A1.h"
 
 #include <algorithm>
@@ -17,7 +18,8 @@ std::string widthText(double width) {
 
 void writeHead(XMLWriter& w, bool tabSelected, std::int64_t frozenRows, std::span<const double> columnWidths) {
     w.declaration();
-    w.start("worksheet", {{"xmlns", std::string(mainNamespace)}, {"xmlns:r", std::string(relationshipsNamespace)}});
+    w.start("worksheet", {{"xmlns", std::string(XML::mainNamespace)},
+                          {"xmlns:r", std::string(XML::officeRelationshipsNamespace)}});
     w.start("sheetViews");
     if (tabSelected) {
         w.start("sheetView", {{"workbookViewId", "0"}, {"tabSelected", "1"}});

@@ -12,10 +12,6 @@ namespace Corvalen {
 
 namespace NewWorksheet {
 
-inline constexpr std::string_view mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline constexpr std::string_view relationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
 // Everything before the rows: declaration, root, sheet view with an optional frozen pane, row
 // height and column widths, up to and including the open sheetData start tag.
 void writeHead(XMLWriter& writer, bool tabSelected, std::int64_t frozenRows, std::span<const double> columnWidths);

@@ -1,7 +1,7 @@
 #include "output/OutputWorkbook.h"
 
-#include "output/NewWorksheet.h"
 #include "package/XElement.h"
+#include "package/XMLNamespaces.h"
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
 #include "workbook/ContentTypeNames.h"
@@ -40,8 +40,8 @@ void OutputWorkbook::addPart(std::string_view name, std::string_view bytes) {
 std::string OutputWorkbook::workbookXML(Relationships& rels) const {
     XMLWriter w;
     w.declaration();
-    w.start("workbook", {{"xmlns", std::string(NewWorksheet::mainNamespace)},
-                         {"xmlns:r", std::string(NewWorksheet::relationshipsNamespace)}});
+    w.start("workbook", {{"xmlns", std::string(XML::mainNamespace)},
+                         {"xmlns:r", std::string(XML::officeRelationshipsNamespace)}});
     if (date1904) w.start("workbookPr", {{"date1904", "1"}});
     else w.start("workbookPr");
     w.end("workbookPr");

@@ -70,7 +70,8 @@ struct Cell {
     // The ext to change: created when missing, copied first when another cell shares it.
     CellExt& ensureExt();
 
-    // Appends this cell's c element at the given position (rowS and colS are not used).
+    // Appends this cell's c element at the given position (rowS and colS are not used); a row or
+    // column below 1 writes no r attribute.
     // Nothing is flushed, and a newString is not written: it must be resolved first.
     void writeXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const;
 

@@ -17,10 +17,15 @@ void attribute(std::string& buf, std::string_view name) {
 void Cell::writeXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const {
     writer.closePendingTag();
     std::string& buf = writer.buf;
-    buf.append("<c r=\"", 6);
-    writer.writeColumnLetters(col);
-    writer.writeInt(row);
-    buf.push_back('"');
+    buf.append("<c", 2);
+    // A cell read without r has no place of its own (row and column 0): it is written without one,
+    // as A0 would lie outside the sheet.
+    if (row >= 1 && col >= 1) {
+        buf.append(" r=\"", 4);
+        writer.writeColumnLetters(col);
+        writer.writeInt(row);
+        buf.push_back('"');
+    }
     if (styleS != 0) {
         attribute(buf, "s");
         writer.writeInt(styleS);

@@ -2,6 +2,7 @@
 
 #include "package/XEvent.h"
 #include "package/XMLEscaping.h"
+#include "package/XMLNamespaces.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
 #include "package/XTreeStore.h"
@@ -20,8 +21,6 @@ using XTree::Ref;
 using XTree::Store;
 
 namespace {
-
-constexpr std::string_view mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 bool hasLocalName(std::string_view name, std::string_view local) { return XML::localName(name) == local; }
 
@@ -457,7 +456,7 @@ void XElement::addDefaultMainNamespace() {
     const std::size_t colon = qualified.find(':');
     if (colon == std::string::npos || attr("xmlns")) return;
     const std::optional<std::string> bound = attr("xmlns:" + qualified.substr(0, colon));
-    if (bound && *bound == mainNamespace) setAttr("xmlns", mainNamespace);
+    if (bound && *bound == XML::mainNamespace) setAttr("xmlns", XML::mainNamespace);
 }
 
 void XElement::write(XMLWriter& writer) const { writeElement(store(), index_, writer); }

@@ -40,9 +40,10 @@ CellBuilder::CellBuilder(std::span<const XAttr> attrs, std::int64_t row, std::in
     for (const XAttr& attr : attrs) {
         const std::string_view local = afterFirstColon(attr.name);
         if (local == "r") {
-            if (const auto at = A1::parseCell(attr.value)) {
-                cell.rowS = static_cast<std::int32_t>(at->row);
-                cell.colS = static_cast<std::int32_t>(at->col);
+            if (const A1::CellRead read = A1::readCell(attr.value); read.place != A1::CellPlace::malformed) {
+                cell.rowS = static_cast<std::int32_t>(read.at.row);
+                cell.colS = static_cast<std::int32_t>(read.at.col);
+                outsideGrid = read.place == A1::CellPlace::outsideGrid;
             }
         } else if (local == "s") {
             cell.styleS = styleValue(attr.value);

@@ -26,8 +26,10 @@ public:
         std::string text; // raw, entities still encoded
     };
 
-    // `row` and `col` are where the consumer expects the cell; they stand unless the
-    // element has a usable r attribute.
+    // `row` and `col` are where the consumer expects the cell; they stand unless the element
+    // has an r attribute in the form of a reference. A reference outside the sheet sets
+    // `outsideGrid` and the cell takes that place (past the limits, one beyond them), never the
+    // expected one, which belongs to the next cell.
     CellBuilder(std::span<const XAttr> attrs, std::int64_t row, std::int64_t col);
     CellBuilder(const CellBuilder&) = delete;
     CellBuilder& operator=(const CellBuilder&) = delete;
@@ -36,7 +38,8 @@ public:
     bool feed(const XEvent& event);
 
     Cell cell;
-    std::int64_t depth = 1; // 1 inside c, 0 once c is closed
+    bool outsideGrid = false; // consumers drop the cell and count it like a cell past the limits
+    std::int64_t depth = 1;   // 1 inside c, 0 once c is closed
     std::optional<std::vector<XAttr>> fAttrs;
     std::string fText; // raw text of f
     bool inF = false;

@@ -9,7 +9,7 @@ namespace Corvalen::FormulaRewriter {
 
 namespace {
 
-enum : std::uint8_t { identifierClass = 1, digitClass = 2, letterClass = 4 };
+enum : std::uint8_t { identifierClass = 1, digitClass = 2 };
 
 // Byte classes by table, since the scanner asks for every byte. Every byte of a multi-byte UTF-8
 // character counts as an identifier byte, so names in any script stay whole and a token never
@@ -21,14 +21,12 @@ constexpr auto byteClasses = [] {
         const bool digit = c >= '0' && c <= '9';
         if (letter || digit || c == '.' || c == '\\' || c == '_' || c >= 0x80) classes[c] |= identifierClass;
         if (digit) classes[c] |= digitClass;
-        if (letter) classes[c] |= letterClass;
     }
     return classes;
 }();
 
 bool isIdentifierByte(unsigned char c) { return byteClasses[c] & identifierClass; }
 bool isDigit(unsigned char c) { return byteClasses[c] & digitClass; }
-bool isLetter(unsigned char c) { return byteClasses[c] & letterClass; }
 
 bool allDigits(std::string_view text) {
     for (unsigned char c : text)
@@ -36,8 +34,8 @@ bool allDigits(std::string_view text) {
     return true;
 }
 
-constexpr std::int64_t maxRowDigits = 7;
-constexpr std::size_t maxColumnLetters = 3;
+// A00000001 is no reference: a row part is written in at most seven digits.
+constexpr std::size_t maxRowDigits = 7;
 
 std::string upperASCII(std::string_view text) {
     std::string out(text);
@@ -398,17 +396,9 @@ std::optional<std::size_t> Scanner::parseReferenceInto(std::string_view s, std::
     return second;
 }
 
-// The letters of A1::columnLetters, written straight into the output.
 void appendColumn(std::int64_t column, bool absolute, std::string& out) {
     if (absolute) out += '$';
-    char letters[16];
-    std::size_t k = sizeof letters;
-    std::uint64_t n = column < 2 ? 1 : static_cast<std::uint64_t>(column);
-    do {
-        letters[--k] = static_cast<char>('A' + (n - 1) % 26);
-        n = (n - 1) / 26;
-    } while (n != 0);
-    out.append(letters + k, sizeof letters - k);
+    A1::appendColumnLetters(out, column);
 }
 
 void appendRow(std::int64_t row, bool absolute, std::string& out) {
@@ -458,32 +448,17 @@ std::optional<ParsedReference> parseReference(std::string_view bytes, std::size_
 }
 
 std::optional<ReferencePart> parseColumnPart(std::string_view bytes, std::size_t& pos, std::size_t end) {
-    std::size_t k = pos;
-    const bool absolute = k < end && bytes[k] == '$';
-    if (absolute) ++k;
-    const std::size_t first = k;
-    while (k < end && isLetter(static_cast<unsigned char>(bytes[k]))) ++k;
-    if (k == first || k - first > maxColumnLetters) return std::nullopt;
-    const auto column = A1::columnNumber(bytes.substr(first, k - first));
-    if (!column) return std::nullopt;
-    pos = k;
-    return ReferencePart{*column, absolute};
+    const ReferencePart part = A1::readColumnPart(bytes.substr(0, end), pos);
+    if (!part.isColumn()) return std::nullopt;
+    pos = part.end;
+    return part;
 }
 
 std::optional<ReferencePart> parseRowPart(std::string_view bytes, std::size_t& pos, std::size_t end) {
-    std::size_t k = pos;
-    const bool absolute = k < end && bytes[k] == '$';
-    if (absolute) ++k;
-    const std::size_t first = k;
-    std::int64_t row = 0;
-    while (k < end && isDigit(static_cast<unsigned char>(bytes[k]))) {
-        row = row * 10 + (bytes[k] - '0');
-        if (row > A1::maxRows || k - first + 1 > maxRowDigits) return std::nullopt;
-        ++k;
-    }
-    if (k == first || row < 1) return std::nullopt;
-    pos = k;
-    return ReferencePart{row, absolute};
+    const ReferencePart part = A1::readRowPart(bytes.substr(0, end), pos);
+    if (!part.isRow() || part.length > maxRowDigits) return std::nullopt;
+    pos = part.end;
+    return part;
 }
 
 bool isReferenceEnd(std::string_view bytes, std::size_t pos) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sheet/NameTables.h"
+#include "workbook/A1.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,10 +90,8 @@ private:
     RefEdit (*call_)(void*, RefToken&);
 };
 
-struct ReferencePart {
-    std::int64_t value = 0;
-    bool absolute = false;
-};
+// A column or row part: its number and whether "$" was written.
+using ReferencePart = A1::ReferencePart;
 
 struct ParsedReference {
     RefToken token;
@@ -113,10 +112,12 @@ TransformResult transform(std::string_view text, const NameSet& droppedNames, co
 std::optional<ParsedReference> parseReference(std::string_view bytes, std::size_t start,
                                               std::vector<std::string> sheets);
 
-// An optional '$' and one to three letters up to XFD. Advances `pos` only on success.
+// The column part of A1 (an optional '$' and one to three letters up to XFD). Advances `pos`
+// only on success.
 std::optional<ReferencePart> parseColumnPart(std::string_view bytes, std::size_t& pos, std::size_t end);
 
-// An optional '$' and one to seven digits giving 1...1,048,576. Advances `pos` only on success.
+// The row part of A1 (an optional '$' and digits giving 1...1,048,576), in at most seven digits.
+// Advances `pos` only on success.
 std::optional<ReferencePart> parseRowPart(std::string_view bytes, std::size_t& pos, std::size_t end);
 
 // Whether a parsed reference may end at `pos`.

@@ -2,6 +2,7 @@
 
 #include "package/XMLEscaping.h"
 #include "sheet/CellBuilder.h"
+#include "workbook/A1.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleText.h"
 
@@ -19,10 +20,12 @@ struct Scanner {
     std::int64_t nextCol = 1;
     std::unique_ptr<CellBuilder> builder;
 
-    void record(const Cell& cell) {
+    // A master whose cell or row lies outside the sheet is dropped with them.
+    void record(const Cell& cell, std::int64_t at, std::int64_t col) {
         const CellFormula* f = cell.formula();
         if (!f || !f->type || *f->type != "shared" || !f->si || f->text.empty()) return;
-        masters.insert_or_assign(*f->si, SharedMaster{cell.row(), cell.col(), f->text});
+        if (!A1::isInGrid(row, 1) || !A1::isInGrid(at, col)) return;
+        masters.insert_or_assign(*f->si, SharedMaster{at, col, f->text});
     }
 
     void operator()(const XEvent& event) {
@@ -49,9 +52,10 @@ struct Scanner {
             --depth;
             if (builder && builder->feed(event)) {
                 const Cell cell = std::move(builder->cell);
+                const bool outsideGrid = builder->outsideGrid;
                 builder.reset();
                 nextCol = cell.col() + 1;
-                record(cell);
+                if (!outsideGrid) record(cell, cell.row(), cell.col());
             }
             break;
         case XEvent::Kind::text:
@@ -64,9 +68,7 @@ struct Scanner {
             const std::int64_t col = cell.colS == 0 ? nextCol : cell.col();
             const std::int64_t at = cell.colS == 0 || cell.rowS == 0 ? row : cell.row();
             nextCol = col + 1;
-            const CellFormula* f = cell.formula();
-            if (f && f->type && *f->type == "shared" && f->si && !f->text.empty())
-                masters.insert_or_assign(*f->si, SharedMaster{at, col, f->text});
+            record(cell, at, col);
             break;
         }
         }

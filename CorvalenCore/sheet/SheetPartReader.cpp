@@ -33,7 +33,7 @@ void SheetPartReader::handleEvent(const XEvent& event) {
         break;
     case XEvent::Kind::cell:
         scratch_ = *event.cell;
-        deliverCell(scratch_);
+        deliverCell(scratch_, false);
         break;
     }
 }
@@ -57,11 +57,9 @@ void SheetPartReader::startElement(const XEvent& event) {
         }
         nextCol_ = 1;
         rowOpen_ = true;
-        rowSkipped_ = false;
-        if (callbacks_.rowStart && !callbacks_.rowStart(row_, hidden)) {
-            rowSkipped_ = true;
-            skipSignal.request = true;
-        }
+        // The cells of a row numbered outside the sheet are left out with it: none may take a place inside.
+        rowSkipped_ = !A1::isInGrid(row_, 1) || (callbacks_.rowStart && !callbacks_.rowStart(row_, hidden));
+        if (rowSkipped_) skipSignal.request = true;
     } else if (local == "c" && depth_ == 4) {
         builder_.emplace(event.attrs, row_, nextCol_);
     } else if (local == "mergeCell") {
@@ -77,7 +75,7 @@ void SheetPartReader::endElement(const XEvent& event) {
         --depth_;
         if (builder_->feed(event)) {
             // The builder goes only after its cell was handed on, so its value text is not copied.
-            if (!rowSkipped_) deliverCell(builder_->cell);
+            if (!rowSkipped_) deliverCell(builder_->cell, builder_->outsideGrid);
             builder_.reset();
         }
         return;
@@ -89,14 +87,19 @@ void SheetPartReader::endElement(const XEvent& event) {
     --depth_;
 }
 
-void SheetPartReader::deliverCell(Cell& cell) {
-    if (cell.colS == 0) {
-        cell.rowS = static_cast<std::int32_t>(row_);
-        cell.colS = static_cast<std::int32_t>(nextCol_);
-    } else if (cell.rowS == 0) {
-        cell.rowS = static_cast<std::int32_t>(row_);
+void SheetPartReader::deliverCell(Cell& cell, bool outsideGrid) {
+    std::int64_t row = cell.rowS, col = cell.colS;
+    if (col == 0) {
+        row = row_;
+        col = nextCol_;
+    } else if (row == 0) {
+        row = row_;
     }
-    nextCol_ = std::int64_t{cell.colS} + 1;
+    nextCol_ = col + 1;
+    // Left out, never moved: a cell outside the sheet would take another cell's place.
+    if (outsideGrid || !A1::isInGrid(row, col)) return;
+    cell.rowS = static_cast<std::int32_t>(row);
+    cell.colS = static_cast<std::int32_t>(col);
 
     if (const CellFormula* f = cell.formula(); f && f->type == "shared" && f->si) {
         if (!f->text.empty()) {

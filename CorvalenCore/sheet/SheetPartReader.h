@@ -19,7 +19,8 @@ namespace Corvalen {
 // What a read of a worksheet part reports; every callback is optional. rowStart, cell and rowEnd
 // may throw, which ends the read.
 struct SheetPartCallbacks {
-    // (row number, hidden) -> false to skip the row's content.
+    // (row number, hidden) -> false to skip the row's content. Rows numbered outside the sheet
+    // are skipped without a call, and cells placed outside it are never handed on.
     FunctionRef<bool(std::int64_t, bool)> rowStart;
     // A cell with its position filled in; the callee may move from it.
     FunctionRef<void(Cell&)> cell;
@@ -52,7 +53,8 @@ private:
 
     void startElement(const XEvent& event);
     void endElement(const XEvent& event);
-    void deliverCell(Cell& cell);
+    // Places the cell and hands it on, unless its place lies outside the sheet.
+    void deliverCell(Cell& cell, bool outsideGrid);
 
     const SheetPartCallbacks& callbacks_;
     std::int64_t row_ = 0;

@@ -1,15 +1,10 @@
 #include "sheet/SheetTransformer.h"
 
 #include "package/XMLEscaping.h"
+#include "package/XMLNamespaces.h"
 #include "sheet/CellBuilder.h"
 
 namespace Corvalen {
-
-namespace {
-
-constexpr std::string_view mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-
-} // namespace
 
 SheetTransformer::SheetTransformer(SheetTransformConfig cfg, XMLWriter& w)
     : cfg_(std::move(cfg)), w_(w), identityGrid_(cfg_.grid.rows.isIdentity() && cfg_.grid.cols.isIdentity()),
@@ -63,7 +58,7 @@ void SheetTransformer::startElement(const XEvent& event) {
             for (const XAttr& a : event.attrs) {
                 if (a.name == "xmlns") hasDefault = true;
                 else if (a.name.size() == 6 + prefix.size() && a.name.starts_with("xmlns:") &&
-                         std::string_view(a.name).substr(6) == prefix && a.value == mainNamespace)
+                         std::string_view(a.name).substr(6) == prefix && a.value == XML::mainNamespace)
                     bound = true;
             }
             if (!hasDefault && bound) rootPrefix_ = prefix;
@@ -71,7 +66,7 @@ void SheetTransformer::startElement(const XEvent& event) {
         if (!cfg_.rowsOnly) {
             if (rootPrefix_) {
                 std::vector<XAttr> attrs(event.attrs.begin(), event.attrs.end());
-                attrs.push_back({"xmlns", std::string(mainNamespace)});
+                attrs.push_back({"xmlns", std::string(XML::mainNamespace)});
                 w_.start(event.name, attrs);
             } else {
                 w_.start(event.name, event.attrs);
@@ -117,8 +112,10 @@ void SheetTransformer::endElement(const XEvent& event) {
         if (cellBuilder_->feed(event)) {
             Cell& slot = nextSlot();
             slot = std::move(cellBuilder_->cell);
+            const bool outsideGrid = cellBuilder_->outsideGrid;
             cellBuilder_.reset();
-            addCell(false);
+            if (outsideGrid) dropOutsideCell(slot);
+            else addCell(false);
         }
         return;
     }

@@ -91,6 +91,8 @@ private:
     // The cell in rowCells_[rowCount_] is the one added; it is kept by advancing rowCount_.
     void addCell(bool extra);
     Cell& nextSlot();
+    // A source cell outside the sheet: dropped and counted, never moved into it.
+    void dropOutsideCell(const Cell& cell);
     void endRow();
     FormulaOutcome processFormula(const CellFormula& formula, std::int64_t srcRow, std::int64_t srcCol);
     FormulaOutcome sharedFormula(const CellFormula& formula, std::int64_t srcRow, std::int64_t srcCol);

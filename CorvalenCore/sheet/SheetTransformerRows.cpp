@@ -87,7 +87,8 @@ void SheetTransformer::beginRow(std::span<const XAttr> attrs) {
         }
     }
 
-    const auto out = cfg_.grid.rows.map(row);
+    // A source row outside the sheet counts as past its end, whatever the map would make of it.
+    const auto out = A1::isInGrid(row, 1) ? cfg_.grid.rows.map(row) : std::optional<std::int64_t>(row);
     // Rows below 1 are as impossible to write as rows past the last one.
     if (!out || *out > A1::maxRows || *out < 1) {
         skipRow_ = true;
@@ -116,6 +117,10 @@ void SheetTransformer::addCell(bool extra) {
     Cell& cell = rowCells_[rowCount_];
     nextCol_ = cell.col() + 1;
     if (skipRow_) return;
+    if (cell.col() > A1::maxColumns) { // a cell without r after XFD
+        dropOutsideCell(cell);
+        return;
+    }
     if (rowExtras_) rowSeen_.push_back(cell.col());
     cell.rowS = static_cast<std::int32_t>(rowOld_);
     // What the source cell holds, before the hook or the value step changes it.
@@ -238,6 +243,14 @@ void SheetTransformer::addCell(bool extra) {
         return;
     }
     ++rowCount_;
+}
+
+void SheetTransformer::dropOutsideCell(const Cell& cell) {
+    nextCol_ = cell.col() + 1;
+    ++stats.cellsBeyondLimit;
+    // The children of a dropped master have their formula nowhere else: they keep their values.
+    const CellFormula* f = cell.formula();
+    if (f && f->type == "shared" && f->si && !f->text.empty()) unconvertibleShared_.insert(*f->si);
 }
 
 SheetTransformer::FormulaOutcome SheetTransformer::processFormula(const CellFormula& formula, std::int64_t srcRow,

@@ -15,71 +15,55 @@ namespace A1 {
 
 namespace {
 
-bool isLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
-bool isDigit(unsigned char b) { return b >= '0' && b <= '9'; }
-
 void appendRangeText(std::string& out, const CellRange& range) {
-    out += columnLetters(range.c1);
+    appendColumnLetters(out, range.c1);
     out += std::to_string(range.r1);
     if (range.r1 != range.r2 || range.c1 != range.c2) {
         out += ':';
-        out += columnLetters(range.c2);
+        appendColumnLetters(out, range.c2);
         out += std::to_string(range.r2);
     }
 }
 
 } // namespace
 
-std::string columnLetters(std::int64_t column) {
+void appendColumnLetters(std::string& out, std::int64_t column) {
     // Unsigned arithmetic: no overflow for any input.
     std::uint64_t n = column < 2 ? 1 : static_cast<std::uint64_t>(column);
     char letters[16];
-    int count = 0;
-    while (n != 0) {
-        const std::uint64_t d = (n - 1) % 26;
-        letters[count++] = static_cast<char>('A' + d);
+    std::size_t k = sizeof letters;
+    do {
+        letters[--k] = static_cast<char>('A' + (n - 1) % 26);
         n = (n - 1) / 26;
-    }
+    } while (n != 0);
+    out.append(letters + k, sizeof letters - k);
+}
+
+std::string columnLetters(std::int64_t column) {
     std::string out;
-    out.reserve(static_cast<std::size_t>(count));
-    while (count > 0) out += letters[--count];
+    appendColumnLetters(out, column);
     return out;
 }
 
 std::optional<std::int64_t> columnNumber(std::string_view letters) {
-    if (letters.empty() || letters.size() > 3) return std::nullopt;
-    std::int64_t value = 0;
-    for (unsigned char b : letters) {
-        std::int64_t digit;
-        if (b >= 'A' && b <= 'Z') digit = b - 64;
-        else if (b >= 'a' && b <= 'z') digit = b - 96;
-        else return std::nullopt;
-        value = value * 26 + digit;
-    }
-    if (value > maxColumns) return std::nullopt;
-    return value;
+    const ReferencePart part = readColumnPart(letters, 0);
+    if (part.absolute || part.end != letters.size() || !part.isColumn()) return std::nullopt;
+    return part.value;
+}
+
+CellRead readCell(std::string_view text) {
+    const ReferencePart column = readColumnPart(text, 0);
+    if (column.length == 0) return {};
+    const ReferencePart row = readRowPart(text, column.end);
+    if (row.length == 0 || row.end != text.size()) return {};
+    const CellAddr at{row.value, column.value};
+    return {column.isColumn() && row.isRow() ? CellPlace::inGrid : CellPlace::outsideGrid, at};
 }
 
 std::optional<CellAddr> parseCell(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    if (i < n && text[i] == '$') ++i;
-    if (i >= n) return std::nullopt;
-    const std::size_t lettersStart = i;
-    while (i < n && isLetter(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == lettersStart || i == n) return std::nullopt;
-    const auto column = columnNumber(text.substr(lettersStart, i - lettersStart));
-    if (!column) return std::nullopt;
-    if (text[i] == '$') ++i;
-    const std::size_t digitsStart = i;
-    std::int64_t row = 0;
-    while (i < n && isDigit(static_cast<unsigned char>(text[i]))) {
-        row = row * 10 + (text[i] - '0');
-        if (row > maxRows) return std::nullopt;
-        ++i;
-    }
-    if (i == digitsStart || i != n || row < 1) return std::nullopt;
-    return CellAddr{row, *column};
+    const CellRead read = readCell(text);
+    if (read.place != CellPlace::inGrid) return std::nullopt;
+    return read.at;
 }
 
 std::optional<CellRange> parseRange(std::string_view text) {

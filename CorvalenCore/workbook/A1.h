@@ -51,14 +51,76 @@ namespace A1 {
 inline constexpr std::int64_t maxColumns = 16384; // XFD
 inline constexpr std::int64_t maxRows = 1048576;
 
+inline bool isInGrid(std::int64_t row, std::int64_t col) {
+    return row >= 1 && row <= maxRows && col >= 1 && col <= maxColumns;
+}
+
+// One part of a reference read at a position: an optional '$' and the run of ASCII letters (a
+// column, either case) or digits (a row) after it. Past the sheet's last column or row the value
+// stops one beyond it, so no run overflows; the run is read to its end all the same.
+struct ReferencePart {
+    std::int64_t value = 0;
+    std::size_t end = 0;    // the position after the run
+    std::size_t length = 0; // letters or digits in the run, '$' not counted
+    bool absolute = false;
+
+    bool isColumn() const { return length > 0 && value <= maxColumns; }
+    bool isRow() const { return length > 0 && value >= 1 && value <= maxRows; }
+};
+
+inline ReferencePart readColumnPart(std::string_view text, std::size_t pos) {
+    ReferencePart part;
+    part.absolute = pos < text.size() && text[pos] == '$';
+    std::size_t k = pos + (part.absolute ? 1 : 0);
+    const std::size_t first = k;
+    for (; k < text.size(); ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[k]) | 0x20; // folds upper case into lower
+        if (b < 'a' || b > 'z') break;
+        if (part.value <= maxColumns) part.value = part.value * 26 + (b - 'a' + 1);
+    }
+    part.value = part.value > maxColumns ? maxColumns + 1 : part.value;
+    part.length = k - first;
+    part.end = k;
+    return part;
+}
+
+inline ReferencePart readRowPart(std::string_view text, std::size_t pos) {
+    ReferencePart part;
+    part.absolute = pos < text.size() && text[pos] == '$';
+    std::size_t k = pos + (part.absolute ? 1 : 0);
+    const std::size_t first = k;
+    for (; k < text.size() && text[k] >= '0' && text[k] <= '9'; ++k)
+        if (part.value <= maxRows) part.value = part.value * 10 + (text[k] - '0');
+    part.value = part.value > maxRows ? maxRows + 1 : part.value;
+    part.length = k - first;
+    part.end = k;
+    return part;
+}
+
+// Where the text of a cell reference puts the cell.
+enum class CellPlace : std::uint8_t {
+    inGrid,      // a cell of the sheet
+    outsideGrid, // a reference in form, but past XFD, in row 0 or past row 1,048,576
+    malformed,   // no reference at all
+};
+
+struct CellRead {
+    CellPlace place = CellPlace::malformed;
+    // The cell; outside the grid a column or row past the limit is one beyond it.
+    CellAddr at;
+};
+
 // Bijective base 26: 1 is A, 27 is AA, 16384 is XFD. Below 1 counts as 1; no upper limit.
 std::string columnLetters(std::int64_t column);
+void appendColumnLetters(std::string& out, std::int64_t column);
 
 // The column of at most three letters (either case), 1 to 16384, or absent.
 std::optional<std::int64_t> columnNumber(std::string_view letters);
 
 // A cell reference such as B2, $B$2 or b2; no trimming, no sheet name, no whole rows or columns.
 std::optional<CellAddr> parseCell(std::string_view text);
+// The same grammar, telling a reference past the sheet's limits from text that is no reference.
+CellRead readCell(std::string_view text);
 
 // One cell, or two cells joined by ':' in any corner order; the result is normalized.
 std::optional<CellRange> parseRange(std::string_view text);

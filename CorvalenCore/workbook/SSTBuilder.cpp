@@ -1,5 +1,6 @@
 #include "workbook/SSTBuilder.h"
 
+#include "package/XMLNamespaces.h"
 #include "platform/UnicodeText.h"
 
 #include <cstring>
@@ -7,8 +8,6 @@
 namespace Corvalen {
 
 namespace {
-
-constexpr std::string_view mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 // Each stored item: its length, its added position and the hash of its key, then its bytes.
 constexpr std::size_t headerBytes = 16;
@@ -402,7 +401,7 @@ std::int64_t SSTBuilder::internStagedIndex(std::string_view text) {
 void SSTBuilder::write(Sink sink) const {
     std::string buffer;
     buffer += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
-    buffer += mainNamespace;
+    buffer += XML::mainNamespace;
     buffer += "\" count=\"";
     buffer += std::to_string(std::max(references_, count()));
     buffer += "\" uniqueCount=\"";

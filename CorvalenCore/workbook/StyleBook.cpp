@@ -1,6 +1,7 @@
 #include "workbook/StyleBook.h"
 
 #include "package/XMLEscaping.h"
+#include "package/XMLNamespaces.h"
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
 #include "base/CorvalenError.h"
@@ -11,8 +12,6 @@
 namespace Corvalen {
 
 namespace {
-
-constexpr std::string_view mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 std::size_t orderPosition(std::string_view name) {
     for (std::size_t k = 0; k < StyleBook::sectionOrder.size(); ++k)
@@ -39,7 +38,7 @@ XElement withChildren(std::string_view name, std::vector<XAttr> attrs, const std
 
 std::shared_ptr<StyleBook> StyleBook::load(std::optional<std::string_view> bytes, const Theme& theme,
                                            const std::string& label) {
-    if (!bytes) return std::make_shared<StyleBook>(XElement("styleSheet", {XAttr{"xmlns", std::string(mainNamespace)}}), theme);
+    if (!bytes) return std::make_shared<StyleBook>(XElement("styleSheet", {XAttr{"xmlns", std::string(XML::mainNamespace)}}), theme);
     XElement root = XElement::parse(*bytes, label);
     if (root.localName() != "styleSheet") throw CorvalenError::corrupt(label, "styles part is not a style sheet");
     const std::string name = root.name();

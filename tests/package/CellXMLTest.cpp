@@ -111,6 +111,15 @@ TEST(CellXML, AttributesAndEscaping) {
     EXPECT_EQ(written(replaced, 1, 1), R"(<c r="A1"><v>1</v></c>)");
 }
 
+TEST(CellXML, APlaceBelowTheSheetWritesNoReference) {
+    Cell cell;
+    cell.styleS = 2;
+    cell.v = "5";
+    for (const auto& [row, col] : std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {0, 3}, {7, 0}, {-1, -2}})
+        EXPECT_EQ(written(cell, row, col), R"(<c s="2"><v>5</v></c>)") << row << "," << col;
+    EXPECT_EQ(written(cell, 1, 1), R"(<c r="A1" s="2"><v>5</v></c>)");
+}
+
 TEST(CellXML, ClosesAPendingStartTagAndAppends) {
     XMLWriter writer;
     writer.start("row", {{"r", "3"}});

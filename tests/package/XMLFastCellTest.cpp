@@ -56,6 +56,7 @@ struct Shape {
     const char* xml;
     bool fast;              // read by the fast path
     const char* expected;   // the cell's description, or nullptr to compare with the ordinary path only
+    std::size_t cells = 1;  // 0 for a reference outside the sheet: the reader drops that cell
 };
 
 // Every c element below sits in row 4; a cell without r is placed at column 1.
@@ -117,15 +118,15 @@ const std::vector<Shape> shapes = {
     {R"(<c r="A1" s="123456789"><v>1</v></c>)", false, "r1 c1 s123456789 t0 v'1'"},
     {R"(<c r="A1" s=""><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
     {R"(<c r="A1" s="-1"><v>1</v></c>)", false, "r1 c1 s-1 t0 v'1'"},
-    {R"(<c r="XFE1"><v>1</v></c>)", false, nullptr},
-    {R"(<c r="A1048577"><v>1</v></c>)", false, nullptr},
-    {R"(<c r="A0"><v>1</v></c>)", false, nullptr},
+    {R"(<c r="XFE1"><v>1</v></c>)", false, nullptr, 0},
+    {R"(<c r="A1048577"><v>1</v></c>)", false, nullptr, 0},
+    {R"(<c r="A0"><v>1</v></c>)", false, nullptr, 0},
     {R"(<c r="a1"><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
     {R"(<c r="$A$1"><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
-    {R"(<c r="AAAA1"><v>1</v></c>)", false, nullptr},
+    {R"(<c r="AAAA1"><v>1</v></c>)", false, nullptr, 0},
     {R"(<c r="A1x"><v>1</v></c>)", false, nullptr},
     {R"(<c r="A"><v>1</v></c>)", false, nullptr},
-    {R"(<c r="A99999999999999999999"><v>1</v></c>)", false, nullptr},
+    {R"(<c r="A99999999999999999999"><v>1</v></c>)", false, nullptr, 0},
     {R"(<c r=""><v>1</v></c>)", false, nullptr},
     {R"(<c t=""><v>1</v></c>)", false, "r4 c1 s0 t0 v'1'"},
     {R"(<c t="x"><v>1</v></c>)", false, "r4 c1 s0 t255 v'1' other'x'"},
@@ -174,7 +175,7 @@ TEST(XMLFastCell, ReadsTheCommonShapesAndRefusesTheRestAsTheOrdinaryPathWouldBui
         const std::string xml = oneCell(shape.xml);
         const CollectedCells fast = read(xml, true);
         const CollectedCells ordinary = read(xml, false);
-        ASSERT_EQ(fast.cells.size(), 1u) << shape.xml;
+        ASSERT_EQ(fast.cells.size(), shape.cells) << shape.xml;
         EXPECT_EQ(fast.fastCells, shape.fast ? 1 : 0) << shape.xml;
         EXPECT_EQ(ordinary.fastCells, 0);
         EXPECT_EQ(describe(fast.cells), describe(ordinary.cells)) << shape.xml;

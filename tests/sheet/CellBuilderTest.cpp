@@ -73,8 +73,6 @@ TEST(CellBuilder, PositionAndAttributesOfTheStartTag) {
         {R"(<c/>)", "r5 c2 s0 t0 v(none)"},
         {R"(<c r="B9"/>)", "r9 c2 s0 t0 v(none)"},
         {R"(<c r="9B"/>)", "r5 c2 s0 t0 v(none)"},
-        {R"(<c r="A0"/>)", "r5 c2 s0 t0 v(none)"},
-        {R"(<c r="XFE1"/>)", "r5 c2 s0 t0 v(none)"},
         {R"(<c r="$C$3"/>)", "r3 c3 s0 t0 v(none)"},
         {R"(<c r="A1" x:r="C3"/>)", "r3 c3 s0 t0 v(none)"},
         {R"(<c s="7"/>)", "r5 c2 s7 t0 v(none)"},
@@ -94,6 +92,33 @@ TEST(CellBuilder, PositionAndAttributesOfTheStartTag) {
         {R"(<c t="weird"/>)", "r5 c2 s0 t255 v(none) other'weird'"},
         {R"(<c r="D4" cm="1" vm="a&amp;b" t="e"/>)", "r4 c4 s0 t5 v(none) @cm='1' @vm='a&b'"},
     });
+}
+
+TEST(CellBuilder, AReferenceOutsideTheSheetIsMarkedAndNeverTakesTheExpectedPlace) {
+    // The expected place belongs to the next cell: a cell placed there would take it. Text that is
+    // no reference at all keeps the expected place, as a missing r does.
+    const struct Case {
+        const char* r;
+        bool outside;
+        std::int32_t row, col;
+    } cases[] = {
+        {"XFE1", true, 1, 16385},         {"AAAA3", true, 3, 16385},
+        {"A0", true, 0, 1},               {"$b$000", true, 0, 2},
+        {"C1048577", true, 1048577, 3},   {"A99999999999999999999", true, 1048577, 1},
+        {"B9", false, 9, 2},              {"9B", false, 5, 2},
+        {"", false, 5, 2},                {"A1 ", false, 5, 2},
+    };
+    for (const Case& c : cases) {
+        const std::vector<XAttr> attrs = {{"r", c.r}};
+        const CellBuilder builder(attrs, 5, 2);
+        EXPECT_EQ(builder.outsideGrid, c.outside) << c.r;
+        EXPECT_EQ(builder.cell.rowS, c.row) << c.r;
+        EXPECT_EQ(builder.cell.colS, c.col) << c.r;
+    }
+    // A later r overrides an earlier one, either way.
+    const std::vector<XAttr> inside = {{"r", "XFE1"}, {"x:r", "B2"}}, outside = {{"r", "B2"}, {"x:r", "A0"}};
+    EXPECT_FALSE(CellBuilder(inside, 5, 2).outsideGrid);
+    EXPECT_TRUE(CellBuilder(outside, 5, 2).outsideGrid);
 }
 
 TEST(CellBuilder, ValueAndFormulaChildren) {

@@ -99,6 +99,40 @@ TEST(SheetGrid, PositionsOfCellsAndRowsWithoutUsableReferences) {
     EXPECT_EQ(grid.value(2, 1), CellValue::string("a"));
 }
 
+TEST(SheetGrid, CellsWhoseReferenceLiesOutsideTheSheetAreLeftOutAndTakeNoOtherCellsPlace) {
+    for (const char* r : {"XFE2", "AAAA2", "A0", "$B$0", "A1048577", "c99999999999"}) {
+        const Book book(worksheet(std::string(R"(<row r="2"><c r="A2"><v>1</v></c><c r=")") + r +
+                                  R"("><v>9</v></c><c r="B2"><v>2</v></c><c><v>3</v></c></row>)"));
+        const SheetGrid grid = book.load();
+        EXPECT_EQ(refsOf(grid.cells), (std::vector<std::string>{"A2", "B2", "C2"})) << r;
+        EXPECT_EQ(grid.value(2, 2), CellValue::number(2)) << r;
+        EXPECT_EQ(grid.maxCol, 3) << r;
+    }
+}
+
+TEST(SheetGrid, CellsPlacedOutsideTheSheetByTheCellBeforeOrByTheirRowAreLeftOut) {
+    // A row number past 32 bits must not wrap round onto a row of the sheet either.
+    const Book book(worksheet(R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)"
+                              R"(<row r="0"><c><v>3</v></c><c r="C3"><v>4</v></c></row>)"
+                              R"(<row r="4294967298"><c><v>5</v></c></row><row r="1048577"><c><v>6</v></c></row>)"
+                              R"(<row r="2"><c><v>7</v></c></row>)"));
+    std::vector<std::int64_t> started;
+    auto rowStart = [&](std::int64_t row, bool) {
+        started.push_back(row);
+        return true;
+    };
+    SheetPartCallbacks callbacks;
+    callbacks.rowStart = rowStart;
+    SheetGrid::parsePart(*book.workbook, book.sheet(), {}, callbacks);
+    EXPECT_EQ(started, (std::vector<std::int64_t>{1, 2}));
+
+    const SheetGrid grid = book.load();
+    EXPECT_EQ(refsOf(grid.cells), (std::vector<std::string>{"XFD1", "A2"}));
+    EXPECT_EQ(grid.rows, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(grid.value(2, 1), CellValue::number(7));
+    EXPECT_EQ(grid.maxCol, A1::maxColumns);
+}
+
 TEST(SheetGrid, HiddenRowsAreRecordedEvenWithoutCells) {
     const Book book(worksheet(R"(<row r="1" hidden="1"/><row r="2" hidden="true"><c r="A2"/></row>)"
                               R"(<row r="3" hidden="TRUE"><c r="A3"/></row><row r="4" hidden="0"/><row r="5" x:hidden="1"/>)"));

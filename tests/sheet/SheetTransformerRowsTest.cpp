@@ -87,6 +87,47 @@ TEST(SheetTransformerRowsTest, RowsOutsideTheSheetAreDroppedAndCountedWhileRowsT
     }
 }
 
+TEST(SheetTransformerRowsTest, CellsWhoseReferenceLiesOutsideTheSheetAreDroppedAndCountedNeverWrittenInAnotherPlace) {
+    SheetTransformConfig sorted = plain();
+    sorted.grid.cols = AxisMap::deleted({26}); // moves nothing here, but rows are sorted
+    for (const char* r : {"XFE2", "AAAA2", "A0", "$B$0", "A1048577", "c99999999999"}) {
+        const std::string rows = std::string("<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"") + r +
+                                 "\"><v>9</v></c><c r=\"B2\"><v>2</v></c><c><v>3</v></c></row>";
+        for (const SheetTransformConfig& cfg : {plain(), sorted}) {
+            const TransformOutput out = transform(sheetWithRows(rows), cfg);
+            EXPECT_EQ(sheetDataOf(out.xml), sd("<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>2</v></c>"
+                                               "<c r=\"C2\"><v>3</v></c></row>"))
+                << r;
+            EXPECT_EQ(out.stats.cellsBeyondLimit, 1) << r;
+            EXPECT_EQ(out.stats.cellsWritten, 3) << r;
+        }
+    }
+}
+
+TEST(SheetTransformerRowsTest, SourceCellsAndRowsOutsideTheSheetAreNeverMappedIntoIt) {
+    // The cell after XFD2 and row 1,048,577 would move into the sheet when column A and row 1 go.
+    SheetTransformConfig cfg = plain();
+    cfg.grid.rows = AxisMap::deleted({1});
+    cfg.grid.cols = AxisMap::deleted({1});
+    const TransformOutput out = transform(sheetWithRows("<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>"
+                                                        "<row r=\"1048577\"><c><v>3</v></c><c><v>4</v></c></row>"),
+                                          cfg);
+    EXPECT_EQ(sheetDataOf(out.xml), sd("<row r=\"1\"><c r=\"XFC1\"><v>1</v></c></row>"));
+    EXPECT_EQ(out.stats.cellsBeyondLimit, 1);
+    EXPECT_EQ(out.stats.rowsBeyondLimit, 1);
+    EXPECT_EQ(out.stats.cellsWritten, 1);
+}
+
+TEST(SheetTransformerRowsTest, TheGroupOfASharedMasterOutsideTheSheetKeepsOnlyItsValues) {
+    // The children's formula lives in the dropped master alone.
+    const std::string rows = "<row r=\"1\"><c r=\"C0\"><f t=\"shared\" ref=\"C0:C2\" si=\"0\">A1*2</f><v>2</v></c></row>"
+                             "<row r=\"2\"><c r=\"C2\"><f t=\"shared\" si=\"0\"/><v>4</v></c></row>";
+    const TransformOutput out = transform(sheetWithRows(rows), plain());
+    EXPECT_EQ(sheetDataOf(out.xml), sd("<row r=\"1\"/><row r=\"2\"><c r=\"C2\"><v>4</v></c></row>"));
+    EXPECT_EQ(out.stats.cellsBeyondLimit, 1);
+    EXPECT_EQ(out.stats.formulasToValues, 1);
+}
+
 TEST(SheetTransformerRowsTest, DeletedRowRenumbersRowsAndCellsAndAColumnMapSortsCells) {
     SheetTransformConfig cfg = plain();
     cfg.grid.rows = AxisMap::deleted({2});

@@ -255,6 +255,9 @@ TEST(SheetTransformerTest, StreamingHoldsNoMoreForATenTimesLongerSheet) {
 TEST(SheetTransformerTest, ACellElementInsideACapturedElementStaysInIt) {
     const std::string ext = "<extLst><ext uri=\"{x}\"><c r=\"B2\" s=\"1\"><v>5</v></c></ext></extLst>";
     EXPECT_EQ(transform(sheetWithRows("", ext), plain()).xml, worksheet("<sheetData/>" + ext));
+    // One without r gains none: it has no place of its own to write (A0 would lie outside the sheet).
+    const std::string bare = "<extLst><ext uri=\"{x}\"><c><v>5</v></c><c t=\"s\"/></ext></extLst>";
+    EXPECT_EQ(transform(sheetWithRows("", bare), plain()).xml, worksheet("<sheetData/>" + bare));
 }
 
 TEST(SheetTransformerTest, EndTagsAreWrittenWithTheNamesOfTheirStartTags) {

@@ -52,6 +52,65 @@ TEST(A1, ParseCellRefusesEverythingElse) {
     for (const auto& text : refused) EXPECT_EQ(A1::parseCell(text), std::nullopt) << text;
 }
 
+TEST(A1, ReadCellTellsReferencesPastTheSheetFromTextThatIsNoReference) {
+    using A1::CellPlace;
+    constexpr std::int64_t pastRow = A1::maxRows + 1, pastColumn = A1::maxColumns + 1;
+    const struct Case {
+        std::string text;
+        CellPlace place;
+        CellAddr at;
+    } cases[] = {
+        {"B2", CellPlace::inGrid, {2, 2}},
+        {"$xfd$1048576", CellPlace::inGrid, {1048576, 16384}},
+        {"XFE1", CellPlace::outsideGrid, {1, pastColumn}},
+        {"AAAA1", CellPlace::outsideGrid, {1, pastColumn}},
+        {"ZZZZZZZZZZZZZZZZZZZZZZZZ7", CellPlace::outsideGrid, {7, pastColumn}},
+        {"A0", CellPlace::outsideGrid, {0, 1}},
+        {"$b$000", CellPlace::outsideGrid, {0, 2}},
+        {"A1048577", CellPlace::outsideGrid, {pastRow, 1}},
+        {"A99999999999999999999999999999", CellPlace::outsideGrid, {pastRow, 1}},
+        {"XFE0", CellPlace::outsideGrid, {0, pastColumn}},
+    };
+    for (const Case& c : cases) {
+        const A1::CellRead read = A1::readCell(c.text);
+        EXPECT_EQ(read.place, c.place) << c.text;
+        EXPECT_EQ(read.at, c.at) << c.text;
+    }
+    for (const std::string text : {"", "9B", "A", "1", "$", "A1B", "A1$", "$$A1", "A$$1", " A1", "A1 ", "Sheet1!A1", "A:A", "A-1"})
+        EXPECT_EQ(A1::readCell(text).place, CellPlace::malformed) << text;
+}
+
+TEST(A1, ReferencePartsReadTheWholeRunAndStopOnePastTheSheet) {
+    const struct Case {
+        bool column;
+        std::string text;
+        std::size_t pos;
+        std::int64_t value;
+        std::size_t end, length;
+        bool absolute, inGrid;
+    } cases[] = {
+        {true, "$XFD+1", 0, 16384, 4, 3, true, true},
+        {true, "=a1", 1, 1, 2, 1, false, true},
+        {true, "xfe1", 0, 16385, 3, 3, false, false},
+        {true, "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", 0, 16385, 30, 30, false, false},
+        {true, "$1", 0, 0, 1, 0, true, false},
+        {true, "\xC3\x84", 0, 0, 0, 0, false, false},
+        {false, "A$0001)", 1, 1, 6, 4, true, true},
+        {false, "1048576", 0, 1048576, 7, 7, false, true},
+        {false, "0", 0, 0, 1, 1, false, false},
+        {false, "99999999999999999999999999", 0, 1048577, 26, 26, false, false},
+        {false, "$x", 0, 0, 1, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        const A1::ReferencePart part = c.column ? A1::readColumnPart(c.text, c.pos) : A1::readRowPart(c.text, c.pos);
+        EXPECT_EQ(part.value, c.value) << c.text;
+        EXPECT_EQ(part.end, c.end) << c.text;
+        EXPECT_EQ(part.length, c.length) << c.text;
+        EXPECT_EQ(part.absolute, c.absolute) << c.text;
+        EXPECT_EQ(c.column ? part.isColumn() : part.isRow(), c.inGrid) << c.text;
+    }
+}
+
 TEST(A1, ParseCellReadsASliceOfALongerText) {
     const std::string text = "=SUM(B7:C9)";
     const std::string_view slice = std::string_view(text).substr(5, 2);

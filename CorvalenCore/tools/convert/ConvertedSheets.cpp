@@ -1,6 +1,6 @@
 #include "tools/convert/ConvertedSheets.h"
-#include "output/NewWorksheet.h"
 #include "package/XElement.h"
+#include "package/XMLNamespaces.h"
 #include "text/TextScan.h"
 #include "base/CorvalenError.h"
 #include "workbook/StyleBook.h"
@@ -65,7 +65,7 @@ std::optional<double> dateSerial(std::int64_t y, std::int64_t m, std::int64_t d,
 ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& url, const RunControl& control) {
     ConvertedWorkbook result;
     result.url = url;
-    const StyleBook book(XElement("styleSheet", {XAttr{"xmlns", std::string(NewWorksheet::mainNamespace)}}),
+    const StyleBook book(XElement("styleSheet", {XAttr{"xmlns", std::string(XML::mainNamespace)}}),
                          convertedTheme());
     result.workbook = OutputWorkbook::init(result.url, book, false, std::nullopt);
     result.workbook->cancelled = control.isCancelled;

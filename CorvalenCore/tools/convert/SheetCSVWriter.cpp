@@ -74,7 +74,7 @@ void SheetCSVWriter::handle(const XEvent& event) {
             if (builder_->feed(event)) {
                 const std::int64_t column = builder_->cell.col();
                 nextColumn_ = column + 1;
-                writeCell(builder_->cell, column);
+                if (!builder_->outsideGrid) writeCell(builder_->cell, column);
                 builder_.reset();
             }
             return;
@@ -142,8 +142,8 @@ void SheetCSVWriter::endRow() {
 }
 
 void SheetCSVWriter::writeCell(const Cell& cell, std::int64_t column) {
-    // A cell outside a row has no record to go into.
-    if (!rowOpen_ || column <= lastColumn_) return;
+    // A cell outside a row has no record to go into, and one past XFD no field.
+    if (!rowOpen_ || column <= lastColumn_ || column > A1::maxColumns) return;
     const std::string_view text = cellText(cell);
     pendingDelimiters_ += cellWritten_ ? column - lastColumn_ : column - 1;
     lastColumn_ = column;

@@ -238,6 +238,17 @@ TEST_P(SheetCSVWriterTest, MergedCellsAndPrefixedNamesAreRecognised) {
     EXPECT_EQ(out, "\r\n,7\r\n");
 }
 
+TEST_P(SheetCSVWriterTest, CellsOutsideTheSheetAreNotWrittenAndTakeNoOtherCellsPlace) {
+    for (const char* r : {"XFE2", "AAAA2", "A0", "$B$0", "A1048577", "c99999999999"}) {
+        Sheet sheet;
+        const Written w = sheet.write(row(2, num("A2", "1") + num(r, "9") + num("B2", "2") + "<c><v>3</v></c>"), fast());
+        EXPECT_EQ(w.text, "\n1,2,3\n") << r;
+    }
+    // Nor is a cell without a reference after XFD.
+    Sheet sheet;
+    EXPECT_EQ(sheet.write(row(1, num("XFD1", "1") + "<c><v>2</v></c>"), fast()).text, std::string(16383, ',') + "1\n");
+}
+
 TEST_P(SheetCSVWriterTest, ACellOutsideAnyRowIsNotWritten) {
     Sheet sheet;
     const Written w = sheet.write(row(1, num("A1", "1")) + "<extra>" + num("B1", "9") + "</extra>" + row(2, num("A2", "2")),
