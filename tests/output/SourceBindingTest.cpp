@@ -84,6 +84,18 @@ TEST_F(SourceBindingTest, AStringTableTheZipReaderSetAsideRefusesTheBinding) {
     }
 }
 
+TEST_F(SourceBindingTest, CanonicallyEquivalentSourceItemsStayApartInTheOutput) {
+    // An Ohm sign and an Omega, a compatibility ideograph and its unified form.
+    WorkbookPackage p = stringsSource();
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNS + "\"><si><t>\u2126</t></si><si><t>\u03a9</t></si>"
+                                      "<si><t>\uf900</t></si><si><t>\u8c48</t></si></sst>");
+    SourceBinding& b = bind(open(p));
+    for (std::int64_t i = 0; i < 4; ++i) EXPECT_EQ(b.mapSharedString(i), SSTRef::ofIndex(i)) << i;
+    ASSERT_EQ(wb->sst.count(), 4);
+    EXPECT_EQ(wb->sst.added(1), "<si><t>\u03a9</t></si>");
+    EXPECT_EQ(wb->sst.added(3), "<si><t>\u8c48</t></si>");
+}
+
 TEST_F(SourceBindingTest, ACopiedSheetNamesItsStringsInTheOutputTable) {
     const std::string rows = "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
                              "<c r=\"C1\" t=\"s\"><v>77</v></c></row></sheetData>";
