@@ -38,7 +38,7 @@ public:
     std::int64_t add(std::string_view itemXML);
     std::int64_t addText(std::string_view text);
     // Texts in two steps, so that their memory fetches overlap: stageText hashes the text (making
-    // its item XML unless it is plain ASCII); the next internStaged starts fetching the index
+    // its item XML unless it is plain); the next internStaged starts fetching the index
     // slots and items of all texts staged since, then interns the oldest staged text as
     // internText would. Its argument must be that text, the same characters at the same place,
     // unchanged since staging; any other text is interned directly. Staged texts are taken in
@@ -126,7 +126,7 @@ private:
     struct Staged {
         const char* text; // identifies the staged text
         std::size_t textSize;
-        std::size_t begin, end; // its item XML in stagedBytes_ (empty for a plain ASCII text)
+        std::size_t begin, end; // its item XML in stagedBytes_ (empty for a plain text)
         std::uint64_t hash;
         std::uint64_t shortKey;
         bool plain;
