@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 SharedStrings::readData("<sst>" + SharedStrings::itemXML(item.plain) + "</sst>", "f", "f: p", 2, 1 << 22);
             if (back.size() != 1 || back[0].plain != item.plain || back[0].rawStored) std::abort();
         }
-        sst.add(item.xml());
+        // An item is shared only with byte-identical ones: its index holds exactly its bytes.
+        const std::string xml = item.xml();
+        if (sst.added(sst.add(xml)) != xml) std::abort();
     }
     // Texts staged first and interned after (plain ones looked up without their item XML, short
     // ones in the index slots) get the indices that interning each text gives.

@@ -91,10 +91,7 @@ std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbo
              "settings of the first file were used.");
     }
     auto binding = std::make_unique<SourceBinding>(std::move(src), std::move(styleMap), dateShift, sst);
-    if (source.sstPart()) {
-        binding->sstSource = SharedStrings::read(source.package(), *source.sstPart(), CorvalenLimits::maxSharedStrings,
-                                                 CorvalenLimits::maxSharedStringBytes);
-    }
+    binding->sstSource = source.sharedStringTable();
     if (dateShift != 0) {
         note(ReportNote::Severity::converted, std::nullopt,
              std::string("This file uses the ") + (source.date1904() ? "1904" : "1900") +

@@ -15,9 +15,10 @@ constexpr std::size_t cutCheckBytes = 32'768;
 } // namespace
 
 SourceBinding::SSTRef SourceBinding::mapSharedString(std::int64_t index) {
-    if (index < 0 || static_cast<std::uint64_t>(index) >= sstSource.size()) return SSTRef::ofText("");
+    if (!sstSource || index < 0 || static_cast<std::uint64_t>(index) >= sstSource->size()) return SSTRef::ofText("");
+    const SharedStringList& source = *sstSource;
     const auto at = static_cast<std::size_t>(index);
-    if (sstDest.empty()) sstDest.assign(sstSource.size(), unknownSlot);
+    if (sstDest.empty()) sstDest.assign(source.size(), unknownSlot);
     if (const std::int32_t slot = sstDest[at]; slot >= 0) return SSTRef::ofIndex(slot);
     else if (slot == inlineSlot) return sstDestInline.at(index);
 
@@ -31,7 +32,7 @@ SourceBinding::SSTRef SourceBinding::mapSharedString(std::int64_t index) {
         return ref;
     };
 
-    const SharedStringRef item = sstSource[at];
+    const SharedStringRef item = source[at];
     if (item.plain.size() >= cutCheckBytes) {
         if (std::optional<std::string> cut = TextParsing::clampToCellLimit(item.plain)) {
             ++sst.truncated;

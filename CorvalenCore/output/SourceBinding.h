@@ -53,7 +53,7 @@ public:
     std::unordered_map<std::int64_t, SSTRef> sstDestInline;
     static constexpr std::int32_t unknownSlot = -1;
     static constexpr std::int32_t inlineSlot = -2;
-    SharedStringList sstSource;
+    std::shared_ptr<const SharedStringList> sstSource; // the source workbook's own table
     SSTBuilder& sst;                 // the output's table
     NameMap<std::string> tableRenames; // stays empty: renames travel in formulaCtx and tablePlan
     NameMap<std::string> tablePlan;    // case-insensitive source table name -> output table name

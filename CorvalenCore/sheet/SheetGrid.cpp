@@ -1,7 +1,6 @@
 #include "sheet/SheetGrid.h"
 
 #include "base/CorvalenError.h"
-#include "base/CorvalenLimits.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/WorkbookInspection.h"
 
@@ -12,13 +11,6 @@
 namespace Corvalen {
 
 namespace {
-
-std::shared_ptr<const SharedStringList> loadSharedStrings(const SourceWorkbook& workbook) {
-    const auto& part = workbook.sstPart();
-    if (!part || !workbook.package().hasPart(*part)) return std::make_shared<const SharedStringList>();
-    return std::make_shared<const SharedStringList>(SharedStrings::read(
-        workbook.package(), *part, CorvalenLimits::maxSharedStrings, CorvalenLimits::maxSharedStringBytes));
-}
 
 // Bytes the part can inflate to at most: its declared size, and no more than deflate's highest
 // ratio allows for its stored bytes (the declared size is the file's word only).
@@ -61,7 +53,7 @@ void SheetGrid::parsePart(const SourceWorkbook& workbook, const SheetRef& sheet,
 SheetGrid SheetGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet, std::int64_t maxCells,
                           std::int64_t maxRows, bool unlimitedRows, CancelTest cancel) {
     SheetGrid grid;
-    grid.sst = loadSharedStrings(workbook);
+    grid.sst = workbook.sharedStringTable();
     grid.name = sheet.name;
 
     std::optional<CellRange> dimension;

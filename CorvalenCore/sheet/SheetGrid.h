@@ -42,7 +42,7 @@ struct SheetGrid {
     std::vector<CellRange> merges;
     std::int64_t maxRow = 0;
     std::int64_t maxCol = 0;
-    std::shared_ptr<const SharedStringList> sst;
+    std::shared_ptr<const SharedStringList> sst; // the workbook's one table, shared by its grids
     std::set<std::int64_t> hiddenRows;
     std::optional<std::int64_t> truncatedAtRow;
 

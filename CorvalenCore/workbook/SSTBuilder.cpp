@@ -1,7 +1,6 @@
 #include "workbook/SSTBuilder.h"
 
 #include "package/XMLNamespaces.h"
-#include "platform/UnicodeText.h"
 
 #include <cstring>
 
@@ -9,11 +8,11 @@ namespace Corvalen {
 
 namespace {
 
-// Each stored item: its length, its added position and the hash of its key, then its bytes.
+// Each stored item: its length, its added position and its hash, then its bytes.
 constexpr std::size_t headerBytes = 16;
 constexpr int offsetBits = 21; // a location is the chunk number above the offset in the chunk
 static_assert(SSTBuilder::chunkBytes == std::size_t{1} << offsetBits);
-constexpr std::uint64_t locationFlag = std::uint64_t{1} << 63; // short keys are ASCII: their top bit is 0
+constexpr std::uint64_t locationFlag = std::uint64_t{1} << 63; // short texts are ASCII: their top bit is 0
 constexpr std::size_t firstChunkBytes = 4096;
 // Taken texts at the front of the staging area that are dropped at once.
 constexpr std::size_t compactAfter = 1024;
@@ -41,18 +40,15 @@ std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
 }
 
 constexpr std::uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull, k2 = 0x8ebc6af09c88c6e3ull;
-constexpr std::uint64_t topBits = 0x8080808080808080ull;
 
-// A multiply-mix hash over 8-byte words; `high` gathers the top bit of every byte, so that it
-// is 0 exactly when the bytes are ASCII.
-std::uint64_t hashBytes(std::string_view s, std::uint64_t& high) {
+// A multiply-mix hash over 8-byte words.
+std::uint64_t hashBytes(std::string_view s) {
     const char* p = s.data();
     const std::size_t n = s.size();
-    std::uint64_t h = k0 ^ n, bits = 0;
+    std::uint64_t h = k0 ^ n;
     std::size_t i = 0;
     for (; n - i > 16; i += 16) {
         const std::uint64_t a = load64(p + i), b = load64(p + i + 8);
-        bits |= a | b;
         h = mix(a ^ k1, b ^ h);
     }
     const std::size_t rest = n - i;
@@ -67,8 +63,6 @@ std::uint64_t hashBytes(std::string_view s, std::uint64_t& high) {
         a = std::uint64_t{static_cast<unsigned char>(p[i])} << 16 |
             std::uint64_t{static_cast<unsigned char>(p[i + rest / 2])} << 8 | static_cast<unsigned char>(p[n - 1]);
     }
-    bits |= a | b;
-    high = bits & topBits;
     return mix(mix(a ^ k1, b ^ h) ^ k2, n ^ k0);
 }
 
@@ -79,12 +73,9 @@ std::optional<std::string_view> wrappedText(std::string_view item) {
     return item.substr(plainItemStart.size(), item.size() - wrapBytes);
 }
 
-// A key hashes as its wrapped text when it has one, so that a plain text is hashed without its
+// An item hashes as its wrapped text when it has one, so that a plain text is hashed without its
 // item being made.
-std::uint64_t keyHashOf(std::string_view key) {
-    std::uint64_t high;
-    return hashBytes(wrappedText(key).value_or(key), high);
-}
+std::uint64_t itemHash(std::string_view item) { return hashBytes(wrappedText(item).value_or(item)); }
 
 // Up to 8 bytes of 0x01-0x7F as one word, zero-padded (so that its top bit is 0); else 0.
 std::uint64_t shortKeyOfText(std::string_view text) {
@@ -98,25 +89,9 @@ std::uint64_t shortKeyOfText(std::string_view text) {
     return v;
 }
 
-std::uint64_t shortKeyOf(std::string_view key) {
-    const std::optional<std::string_view> text = wrappedText(key);
+std::uint64_t shortKeyOf(std::string_view item) {
+    const std::optional<std::string_view> text = wrappedText(item);
     return text ? shortKeyOfText(*text) : 0;
-}
-
-bool isASCII(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-std::string keyOf(std::string_view item) {
-    return UnicodeText::isTextKey(item) ? std::string(item) : UnicodeText::textKey(item);
-}
-
-// Items of different bytes and equal hash tags: equal when their keys are.
-[[gnu::noinline]] bool canonicallyEqual(std::string_view stored, std::string_view item) {
-    if (isASCII(stored) && isASCII(item)) return false;
-    return keyOf(stored) == keyOf(item);
 }
 
 // Equal bytes of equal lengths n, in words where the items are short.
@@ -163,36 +138,20 @@ std::size_t SSTBuilder::memoryBytes() const {
            slots_.capacity() * sizeof(Slot);
 }
 
-SSTBuilder::Query SSTBuilder::queryOf(std::string_view item, std::string& keyStorage) {
-    std::uint64_t high;
-    hashBytes(item, high);
-    std::string_view key = item;
-    if (high != 0 && !UnicodeText::isTextKey(item)) {
-        keyStorage = UnicodeText::textKey(item);
-        key = keyStorage;
-    }
-    return {item, {}, keyHashOf(key), shortKeyOf(key)};
-}
+SSTBuilder::Query SSTBuilder::queryOf(std::string_view item) { return {item, {}, itemHash(item), shortKeyOf(item)}; }
 
-bool SSTBuilder::sameItem(const char* stored, const Query& query) {
+// Items are one only when their bytes are: canonically equivalent texts (an Ohm sign and an
+// Omega, a compatibility ideograph and its unified form) are different cell texts.
+bool SSTBuilder::sameItem(const char* stored, const Query& query) const {
     const std::uint32_t length = load32(stored);
     const char* bytes = stored + headerBytes;
-    if (query.plainText.data() == nullptr) {
-        if (length == query.item.size() && sameBytes(bytes, query.item.data(), length)) return true;
-        return canonicallyEqual(std::string_view(bytes, length), query.item);
-    }
+    if (query.plainText.data() == nullptr)
+        return length == query.item.size() && sameBytes(bytes, query.item.data(), length);
     const std::string_view text = query.plainText;
-    if (length == text.size() + wrapBytes && std::memcmp(bytes, plainItemStart.data(), plainItemStart.size()) == 0 &&
-        sameBytes(bytes + plainItemStart.size(), text.data(), text.size()) &&
-        std::memcmp(bytes + plainItemStart.size() + text.size(), plainItemEnd.data(), plainItemEnd.size()) == 0)
-        return true;
-    // An ASCII text meets a different stored item only through that item's key (a Kelvin sign
-    // is a K).
-    const std::string_view storedItem(bytes, length);
-    if (isASCII(storedItem)) return false;
-    scratch_.clear();
-    SharedStrings::appendItemXML(scratch_, text);
-    return canonicallyEqual(storedItem, scratch_);
+    return length == text.size() + wrapBytes &&
+           std::memcmp(bytes, plainItemStart.data(), plainItemStart.size()) == 0 &&
+           sameBytes(bytes + plainItemStart.size(), text.data(), text.size()) &&
+           std::memcmp(bytes + plainItemStart.size() + text.size(), plainItemEnd.data(), plainItemEnd.size()) == 0;
 }
 
 std::int64_t SSTBuilder::find(const Query& query) {
@@ -261,8 +220,7 @@ std::int64_t SSTBuilder::insert(const Query& query) {
     if (addedCount_ % markEvery == 0) marks_.push_back(location);
     ++addedCount_;
 
-    // The slot holds the item's own short text (as grow() would put it there), not its key's.
-    const std::uint64_t shortKey = query.plainText.data() != nullptr ? query.shortKey : shortKeyOf(item);
+    const std::uint64_t shortKey = query.shortKey;
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = query.hash & mask;
     while (slots_[i].position != 0) i = (i + 1) & mask;
@@ -272,7 +230,7 @@ std::int64_t SSTBuilder::insert(const Query& query) {
 }
 
 std::optional<std::int64_t> SSTBuilder::intern(std::string_view item) {
-    const Query query = queryOf(item, keyScratch_);
+    const Query query = queryOf(item);
     if (const std::int64_t found = find(query); found != notFound) {
         ++references_;
         return found;
@@ -284,7 +242,7 @@ std::optional<std::int64_t> SSTBuilder::intern(std::string_view item) {
 
 std::int64_t SSTBuilder::add(std::string_view item) {
     ++references_;
-    const Query query = queryOf(item, keyScratch_);
+    const Query query = queryOf(item);
     if (const std::int64_t found = find(query); found != notFound) return found;
     return insert(query);
 }
@@ -329,14 +287,12 @@ void SSTBuilder::stageText(std::string_view text) {
     // The staging area only grows, so that adding an entry is a store.
     if (stagedEnd_ == staged_.size()) staged_.resize(std::max<std::size_t>(64, staged_.size() * 2));
     const std::size_t begin = stagedBytes_.size();
-    std::uint64_t high = 1, hash = 0;
-    if (SharedStrings::isPlainItemText(text)) hash = hashBytes(text, high);
-    if (high == 0) {
-        // A plain ASCII text: its item is the wrapper around it and its own key.
-        staged_[stagedEnd_++] = {text.data(), text.size(), begin, begin, hash, shortKeyOfText(text), true};
+    if (SharedStrings::isPlainItemText(text)) {
+        // A plain text: its item is the wrapper around it, which is never made for a lookup.
+        staged_[stagedEnd_++] = {text.data(), text.size(), begin, begin, hashBytes(text), shortKeyOfText(text), true};
     } else {
         SharedStrings::appendItemXML(stagedBytes_, text);
-        const Query query = queryOf(std::string_view(stagedBytes_).substr(begin), keyScratch_);
+        const Query query = queryOf(std::string_view(stagedBytes_).substr(begin));
         staged_[stagedEnd_++] = {text.data(), text.size(), begin, stagedBytes_.size(), query.hash,
                                  query.shortKey, false};
     }

@@ -14,7 +14,7 @@
 namespace Corvalen {
 
 // The shared-string table of a workbook being written: hands out the index of each distinct
-// item XML (canonically equivalent texts are one item), counts references, refuses new items
+// item XML (only byte-identical items are one item), counts references, refuses new items
 // past maxNew, and writes the sst part in slices of just over 256 KiB. Added items sit in chunks,
 // in added order, each behind a small header (length, position, hash). The index is an
 // open-addressing table whose slots hold the item's position and hash tag, and either the item's
@@ -38,7 +38,7 @@ public:
     std::int64_t add(std::string_view itemXML);
     std::int64_t addText(std::string_view text);
     // Texts in two steps, so that their memory fetches overlap: stageText hashes the text (making
-    // its item XML unless it is plain ASCII); the next internStaged starts fetching the index
+    // its item XML unless it is plain); the next internStaged starts fetching the index
     // slots and items of all texts staged since, then interns the oldest staged text as
     // internText would. Its argument must be that text, the same characters at the same place,
     // unchanged since staging; any other text is interned directly. Staged texts are taken in
@@ -79,24 +79,24 @@ public:
     static constexpr std::size_t chunkBytes = std::size_t{1} << 21;
 
 private:
-    // What a lookup compares: the item XML, or for a staged plain ASCII text the text alone (its
-    // item is "<si><t>" + text + "</t></si>" and its own key).
+    // What a lookup compares: the item XML, or for a staged plain text the text alone (its item
+    // is "<si><t>" + text + "</t></si>").
     struct Query {
         std::string_view item;
         std::string_view plainText;
         std::uint64_t hash;
-        std::uint64_t shortKey; // the key's text when it is up to 8 ASCII bytes, else 0
+        std::uint64_t shortKey; // the item's text when it is up to 8 ASCII bytes, else 0
     };
     struct Slot {
         std::uint64_t ref;      // a short key, or locationFlag | the item's location
         std::uint32_t position; // added position + 1; 0 for an empty slot
         std::uint32_t tag;      // the hash's top 32 bits
     };
-    static Query queryOf(std::string_view item, std::string& keyStorage);
+    static Query queryOf(std::string_view item);
     // The item's index, or -1.
     std::int64_t find(const Query& query);
     std::int64_t internStagedIndex(std::string_view text);
-    bool sameItem(const char* stored, const Query& query);
+    bool sameItem(const char* stored, const Query& query) const;
     std::int64_t insert(const Query& query);
     const char* itemAt(std::uint64_t location) const;
     std::uint64_t nextLocation(std::uint64_t location) const;
@@ -123,11 +123,10 @@ private:
     std::int64_t references_ = 0;
     std::string textItem_; // the item XML of a text being interned
     std::string scratch_;  // the item XML of a plain text, made only when needed
-    std::string keyScratch_; // the key of an item that is not its own
     struct Staged {
         const char* text; // identifies the staged text
         std::size_t textSize;
-        std::size_t begin, end; // its item XML in stagedBytes_ (empty for a plain ASCII text)
+        std::size_t begin, end; // its item XML in stagedBytes_ (empty for a plain text)
         std::uint64_t hash;
         std::uint64_t shortKey;
         bool plain;

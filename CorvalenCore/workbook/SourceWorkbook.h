@@ -100,8 +100,13 @@ public:
     // The first sheet with exactly this name.
     std::optional<SheetRef> sheetNamed(std::string_view name) const;
     // The shared-string items in document order, read on the first call and kept. Throws
-    // CorvalenError; a failed read is tried again at the next call.
-    const SharedStringList& sharedStrings();
+    // CorvalenError; a failed read is tried again at the next call. A workbook without a
+    // shared-strings part has none; a part the ZIP reader set aside is refused with its reason,
+    // never read as empty.
+    const SharedStringList& sharedStrings() const { return *sharedStringTable(); }
+    // The same list, for holders that may outlive this call (sheet grids, bindings): one list per
+    // workbook, however many hold it.
+    std::shared_ptr<const SharedStringList> sharedStringTable() const;
     // hasVBA, or the workbook part's macro-enabled content type.
     bool isMacroEnabled() const;
     const std::filesystem::path& url() const { return package_->url(); }
@@ -139,7 +144,7 @@ private:
     bool hasWorkbookProtection_ = false;
     std::vector<XAttr> calcSettings_;
     std::vector<SkippedSheet> skippedSheets_;
-    std::optional<SharedStringList> sstCache_;
+    mutable std::shared_ptr<const SharedStringList> sstCache_; // filled on first use
     std::optional<bool> ddeCache_;
 };
 

@@ -1,8 +1,12 @@
 """engine-probe strings against openpyxl on the same shared-strings part: a package whose table
 holds plain items, items with runs, phonetic text, preserved spaces, entities and character
-references gives, item for item, the texts openpyxl reads for cells that refer to them."""
+references gives, item for item, the texts openpyxl reads for cells that refer to them. A table
+that deflates past the ZIP reader's ratio limit, as a spreadsheet writer compresses 1,000 texts of
+5,000 dashes, is refused with its reason by the strings reader and by a conversion to CSV, which
+writes nothing, rather than read as an empty table."""
 import json
 import os
+import shutil
 import subprocess
 import sys
 import zipfile
@@ -30,8 +34,8 @@ ITEMS = [
 ]
 
 
-def build(path):
-    cells = "".join(f'<row r="{i + 1}"><c r="A{i + 1}" t="s"><v>{i}</v></c></row>' for i in range(len(ITEMS)))
+def build(path, items=ITEMS):
+    cells = "".join(f'<row r="{i + 1}"><c r="A{i + 1}" t="s"><v>{i}</v></c></row>' for i in range(len(items)))
     parts = {
         "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -45,7 +49,7 @@ def build(path):
         "xl/_rels/workbook.xml.rels": f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/>'
         f'<Relationship Id="rId2" Type="{REL}/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
         "xl/worksheets/sheet1.xml": f'<worksheet xmlns="{MAIN}"><sheetData>{cells}</sheetData></worksheet>',
-        "xl/sharedStrings.xml": f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="{MAIN}" count="{len(ITEMS)}" uniqueCount="{len(ITEMS)}">{"".join(ITEMS)}</sst>',
+        "xl/sharedStrings.xml": f'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst xmlns="{MAIN}" count="{len(items)}" uniqueCount="{len(items)}">{"".join(items)}</sst>',
     }
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         for name, text in parts.items():
@@ -74,9 +78,37 @@ def main():
     first = json.loads(run.stdout)
     if first != {"count": len(ITEMS), "items": expected[:2]}:
         failures.append(f"first two: {first!r}")
+    check_refused_table(args, failures)
     for f in failures:
         print(f)
     return 1 if failures else 0
+
+
+def check_refused_table(args, failures):
+    path = os.path.join(args.work, "dashes.xlsx")
+    build(path, ["<si><t>" + "-" * 5000 + "</t></si>"] * 1000)
+    with zipfile.ZipFile(path) as z:
+        info = z.getinfo("xl/sharedStrings.xml")
+        if info.file_size <= 250 * info.compress_size:
+            failures.append(f"dashes: ratio {info.file_size / info.compress_size:.0f} is within the limit")
+    if openpyxl.load_workbook(path).active["A1"].value != "-" * 5000:
+        failures.append("dashes: openpyxl does not read the texts")
+    sentence = ("dashes.xlsx: xl/sharedStrings.xml looks damaged (implausible compression ratio). "
+                "Open it in Excel and save a copy, then add it again.")
+    run = subprocess.run([args.probe, "strings", path], capture_output=True, timeout=60)
+    if run.returncode == 0 or json.loads(run.stdout) != {"error": sentence}:
+        failures.append(f"dashes: strings gave {run.stdout[:200]!r}")
+    out = os.path.join(args.work, "dashes-csv")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(args.work, "xdg"))
+    run = subprocess.run([args.probe, "run", "convert-xlsx", "--out", out, path], capture_output=True, timeout=60,
+                         env=env)
+    if run.returncode == 0 or json.loads(run.stdout).get("error") != sentence:
+        failures.append(f"dashes: convert-xlsx gave {run.stdout[:300]!r}")
+    written = [n for n in os.listdir(out) if not n.startswith(".")]
+    if written:
+        failures.append(f"dashes: convert-xlsx left {written!r}")
 
 
 if __name__ == "__main__":

@@ -96,6 +96,16 @@ TEST_F(GeneratedSheets, AFullTableSendsFurtherTextsInline) {
                    "_x005F_x0041_</t></is></c><c r=\"C1\" t=\"s\"><v>0</v></c></row>");
 }
 
+TEST_F(GeneratedSheets, AFullTableWritesALongTextInlineCutToTheCellLimit) {
+    wb->sst.maxNew = 0;
+    GenCounters counters;
+    const std::string xml = rowsXML({{GenCell::ofText(std::string(40'000, 'x')), GenCell::ofText("short")}}, counters);
+    EXPECT_EQ(xml, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + std::string(32'767, 'x') +
+                       "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">short</t></is></c></row>");
+    EXPECT_EQ(counters.textsCut, 1);
+    EXPECT_EQ(wb->sst.count(), 0);
+}
+
 TEST_F(GeneratedSheets, TheFrameHoldsViewPaneWidthsFilterAndMargins) {
     const std::vector<double> widths = {8.5, 10, 8.43};
     auto rows = [](OutputWorkbook::RowCallback emit) {

@@ -1,5 +1,11 @@
 #include "output/SheetCopyFixture.h"
 
+#include "base/CorvalenError.h"
+
+namespace Corvalen {
+static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
+} // namespace Corvalen
+
 using namespace Corvalen;
 using namespace Corvalen::Testing;
 
@@ -48,6 +54,46 @@ TEST_F(SourceBindingTest, OnceTheOutputTableIsFullTextsGoInline) {
     EXPECT_EQ(b.mapSharedString(3), SSTRef::ofText(std::string(32'767, 'a')));
     EXPECT_EQ(b.mapSharedString(1), SSTRef::ofRich(richItem));
     EXPECT_EQ(wb->sst.count(), 0);
+}
+
+TEST_F(SourceBindingTest, TheSourceTableIsTheWorkbooksOwn) {
+    const auto src = open(stringsSource());
+    SourceBinding& b = bind(src);
+    EXPECT_EQ(b.sstSource.get(), &src->sharedStrings()); // read once, for the workbook and every binding
+    EXPECT_EQ(b.mapSharedString(0), SSTRef::ofIndex(0));
+
+    // A workbook whose relationship names a part it does not hold has no shared strings, as a
+    // sheet grid of it reads them.
+    WorkbookPackage absent = stringsSource();
+    absent.remove("xl/sharedStrings.xml");
+    SourceBinding& none = bind(open(absent));
+    EXPECT_EQ(none.sstSource->size(), 0u);
+    EXPECT_EQ(none.mapSharedString(0), SSTRef::ofText(""));
+}
+
+TEST_F(SourceBindingTest, AStringTableTheZipReaderSetAsideRefusesTheBinding) {
+    RawZipBuilder zip = stringsSource().builder();
+    for (RawEntry& e : zip.entries)
+        if (e.name == "xl/sharedStrings.xml") e.method = 12;
+    const auto src = open(zip);
+    try {
+        bind(src);
+        FAIL() << "bound with " << bindings.back()->sstSource->size() << " strings";
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::corrupt(src->fileName() + ": xl/sharedStrings.xml", "unsupported compression"));
+    }
+}
+
+TEST_F(SourceBindingTest, CanonicallyEquivalentSourceItemsStayApartInTheOutput) {
+    // An Ohm sign and an Omega, a compatibility ideograph and its unified form.
+    WorkbookPackage p = stringsSource();
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + mainNS + "\"><si><t>\u2126</t></si><si><t>\u03a9</t></si>"
+                                      "<si><t>\uf900</t></si><si><t>\u8c48</t></si></sst>");
+    SourceBinding& b = bind(open(p));
+    for (std::int64_t i = 0; i < 4; ++i) EXPECT_EQ(b.mapSharedString(i), SSTRef::ofIndex(i)) << i;
+    ASSERT_EQ(wb->sst.count(), 4);
+    EXPECT_EQ(wb->sst.added(1), "<si><t>\u03a9</t></si>");
+    EXPECT_EQ(wb->sst.added(3), "<si><t>\u8c48</t></si>");
 }
 
 TEST_F(SourceBindingTest, ACopiedSheetNamesItsStringsInTheOutputTable) {

@@ -2,8 +2,6 @@
 // texts of the first N (all of them without N).
 #include "probe/Probe.h"
 
-#include "base/CorvalenLimits.h"
-#include "workbook/SharedStrings.h"
 #include "workbook/SourceWorkbook.h"
 
 #include <charconv>
@@ -21,10 +19,7 @@ nlohmann::json strings(const Args& args) {
         if (ec != std::errc() || end != n.data() + n.size()) throw UsageError("N must be a count");
     }
     const std::shared_ptr<SourceWorkbook> book = SourceWorkbook::open(args[0]);
-    SharedStringList list;
-    if (book->sstPart() && book->package().hasPart(*book->sstPart()))
-        list = SharedStrings::read(book->package(), *book->sstPart(), CorvalenLimits::maxSharedStrings,
-                                   CorvalenLimits::maxSharedStringBytes);
+    const SharedStringList& list = book->sharedStrings();
     nlohmann::json items = nlohmann::json::array();
     for (std::size_t i = 0; i < list.size() && i < limit; ++i) items.push_back(std::string(list[i].plain));
     return {{"count", list.size()}, {"items", items}};

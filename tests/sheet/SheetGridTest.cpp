@@ -278,6 +278,36 @@ TEST(SheetGrid, ValuesGoThroughTheSharedStrings) {
     EXPECT_EQ(grid.value(1, 3), CellValue::boolean(true));
 }
 
+TEST(SheetGrid, GridsOfOneWorkbookShareItsOneStringTable) {
+    const Book book(worksheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"), {"zero"});
+    const SheetGrid first = book.load();
+    const SheetGrid second = book.load();
+    EXPECT_EQ(first.sst.get(), &book.workbook->sharedStrings());
+    EXPECT_EQ(second.sst.get(), first.sst.get());
+    EXPECT_EQ(second.value(1, 1), CellValue::string("zero"));
+}
+
+TEST(SheetGrid, AStringTableTheZipReaderSetAsideFailsTheLoad) {
+    // Its cells would otherwise all read as blanks.
+    WorkbookPackage p = WorkbookPackage::minimal({"Data"});
+    p.set("xl/worksheets/sheet1.xml", worksheet(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)"));
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + Testing::mainNS + "\"><si><t>zero</t></si></sst>");
+    p.set("xl/_rels/workbook.xml.rels", Testing::relsXML({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                                         {"rId2", "sharedStrings", "sharedStrings.xml"}}));
+    Testing::RawZipBuilder zip = p.builder();
+    for (Testing::RawEntry& e : zip.entries)
+        if (e.name == "xl/sharedStrings.xml") e.method = 12;
+    const TempDir dir;
+    zip.writeTo(dir / "book.xlsx");
+    const auto workbook = SourceWorkbook::open(dir / "book.xlsx");
+    try {
+        const SheetGrid grid = SheetGrid::load(*workbook, workbook->sheets().at(0), 10'000'000, 0, true);
+        FAIL() << "loaded with A1 \"" << grid.value(1, 1).text() << "\"";
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::corrupt("book.xlsx: xl/sharedStrings.xml", "unsupported compression"));
+    }
+}
+
 TEST(SheetGrid, TextByDateKindOfTheCellsStyle) {
     using K = NumFmt::DateKind;
     const std::vector<K> kinds = {K::none, K::date, K::time, K::duration};

@@ -248,6 +248,64 @@ TEST(SheetTransformerRowsTest, StringsMoveIntoTheOutputTableOrStayInline) {
     EXPECT_EQ(out.stats.stringsTruncated, 1);
 }
 
+TEST(SheetTransformerRowsTest, AFullTableLeavesTextsInlineWholeOrCutToTheCellLimit) {
+    // A full table takes nothing: each text stays inline as it is, or cut once to 32,767 units.
+    const std::string longText(40'000, 'w'), cut(32'767, 'w');
+    struct Case {
+        const char* what;
+        std::string cell;      // the source cell at A1
+        std::string newString; // what the hook sets, when not empty
+        std::string offered;    // the text the table is offered
+        std::string inlineText; // as written
+        std::int64_t truncated;
+    };
+    const std::vector<Case> cases = {
+        {"an inline string", R"(<c r="A1" t="inlineStr"><is><t>kept &amp; whole</t></is></c>)", "", "kept & whole",
+         "kept &amp; whole", 0},
+        {"a long inline string", "<c r=\"A1\" t=\"inlineStr\"><is><t>" + longText + "</t></is></c>", "", cut, cut, 1},
+        {"a text the hook sets", R"(<c r="A1"><v>1</v></c>)", "set <by> hook", "set <by> hook", "set &lt;by&gt; hook", 0},
+        {"a long text the hook sets", R"(<c r="A1"><v>1</v></c>)", longText, cut, cut, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> offered;
+        auto full = [&](std::string_view t) -> std::optional<std::int64_t> {
+            offered.emplace_back(t);
+            return std::nullopt;
+        };
+        auto setText = [&](Cell& cell) {
+            if (!c.newString.empty()) cell.setNewString(c.newString);
+            return true;
+        };
+        SheetTransformConfig cfg = plain();
+        cfg.sstAddPlain = full;
+        cfg.hook = setText;
+        const TransformOutput out = transform(sheetWithRows("<row r=\"1\">" + c.cell + "</row>"), cfg);
+        EXPECT_EQ(sheetDataOf(out.xml), sd("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                                           c.inlineText + "</t></is></c></row>"))
+            << c.what;
+        EXPECT_EQ(out.stats.stringsTruncated, c.truncated) << c.what;
+        EXPECT_EQ(offered, std::vector<std::string>{c.offered}) << c.what;
+    }
+}
+
+TEST(SheetTransformerRowsTest, ALongInlineStringIsCutBeforeItEntersTheTable) {
+    std::vector<std::string> offered;
+    auto addPlain = [&](std::string_view t) -> std::optional<std::int64_t> {
+        offered.emplace_back(t);
+        return 4;
+    };
+    SheetTransformConfig cfg = plain();
+    cfg.sstAddPlain = addPlain;
+    const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + std::string(32'768, 'x') +
+                             "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>" + std::string(32'767, 'y') +
+                             "</t></is></c></row>";
+    const TransformOutput out = transform(sheetWithRows(rows), cfg);
+    EXPECT_EQ(sheetDataOf(out.xml),
+              sd("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>4</v></c><c r=\"B1\" t=\"s\"><v>4</v></c></row>"));
+    EXPECT_EQ(offered, (std::vector<std::string>{std::string(32'767, 'x'), std::string(32'767, 'y')}));
+    EXPECT_EQ(out.stats.stringsTruncated, 1);
+}
+
 TEST(SheetTransformerRowsTest, DatesShiftOnlyForCellsWhoseSourceStyleShowsADate) {
     SheetTransformConfig cfg = plain();
     cfg.date1904Shift = 1462;

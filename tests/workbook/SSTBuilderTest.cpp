@@ -31,14 +31,49 @@ TEST(SSTBuilderTest, InternCountsReferencesAndReusesIndices) {
     EXPECT_EQ(sst.intern("<si><r><t>a</t></r></si>"), 2);
 }
 
-TEST(SSTBuilderTest, CanonicallyEquivalentItemsAreOne) {
-    SSTBuilder sst;
-    EXPECT_EQ(sst.internText("caf\u00e9"), 0);
-    EXPECT_EQ(sst.internText("cafe\u0301"), 0);
-    EXPECT_EQ(sst.internText("\u212A"), 1); // the Kelvin sign is canonically a plain K
-    EXPECT_EQ(sst.internText("K"), 1);
-    EXPECT_EQ(sst.count(), 2);
-    EXPECT_EQ(sst.added(0), "<si><t>caf\u00e9</t></si>"); // the first form is kept
+// Texts that are canonically equivalent, or compatibility variants, yet different cell texts:
+// an item is shared only between byte-identical texts.
+struct EquivalentPair {
+    const char* what;
+    std::string first, second;
+};
+const std::vector<EquivalentPair> equivalentPairs = {
+    {"composed and decomposed", "caf\u00e9", "cafe\u0301"},
+    {"Ohm sign and Omega", "\u2126", "\u03a9"},
+    {"Kelvin sign and K, a short ASCII text", "\u212a1", "K1"},
+    {"Angstrom sign and A with ring", "\u212b", "\u00c5"},
+    {"compatibility ideograph and unified form", "\uf900", "\u8c48"},
+    {"texts longer than a hash word", "Resistance 4.7 k\u2126 measured", "Resistance 4.7 k\u03a9 measured"},
+    {"a text that needs escaping", " \u2126 <", " \u03a9 <"},
+};
+
+TEST(SSTBuilderTest, OnlyByteIdenticalItemsAreOne) {
+    for (const EquivalentPair& pair : equivalentPairs) {
+        for (const bool reversed : {false, true}) {
+            const std::string& a = reversed ? pair.second : pair.first;
+            const std::string& b = reversed ? pair.first : pair.second;
+            const std::string label = std::string(pair.what) + (reversed ? ", reversed" : "");
+            SSTBuilder sst;
+            ASSERT_EQ(sst.internText(a), 0) << label;
+            EXPECT_EQ(sst.internText(b), 1) << label;
+            EXPECT_EQ(sst.intern(SharedStrings::itemXML(b)), 1) << label;
+            EXPECT_EQ(sst.addText(a), 0) << label;
+            sst.stageText(b);
+            sst.stageText(a);
+            EXPECT_EQ(sst.internStaged(b), 1) << label;
+            EXPECT_EQ(sst.internStaged(a), 0) << label;
+            ASSERT_EQ(sst.count(), 2) << label;
+            EXPECT_EQ(sst.added(0), SharedStrings::itemXML(a)) << label;
+            EXPECT_EQ(sst.added(1), SharedStrings::itemXML(b)) << label;
+            // A form staged first, then the other through the direct path and the stage.
+            SSTBuilder staged;
+            staged.stageText(a);
+            EXPECT_EQ(staged.internStaged(a), 0) << label;
+            EXPECT_EQ(staged.internText(b), 1) << label;
+            staged.stageText(b);
+            EXPECT_EQ(staged.internStaged(b), 1) << label;
+        }
+    }
 }
 
 TEST(SSTBuilderTest, FullTableRefusesOnlyNewItems) {
@@ -151,40 +186,34 @@ TEST(SSTBuilderTest, ItemsAcrossChunkEndsAndLongerThanAChunkKeepTheirBytes) {
     EXPECT_GT(sst.memoryBytes(), 2 * SSTBuilder::chunkBytes);
 }
 
-TEST(SSTBuilderTest, EquivalentFormsMeetAfterTheIndexGrows) {
-    // The first form stored is decomposed; the index grows several times before the composed
-    // form of each text is looked up.
-    SSTBuilder sst;
-    const int count = 5000;
-    for (int i = 0; i < count; ++i) ASSERT_EQ(sst.internText("e\u0301 " + std::to_string(i)), i);
-    for (int i = 0; i < 20'000; ++i) sst.internText("filler " + std::to_string(i));
-    for (int i = 0; i < count; ++i) {
-        EXPECT_EQ(sst.internText("\u00e9 " + std::to_string(i)), i) << i;
-        EXPECT_EQ(sst.internText("e\u0301 " + std::to_string(i)), i) << i;
-    }
-    EXPECT_EQ(sst.count(), count + 20'000);
-    EXPECT_EQ(sst.added(7), "<si><t>e\u0301 7</t></si>");
-}
-
-TEST(SSTBuilderTest, ShortTextsMeetTheirEquivalentFormsBeforeAndAfterTheIndexGrows) {
-    // A short ASCII text sits in its index slot; the Kelvin sign is canonically that text, so
-    // both forms are one item whichever came first, through every path.
-    const std::string kelvin = "\u212A1", plain = "K1";
-    for (const bool kelvinFirst : {true, false}) {
+TEST(SSTBuilderTest, EquivalentFormsStayApartAfterTheIndexGrows) {
+    // One form of each text first; the index grows several times before the other forms are
+    // looked up, through every path.
+    for (const EquivalentPair& pair : equivalentPairs) {
         SSTBuilder sst;
-        const std::string& first = kelvinFirst ? kelvin : plain;
-        const std::string& second = kelvinFirst ? plain : kelvin;
-        ASSERT_EQ(sst.internText(first), 0);
-        EXPECT_EQ(sst.internText(second), 0) << kelvinFirst;
-        for (int i = 0; i < 20'000; ++i) sst.internText("f" + std::to_string(i));
-        EXPECT_EQ(sst.internText(second), 0) << kelvinFirst;
-        EXPECT_EQ(sst.addText(first), 0) << kelvinFirst;
-        sst.stageText(second);
-        sst.stageText(first);
-        EXPECT_EQ(sst.internStaged(second), 0) << kelvinFirst;
-        EXPECT_EQ(sst.internStaged(first), 0) << kelvinFirst;
-        EXPECT_EQ(sst.added(0), "<si><t>" + first + "</t></si>");
-        EXPECT_EQ(sst.count(), 20'001);
+        const std::int64_t count = 3000, fillers = 20'000;
+        for (std::int64_t i = 0; i < count; ++i)
+            ASSERT_EQ(sst.internText(pair.first + std::to_string(i)), i) << pair.what;
+        for (std::int64_t i = 0; i < fillers; ++i) sst.internText("filler " + std::to_string(i));
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::string first = pair.first + std::to_string(i), second = pair.second + std::to_string(i);
+            const std::int64_t own = count + fillers + i;
+            if (i % 3 == 0) {
+                EXPECT_EQ(sst.internText(second), own) << pair.what << " " << i;
+            } else if (i % 3 == 1) {
+                EXPECT_EQ(sst.intern(SharedStrings::itemXML(second)), own) << pair.what << " " << i;
+            } else {
+                sst.stageText(second);
+                sst.stageText(first);
+                EXPECT_EQ(sst.internStaged(second), own) << pair.what << " " << i;
+                EXPECT_EQ(sst.internStaged(first), i) << pair.what << " " << i;
+            }
+            EXPECT_EQ(sst.internText(first), i) << pair.what << " " << i;
+            EXPECT_EQ(sst.addText(second), own) << pair.what << " " << i;
+        }
+        ASSERT_EQ(sst.count(), 2 * count + fillers) << pair.what;
+        EXPECT_EQ(sst.added(7), SharedStrings::itemXML(pair.first + "7")) << pair.what;
+        EXPECT_EQ(sst.added(count + fillers + 7), SharedStrings::itemXML(pair.second + "7")) << pair.what;
     }
 }
 

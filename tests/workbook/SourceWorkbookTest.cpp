@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace Corvalen {
 static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
@@ -312,6 +313,55 @@ TEST_F(SourceWorkbookTest, SharedStringsAreReadOnceAndOnlyWhenAsked) {
             EXPECT_EQ(e, CorvalenError::corrupt("broken.xlsx: xl/sharedStrings.xml", "the XML ends early"));
         }
     }
+}
+
+TEST_F(SourceWorkbookTest, ASharedStringsPartTheZipReaderSetAsideIsRefusedWithItsReason) {
+    // Texts of dashes deflate to about 1/430 of their 2 MB: over the ratio limit of 250.
+    std::string dashes = std::string("<sst xmlns='") + mainNS + "'>";
+    for (int i = 0; i < 100; ++i) dashes += "<si><t>" + std::string(20'000, '-') + "</t></si>";
+    dashes += "</sst>";
+    struct Case {
+        const char* what;
+        std::string entryName; // the relationship's target is xl/sharedStrings.xml
+        std::function<void(Corvalen::Testing::RawEntry&)> lie;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a compression ratio over the limit", "xl/sharedStrings.xml", [](auto&) {}, "implausible compression ratio"},
+        {"another compression method", "xl/sharedStrings.xml", [](auto& e) { e.method = 12; }, "unsupported compression"},
+        {"an encrypted entry", "xl/sharedStrings.xml", [](auto& e) { e.flags = e.localFlags = 1; }, "encrypted entry"},
+        {"a name that differs in case", "XL/SharedStrings.xml", [](auto& e) { e.method = 12; }, "unsupported compression"},
+    };
+    for (const Case& c : cases) {
+        WorkbookPackage p = book("", {{"rId1", "sharedStrings", "sharedStrings.xml"}});
+        p.set(c.entryName, dashes);
+        RawZipBuilder zip = p.builder();
+        for (auto& e : zip.entries)
+            if (e.name == c.entryName) c.lie(e);
+        zip.writeTo(dir / "book.xlsx");
+        const auto wb = SourceWorkbook::open(dir / "book.xlsx");
+        ASSERT_FALSE(wb->package().hasPart("xl/sharedStrings.xml")) << c.what;
+        for (int attempt = 0; attempt < 2; ++attempt) { // a refusal is not kept as an empty list
+            try {
+                wb->sharedStrings();
+                ADD_FAILURE() << c.what << ": read as " << wb->sharedStrings().size() << " items";
+            } catch (const CorvalenError& e) {
+                EXPECT_EQ(e, CorvalenError::corrupt("book.xlsx: xl/sharedStrings.xml", c.reason)) << c.what;
+            }
+        }
+    }
+}
+
+TEST_F(SourceWorkbookTest, OneSharedStringTableServesEveryHolder) {
+    WorkbookPackage p = book("", {{"rId1", "sharedStrings", "sharedStrings.xml"}});
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns='") + mainNS + "'><si><t>one</t></si></sst>");
+    const auto wb = open(p);
+    const std::shared_ptr<const Corvalen::SharedStringList> first = wb->sharedStringTable();
+    EXPECT_EQ(wb->sharedStringTable(), first);
+    EXPECT_EQ(&wb->sharedStrings(), first.get());
+    // A workbook without the part shares its one empty list too.
+    const auto none = open(book("", {}), "none.xlsx");
+    EXPECT_EQ(none->sharedStringTable(), none->sharedStringTable());
 }
 
 TEST_F(SourceWorkbookTest, AThemeIsReRenderedOnlyWhenItsScriptFontsWereIncomplete) {

@@ -1,5 +1,7 @@
 #include "tools/convert/Convert.h"
 #include "package/ZipArchive.h"
+#include "sheet/SheetGrid.h"
+#include "workbook/SourceWorkbook.h"
 #include "support/ScratchFolder.h"
 #include "base/CorvalenError.h"
 #include "text/CSVEncoding.h"
@@ -543,3 +545,20 @@ TEST_F(ConvertCSV, InputsKeepTheirBytesAndTimesHoweverTheRunEnds) {
 }
 
 } // namespace
+
+TEST_F(ConvertCSV, CanonicallyEquivalentTextsKeepTheirOwnCharacters) {
+    // An Ohm sign above an Omega, an Angstrom sign above A with ring, a compatibility ideograph
+    // above its unified form, a decomposed letter above the composed one: each cell keeps its text.
+    const std::vector<std::string> texts = {"\u2126", "\u03a9", "\u212b", "\u00c5", "\uf900", "\u8c48",
+                                            "cafe\u0301", "caf\u00e9"};
+    std::string csv = "Unit\n";
+    for (const std::string& text : texts) csv += text + "\n";
+    const auto report = convert({input("units.csv", csv)});
+    ASSERT_EQ(report.outputs.size(), 1u);
+    const auto workbook = SourceWorkbook::open(report.outputs[0].url);
+    const SheetGrid grid = SheetGrid::load(*workbook, workbook->sheets().at(0), 1'000, 0, true);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(grid.value(static_cast<std::int64_t>(i) + 2, 1), CellValue::string(texts[i]))
+            << texts[i] << " became " << grid.value(static_cast<std::int64_t>(i) + 2, 1).textValue();
+    EXPECT_EQ(workbook->sharedStrings().size(), texts.size() + 1);
+}

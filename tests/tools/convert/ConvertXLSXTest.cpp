@@ -337,6 +337,16 @@ TEST_F(ConvertXLSX, ARunThatFailsLeavesNothingBehind) {
     EXPECT_EQ(readText(out / "keep.csv"), "mine");
 }
 
+TEST_F(ConvertXLSX, AStringTableTheZipReaderSetAsideFailsTheRunInsteadOfBlankingTexts) {
+    // Texts of dashes deflate to about 1/430 of their 2 MB, over the ratio limit of 250.
+    const std::vector<std::string> dashes(100, std::string(20'000, '-'));
+    const fs::path good = book("A.xlsx", {{"S", row(1, num("A1", "1"))}});
+    const fs::path dashed = book("B.xlsx", {{"S", row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c>")}}, dashes);
+    EXPECT_EQ(failure({good, dashed}),
+              CorvalenError::corrupt("B.xlsx: xl/sharedStrings.xml", "implausible compression ratio").description());
+    EXPECT_EQ(left(), Names{});
+}
+
 TEST_F(ConvertXLSX, ANewFileThatCannotBeCreatedFailsTheRunNamingTheFolder) {
     const fs::path good = book("A.xlsx", {{"S", row(1, num("A1", "1"))}, {"T", row(1, num("A1", "1"))}});
     int creations = 0;
