@@ -53,9 +53,24 @@ std::unique_ptr<OutputWorkbook> OutputWorkbook::initSharingStyles(const std::fil
     return workbook;
 }
 
+std::size_t OutputWorkbook::NoteHash::operator()(std::size_t position) const {
+    const ReportNote& n = (*notes)[position];
+    const std::hash<std::string_view> text;
+    std::size_t h = text(n.message);
+    h = h * 31 + text(n.file);
+    h = h * 31 + (n.sheet ? text(*n.sheet) + 1 : 0);
+    return h * 31 + static_cast<std::size_t>(n.severity);
+}
+
 void OutputWorkbook::note(ReportNote::Severity severity, std::optional<std::string> sheet, std::string message) {
-    ReportNote n{severity, currentFile, std::move(sheet), std::move(message)};
-    if (!ReportNote::isListed(notes, n)) notes.push_back(std::move(n));
+    if (notesIndexed_ != notes.size()) {
+        noteIndex_.clear();
+        for (std::size_t i = 0; i < notes.size(); ++i) noteIndex_.insert(i);
+    }
+    // The candidate is tried in place and taken back when an equal note is listed.
+    notes.push_back(ReportNote{severity, currentFile, std::move(sheet), std::move(message)});
+    if (!noteIndex_.insert(notes.size() - 1).second) notes.pop_back();
+    notesIndexed_ = notes.size();
 }
 
 std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbook> src) {

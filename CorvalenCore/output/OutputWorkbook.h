@@ -22,6 +22,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Corvalen {
@@ -208,6 +210,10 @@ private:
                    std::optional<std::string> themeData);
 
     void planDefinedNames(SourceBinding& binding, FunctionRef<bool(std::int64_t)> sheetCopied);
+    // The position in `definedNames` of the first workbook-level name of each key.
+    NameMap<std::size_t> workbookNamesByKey() const;
+    // The name of the first sheet of each index.
+    static std::unordered_map<std::int64_t, std::string_view> sheetNamesByIndex(const SourceWorkbook& src);
     void copyRelationshipsOf(std::string_view sourcePart, std::string_view destPart, SourceBinding& binding,
                              std::set<std::string>* notCopied);
     void drainRelatedParts();
@@ -219,6 +225,19 @@ private:
     std::optional<std::string> copyNoteDrawingPart(SourceBinding& binding, std::string_view sourcePart,
                                                    const CopyOptions& options);
     std::string workbookXML(Relationships& rels) const;
+
+    // Positions in `notes` keyed by the note they hold, so that a note is looked up, not searched
+    // for. Rebuilt when `notes` changed size other than through note().
+    struct NoteHash {
+        const std::vector<ReportNote>* notes;
+        std::size_t operator()(std::size_t position) const;
+    };
+    struct NoteEqual {
+        const std::vector<ReportNote>* notes;
+        bool operator()(std::size_t a, std::size_t b) const { return (*notes)[a] == (*notes)[b]; }
+    };
+    std::unordered_set<std::size_t, NoteHash, NoteEqual> noteIndex_{0, NoteHash{&notes}, NoteEqual{&notes}};
+    std::size_t notesIndexed_ = 0;
 
     // Every entry name added through the builder, lower-cased.
     std::set<std::string> written_;

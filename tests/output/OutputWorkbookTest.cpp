@@ -164,6 +164,32 @@ TEST_F(OutputWorkbookTest, RelatedPartsKeepExternalLinksDropWhatCannotComeAndSha
     EXPECT_FALSE(zip.contains("xl/media/_rels/lonely1.png.rels"));
 }
 
+// A note equal to a listed one (severity, file, sheet and message) is not added again; one that
+// differs in any of them is. Notes taken away by the caller can come again.
+TEST_F(OutputWorkbookTest, NotesAreListedOnce) {
+    using S = ReportNote::Severity;
+    const std::optional<std::string> none;
+    wb->note(S::dropped, "S", "m");
+    wb->note(S::dropped, "S", "m");
+    wb->note(S::warning, "S", "m");
+    wb->note(S::dropped, "T", "m");
+    wb->note(S::dropped, "", "m");
+    wb->note(S::dropped, none, "m");
+    wb->note(S::dropped, none, "m");
+    wb->note(S::dropped, "S", "n");
+    wb->currentFile = "other.xlsx";
+    wb->note(S::dropped, "S", "m");
+    const std::vector<ReportNote> expected = {{S::dropped, "", "S", "m"},         {S::warning, "", "S", "m"},
+                                              {S::dropped, "", "T", "m"},         {S::dropped, "", "", "m"},
+                                              {S::dropped, "", none, "m"},        {S::dropped, "", "S", "n"},
+                                              {S::dropped, "other.xlsx", "S", "m"}};
+    EXPECT_EQ(wb->notes, expected);
+    wb->notes.clear();
+    wb->note(S::dropped, "S", "m");
+    wb->note(S::dropped, "S", "m");
+    EXPECT_EQ(wb->notes, (std::vector<ReportNote>{{S::dropped, "other.xlsx", "S", "m"}}));
+}
+
 TEST_F(OutputWorkbookTest, BindingNotesDateShiftsProtectionAndCalculationOnce) {
     auto first = source({"A"}, "<workbookPr/><workbookProtection lockStructure=\"1\"/>", "<calcPr iterate=\"1\" calcMode=\"manual\"/>");
     auto second = source({"A"}, "<workbookPr date1904=\"1\"/><workbookProtection lockStructure=\"1\"/>",
