@@ -36,6 +36,7 @@ struct CopyOptions;
 struct SheetCopyJob;
 struct SheetRef;
 struct SheetTransformStats;
+struct Relationship;
 struct Relationships;
 
 // One new workbook being built at a temporary path: its ZIP package, the destination style sheet
@@ -214,8 +215,20 @@ private:
     NameMap<std::size_t> workbookNamesByKey() const;
     // The name of the first sheet of each index.
     static std::unordered_map<std::int64_t, std::string_view> sheetNamesByIndex(const SourceWorkbook& src);
+    // How the hyperlinks of a copied drawing travel: places in the workbook follow the sheet's
+    // renames and moves, links to files stay behind. Filled with what was left out.
+    struct DrawingLinks {
+        std::string_view sheetName;
+        const GridMap* grid;
+        std::optional<FormulaContext> context; // made on the first place in the workbook
+        std::set<std::string> leftOut;         // ids of the links left out
+        std::set<std::string> phrases;         // what they were
+    };
     void copyRelationshipsOf(std::string_view sourcePart, std::string_view destPart, SourceBinding& binding,
-                             std::set<std::string>* notCopied);
+                             std::set<std::string>* notCopied, DrawingLinks* links = nullptr);
+    // The target under which a drawing's hyperlink is kept, or none when it stays behind.
+    static std::optional<std::string> keptLinkTarget(const Relationship& rel, const SourceBinding& binding,
+                                                     DrawingLinks& links);
     void drainRelatedParts();
     bool isReservedPartName(const std::string& lowerName) const;
     void addPart(std::string_view name, std::string_view bytes);

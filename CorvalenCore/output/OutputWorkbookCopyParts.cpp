@@ -1,6 +1,7 @@
 #include "output/SheetCopy.h"
 
 #include "output/DrawingParts.h"
+#include "output/LeftBehind.h"
 #include "output/PartText.h"
 #include "output/TableParts.h"
 #include "package/XElement.h"
@@ -24,7 +25,9 @@ std::string OutputWorkbook::copyDrawingPart(SourceBinding& binding, std::string_
     std::string bytes = package.partData(sourcePart, wholePartCap);
 
     std::set<std::string> notCopied;
-    copyRelatedParts(sourcePart, name, binding, &notCopied);
+    DrawingLinks links{sheetName, &options.grid, std::nullopt, {}, {}};
+    copyRelationshipsOf(sourcePart, name, binding, &notCopied, &links);
+    drainRelatedParts();
 
     std::optional<XElement> root;
     try {
@@ -35,12 +38,17 @@ std::string OutputWorkbook::copyDrawingPart(SourceBinding& binding, std::string_
     if (root) {
         const PartRewriters::RelationshipIds dropped(notCopied.begin(), notCopied.end());
         PartRewriters::rewriteDrawingTree(*root, true, dropped, options.grid);
+        if (!links.leftOut.empty())
+            PartRewriters::removeLinks(*root, PartRewriters::RelationshipIds(links.leftOut.begin(), links.leftOut.end()));
         bytes = PartText::partBytes(*root);
     }
     addPart(name, bytes);
     registerContentType(name, std::string(CT::drawing));
     if (!notCopied.empty())
         note(ReportNote::Severity::dropped, sheetName, "Some drawing objects (diagrams, embedded objects) were not copied.");
+    for (const std::string& phrase : links.phrases)
+        if (std::string message = LeftBehind::notCopiedMessage(phrase); !message.empty())
+            note(ReportNote::Severity::dropped, sheetName, std::move(message));
     return name;
 }
 

@@ -101,6 +101,97 @@ TEST_F(SheetCopyPartsTest, AChartWithoutItsDataLeavesItsFrameAndADamagedImageLea
     EXPECT_FALSE(contains(drawingXML, "twoCellAnchor")) << drawingXML;
 }
 
+// A picture with a hyperlink: the picture always comes; the link is kept (and follows the renamed
+// sheet) for a place in the workbook and for the web, and stays behind for files, other programs
+// and places that are not in the result.
+TEST_F(SheetCopyPartsTest, PicturesTravelWithTheirSheetAndOnlyTheirLinksFollowTheLinkRules) {
+    auto linked = [](int n, const std::string& link) {
+        return anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(n + 1) + "\" name=\"P" +
+                      std::to_string(n) + "\"><a:hlinkClick r:id=\"rIdL" + link +
+                      "\"/></xdr:cNvPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"rId2\"/></xdr:blipFill></xdr:pic>");
+    };
+    struct Link {
+        std::string id, target, mode;
+    } links[] = {
+        {"rIdLplace", "#Data!B3", ""},                     // internal, as Excel writes it
+        {"rIdLhere", "#'Data'!$A$1", "External"},          // the same kind, marked external
+        {"rIdLgone", "#Gone!A1", ""},                      // a sheet that is not in the result
+        {"rIdLfile", "file:///C:/reports/q1.pdf", "External"},
+        {"rIdLpath", "../reports/q1.pdf", "External"},
+        {"rIdLweb", "https://example.com/q1", "External"},
+    };
+    std::string anchors;
+    std::vector<std::vector<std::string>> rels = {{"rId2", "image", "../media/image1.png"}};
+    for (int n = 0; n < 6; ++n) {
+        anchors += linked(n, links[n].id.substr(4));
+        std::vector<std::string> rel = {links[n].id, "hyperlink", links[n].target};
+        if (!links[n].mode.empty()) rel.push_back(links[n].mode);
+        rels.push_back(rel);
+    }
+    WorkbookPackage p = package({"Data"}, "<sheetData/><drawing r:id=\"rId1\"/>",
+                                {{"rId1", "drawing", "../drawings/drawing1.xml"}},
+                                {{"xl/drawings/drawing1.xml", drawing(anchors)},
+                                 {"xl/drawings/_rels/drawing1.xml.rels", relsXML(rels)},
+                                 {"xl/media/image1.png", "PNG!"}},
+                                pngType);
+    SourceBinding& b = bind(open(p));
+    b.formulaCtx.renames["data"] = "Data (2)";
+    b.formulaCtx.unavailable.insert("gone");
+    copy(b, b.src->sheets()[0]);
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"Hyperlinks that start with file: were not copied, because they can open local "
+                                        "files or other programs. Only web and mail links are kept.",
+                                        "Not copied: links to files and folders.",
+                                        "Not copied: links to places that are not in the result."}));
+    for (const ReportNote& n : wb->notes) {
+        EXPECT_EQ(n.severity, ReportNote::Severity::dropped);
+        EXPECT_EQ(n.sheet, std::optional<std::string>("Data"));
+    }
+    auto out = finished();
+    const XElement root = XElement::parse(out->data("xl/drawings/drawing1.xml", 1 << 20), "drawing");
+    std::vector<std::string> pictures;
+    for (const XElement& a : root.elements()) {
+        const XElement nv = a.child("pic")->child("nvPicPr")->child("cNvPr").value();
+        const std::optional<XElement> click = nv.child("hlinkClick");
+        pictures.push_back(*nv.attr("name") + (click ? "->" + click->attr("r:id").value_or("?") : ""));
+    }
+    EXPECT_EQ(pictures, (std::vector<std::string>{"P0->rIdLplace", "P1->rIdLhere", "P2", "P3", "P4", "P5->rIdLweb"}));
+    const Relationships kept = Relationships::parse(out->data("xl/drawings/_rels/drawing1.xml.rels", 1 << 20), "rels",
+                                                    "xl/drawings/drawing1.xml");
+    std::vector<std::string> targets;
+    for (const Relationship& r : kept.items)
+        targets.push_back(r.id + " " + r.target + (r.external ? " external" : ""));
+    EXPECT_EQ(targets, (std::vector<std::string>{"rId2 ../media/image1.png", "rIdLplace #'Data (2)'!B3",
+                                                 "rIdLhere #'Data (2)'!$A$1 external",
+                                                 "rIdLweb https://example.com/q1 external"}));
+}
+
+// A link to a place on the copied sheet follows its rows; one to a row that is gone stays behind.
+TEST_F(SheetCopyPartsTest, APictureLinkToTheCopiedSheetFollowsItsRows) {
+    const std::string pictures =
+        anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"P\"><a:hlinkClick r:id=\"rId3\"/></xdr:cNvPr>"
+               "</xdr:nvPicPr></xdr:pic>") +
+        anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"3\" name=\"Q\"><a:hlinkHover r:id=\"rId4\"/></xdr:cNvPr>"
+               "</xdr:nvPicPr></xdr:pic>");
+    WorkbookPackage p = package({"Data"}, "<sheetData/><drawing r:id=\"rId1\"/>",
+                                {{"rId1", "drawing", "../drawings/drawing1.xml"}},
+                                {{"xl/drawings/drawing1.xml", drawing(pictures)},
+                                 {"xl/drawings/_rels/drawing1.xml.rels",
+                                  relsXML({{"rId3", "hyperlink", "#Data!B5"}, {"rId4", "hyperlink", "#Data!B2"}})}});
+    SourceBinding& b = bind(open(p));
+    CopyOptions options;
+    options.grid.rows = AxisMap::deleted({2});
+    copy(b, b.src->sheets()[0], options);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Not copied: links to places that are not in the result."}));
+    auto out = finished();
+    const std::string drawingXML = out->data("xl/drawings/drawing1.xml", 1 << 20);
+    EXPECT_TRUE(contains(drawingXML, "name=\"P\"><a:hlinkClick r:id=\"rId3\"/>")) << drawingXML;
+    EXPECT_TRUE(contains(drawingXML, "name=\"Q\"/>")) << drawingXML;
+    const std::string rels = out->data("xl/drawings/_rels/drawing1.xml.rels", 1 << 20);
+    EXPECT_TRUE(contains(rels, "Target=\"#Data!B4\"")) << rels;
+    EXPECT_FALSE(contains(rels, "rId4")) << rels;
+}
+
 TEST_F(SheetCopyPartsTest, ChartSeriesWithoutTheirCellsKeepTheirValuesAndAreCounted) {
     SourceBinding& b = bind(open(sharedDrawingSource(chart("Gone!$A$1"))));
     b.formulaCtx.unavailable.insert("gone");
