@@ -142,4 +142,18 @@ std::string notCopiedMessage(std::string_view phrase) {
     return "Not copied: " + std::string(phrase) + ".";
 }
 
+bool isNoted(std::string_view feature, const std::set<std::string>& notedKinds) {
+    if (notedKinds.empty()) return false;
+    auto noted = [&](std::string_view kind) { return notedKinds.contains(std::string(kind)); };
+    // The transform's names for what the copier calls by its relationship.
+    if (feature == "embedded objects or form controls") return noted("embedded objects") || noted("form controls");
+    if (feature == "a drawing part") return noted("images and charts");
+    if (noted(feature)) return true;
+    // Kinds that share one note (slicers and timelines).
+    const std::string message = notCopiedMessage(feature);
+    for (const std::string& kind : notedKinds)
+        if (!message.empty() && notCopiedMessage(kind) == message) return true;
+    return false;
+}
+
 } // namespace Corvalen::LeftBehind

@@ -185,6 +185,9 @@ public:
     void finishSheet(const SheetCopyJob& job, const SheetTransformStats& stats);
     // The notes of one copied sheet's statistics (or the statistics handed to statsCollector).
     void noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName);
+    // The same, leaving out what the sheet's copy already noted (its left-behind kinds).
+    void noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName,
+                        const std::set<std::string>& notedKinds);
     // Carries the print titles of a source sheet (by its index among the source's sheets) to an
     // output sheet (by its index in `sheets`); a print area is noted, never carried.
     void setPrintTitles(const SourceBinding& binding, std::int64_t sourceSheetIndex, std::int64_t outputSheetIndex);
@@ -215,9 +218,10 @@ private:
     NameMap<std::size_t> workbookNamesByKey() const;
     // The name of the first sheet of each index.
     static std::unordered_map<std::int64_t, std::string_view> sheetNamesByIndex(const SourceWorkbook& src);
-    // How the hyperlinks of a copied drawing travel: places in the workbook follow the sheet's
-    // renames and moves, links to files stay behind. Filled with what was left out.
-    struct DrawingLinks {
+    // How the hyperlinks of a copied sheet or drawing travel: places in the workbook follow the
+    // sheet's renames and moves, web and mail links are kept, links to files and other programs
+    // stay behind. Filled with what was left out.
+    struct LinkRules {
         std::string_view sheetName;
         const GridMap* grid;
         std::optional<FormulaContext> context; // made on the first place in the workbook
@@ -225,10 +229,10 @@ private:
         std::set<std::string> phrases;         // what they were
     };
     void copyRelationshipsOf(std::string_view sourcePart, std::string_view destPart, SourceBinding& binding,
-                             std::set<std::string>* notCopied, DrawingLinks* links = nullptr);
-    // The target under which a drawing's hyperlink is kept, or none when it stays behind.
+                             std::set<std::string>* notCopied, LinkRules* links = nullptr);
+    // The target under which a hyperlink is kept, or none when it stays behind.
     static std::optional<std::string> keptLinkTarget(const Relationship& rel, const SourceBinding& binding,
-                                                     DrawingLinks& links);
+                                                     LinkRules& links);
     void drainRelatedParts();
     bool isReservedPartName(const std::string& lowerName) const;
     void addPart(std::string_view name, std::string_view bytes);

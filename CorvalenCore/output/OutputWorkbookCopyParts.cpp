@@ -25,7 +25,7 @@ std::string OutputWorkbook::copyDrawingPart(SourceBinding& binding, std::string_
     std::string bytes = package.partData(sourcePart, wholePartCap);
 
     std::set<std::string> notCopied;
-    DrawingLinks links{sheetName, &options.grid, std::nullopt, {}, {}};
+    LinkRules links{sheetName, &options.grid, std::nullopt, {}, {}};
     copyRelationshipsOf(sourcePart, name, binding, &notCopied, &links);
     drainRelatedParts();
 

@@ -1,5 +1,6 @@
 #include "output/SheetCopy.h"
 
+#include "output/LeftBehind.h"
 #include "sheet/FormulaRewriter.h"
 #include "workbook/ContentTypeNames.h"
 #include "workbook/OPCPaths.h"
@@ -24,10 +25,15 @@ void OutputWorkbook::finishSheet(const SheetCopyJob& job, const SheetTransformSt
     // The entry itself was added by the tool.
     written_.insert(UnicodeText::caseInsensitiveKey(job.part));
     sheets.push_back({job.outName, job.part, job.sheet.state});
-    noteSheetStats(stats, job.sheet.name);
+    noteSheetStats(stats, job.sheet.name, job.leftBehind);
 }
 
 void OutputWorkbook::noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName) {
+    noteSheetStats(stats, sheetName, {});
+}
+
+void OutputWorkbook::noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName,
+                                    const std::set<std::string>& notedKinds) {
     if (statsCollector) {
         statsCollector(sheetName, stats);
     } else {
@@ -56,7 +62,8 @@ void OutputWorkbook::noteSheetStats(const SheetTransformStats& stats, const std:
                  " beyond Excel's limit of 16,384 columns were not written.");
     }
     for (const std::string& feature : stats.droppedFeatures)
-        note(ReportNote::Severity::dropped, sheetName, "Not copied: " + feature + ".");
+        if (!LeftBehind::isNoted(feature, notedKinds))
+            note(ReportNote::Severity::dropped, sheetName, "Not copied: " + feature + ".");
     if (const std::int64_t n = stats.ddeFormulas; n > 0) {
         note(ReportNote::Severity::warning, sheetName,
              std::to_string(n) + " cell" + plural(n, "", "s") + " contain" + plural(n, "s", "") +

@@ -62,7 +62,7 @@ void OutputWorkbook::drainRelatedParts() {
 }
 
 std::optional<std::string> OutputWorkbook::keptLinkTarget(const Relationship& rel, const SourceBinding& binding,
-                                                         DrawingLinks& links) {
+                                                         LinkRules& links) {
     if (!rel.target.starts_with('#')) {
         if (std::optional<std::string> why = LeftBehind::hyperlinkDropReason(rel.target)) {
             links.phrases.insert(std::move(*why));
@@ -91,7 +91,7 @@ std::optional<std::string> OutputWorkbook::keptLinkTarget(const Relationship& re
 
 void OutputWorkbook::copyRelationshipsOf(std::string_view sourcePart, std::string_view destPart,
                                          SourceBinding& binding, std::set<std::string>* notCopied,
-                                         DrawingLinks* links) {
+                                         LinkRules* links) {
     const OPCPackage& package = binding.src->package();
     const Relationships source = package.relationships(sourcePart);
     if (source.items.empty()) return;

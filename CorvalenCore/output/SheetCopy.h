@@ -14,6 +14,7 @@
 #include "workbook/SourceWorkbook.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 // Copying one worksheet of a bound source into an output workbook takes three calls:
@@ -47,6 +48,8 @@ struct SheetCopyJob {
     Relationships outRels;
     std::string outName;
     SheetRef sheet;
+    // The kinds of content the copy noted as left behind; the statistics notes do not repeat them.
+    std::set<std::string> leftBehind;
 };
 
 // The body of a copied sheet's entry: the source part streamed through the transformer into `sink`.
