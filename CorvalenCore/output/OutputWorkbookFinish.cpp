@@ -1,7 +1,6 @@
 #include "output/OutputWorkbook.h"
 
 #include "output/NewWorksheet.h"
-#include "package/XElement.h"
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
 #include "workbook/ContentTypeNames.h"
@@ -9,28 +8,12 @@
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 #include "workbook/Relationships.h"
+#include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
 
 #include <algorithm>
 
 namespace Corvalen {
-
-namespace {
-
-// The theme part written again through our writer; the stored bytes when they do not parse.
-std::string themeBytes(const std::string& data) {
-    try {
-        const XElement root = XElement::parse(data, "theme");
-        XMLWriter writer;
-        writer.declaration();
-        root.write(writer);
-        return std::move(writer.buf);
-    } catch (...) {
-        return data;
-    }
-}
-
-} // namespace
 
 void OutputWorkbook::addPart(std::string_view name, std::string_view bytes) {
     zip.addData(name, bytes);
@@ -119,7 +102,8 @@ void OutputWorkbook::finish() {
     overrides["xl/styles.xml"] = std::string(CT::styles);
 
     if (themeData) {
-        addPart("xl/theme/theme1.xml", themeBytes(*themeData));
+        // Completed with the script fonts it lacks; as it came when complete or unreadable.
+        addPart("xl/theme/theme1.xml", SourceWorkbook::themeXML(*themeData).value_or(*themeData));
         overrides["xl/theme/theme1.xml"] = std::string(CT::theme);
     }
 

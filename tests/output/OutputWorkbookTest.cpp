@@ -282,4 +282,33 @@ TEST_F(OutputWorkbookTest, AllHiddenSheetsMakeTheFirstVisibleAndAThemeIsWrittenW
     EXPECT_NE(zip.data("[Content_Types].xml", 1 << 20).find("/xl/theme/theme1.xml"), std::string::npos);
 }
 
+// The output's theme has the script fonts every major and minor font must hold (a theme without
+// them fails the schema); a theme that has them is written as it came.
+TEST_F(OutputWorkbookTest, TheThemeIsWrittenWithItsScriptFontsComplete) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                             "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\">"
+                             "<a:themeElements><a:fontScheme name=\"F\">";
+    const std::string tail = "</a:fontScheme></a:themeElements></a:theme>";
+    struct Case {
+        std::string theme, written;
+    } cases[] = {
+        {head + "<a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
+                "<a:cs typeface=\"\"/></a:minorFont>" + tail,
+         head + "<a:majorFont><a:latin typeface=\"Cambria\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont>"
+                "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont>" +
+             tail},
+        {head + "<a:majorFont><a:latin typeface='A'/><a:ea typeface=''/><a:cs typeface=''/></a:majorFont>" + tail,
+         head + "<a:majorFont><a:latin typeface='A'/><a:ea typeface=''/><a:cs typeface=''/></a:majorFont>" + tail},
+        {"not a theme <", "not a theme <"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto path = dir / ("theme" + std::to_string(++n) + ".xlsx");
+        auto themed = OutputWorkbook::init(path, *base, false, c.theme);
+        themed->finish();
+        themed.reset();
+        EXPECT_EQ(ZipArchive(path).data("xl/theme/theme1.xml", 1 << 20), c.written) << c.theme;
+    }
+}
+
 } // namespace
