@@ -130,6 +130,16 @@ TEST_F(SheetCopyFinishTest, EachThingLeftBehindIsNotedOnce) {
          "xl/activeX/activeX1.xml", false,
          "Form controls (buttons, check boxes) on this sheet were not copied. Add them again in Excel if you still "
          "need them."},
+        {"form control as Excel writes it",
+         "<sheetData/><mc:AlternateContent xmlns:mc=\"" + mc + "\"><mc:Choice Requires=\"x14\"><controls>"
+         "<control shapeId=\"1025\" r:id=\"rId1\" name=\"Check Box 1\"/></controls></mc:Choice>"
+         "</mc:AlternateContent>",
+         {"rId1", "ctrlProp", "../ctrlProps/ctrlProp1.xml"}, "xl/ctrlProps/ctrlProp1.xml", false,
+         "Form controls (buttons, check boxes) on this sheet were not copied. Add them again in Excel if you still "
+         "need them."},
+        {"custom properties", "<sheetData/><customProperties><customPr name=\"Id\" r:id=\"rId1\"/></customProperties>",
+         {"rId1", "customProperty", "../customProperty1.bin"}, "xl/customProperty1.bin", false,
+         "Not copied: custom properties."},
         {"slicers and timelines", "<sheetData/>" + slicerList,
          {"rId1", "http://schemas.microsoft.com/office/2007/relationships/slicer", "../slicers/slicer1.xml"},
          "xl/slicers/slicer1.xml", false,
