@@ -2,8 +2,8 @@
 // bound, its names planned, its one (empty) sheet copied and its names added; then the output is
 // finished. Both sources hold N workbook-level names over the same spellings in another letter
 // case; half of the second source's names mean something else and are renamed. A few names are
-// local to the sheet. Beside it in the same run, the floor: the same two sources opened, their
-// names read and written unplanned into a finished workbook.
+// local to the sheet. Beside it in the same run, the floor: the same two sources opened and bound,
+// their names read, and an output finished without them.
 // Each measurement runs in a child process so that its peak memory is its own.
 //
 // bench-defined_names [N...]   (default 10000 40000 1000000)
@@ -84,30 +84,30 @@ void mergePass(const std::vector<fs::path>& sources, const fs::path& folder) {
         output->copyDefinedNames(*binding, isCopied);
         const SheetCopyJob job = output->copySheet(*binding, sheet, name, {});
         SheetTransformStats stats;
-        output->zip.addEntry(job.part, [&](ZipSink& sink) {
+        output->zip().addEntry(job.part, [&](ZipSink& sink) {
             streamTransformedSheet(sink, job.cfg, src->package(), job.sheet, *output, stats);
         });
         output->finishSheet(job, stats);
-        output->renameConflictingNames(*binding, {{0, static_cast<std::int64_t>(output->sheets.size()) - 1}});
+        output->renameConflictingNames(*binding, {{0, static_cast<std::int64_t>(output->sheets().size()) - 1}});
     }
     output->finish();
     fs::remove(temp);
 }
 
-// Floor: the names read and written, none planned, rewritten or compared.
+// Floor: the same sources opened and bound and their names read; the output finished without them.
 void floorPass(const std::vector<fs::path>& sources, const fs::path& folder) {
     std::vector<std::shared_ptr<SourceWorkbook>> opened;
     for (const fs::path& path : sources) opened.push_back(SourceWorkbook::open(path));
     const fs::path temp = OutputFiles::temporaryURL(folder);
     auto output = OutputWorkbook::init(temp, *opened.front()->styles(), false, std::nullopt);
+    std::size_t bytes = 0;
     for (const auto& src : opened) {
         output->bind(src);
-        for (const DefinedName& d : src->definedNames())
-            output->definedNames.push_back({d.name, d.localSheetId ? std::optional<std::int64_t>(0) : std::nullopt,
-                                            d.hidden, d.extraAttrs, d.formula});
+        for (const DefinedName& d : src->definedNames()) bytes += d.name.size() + d.formula.size();
     }
     output->finish();
     fs::remove(temp);
+    if (bytes == 0) std::fprintf(stderr, "no names read\n");
 }
 
 } // namespace
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         writeSource(sources[1], n, true);
         const auto floor = measured([&] { floorPass(sources, folder); });
         const auto ours = measured([&] { mergePass(sources, folder); });
-        std::printf("%10lld  %-34s %10.3f %9ld KiB\n", static_cast<long long>(n), "peer: names read and written",
+        std::printf("%10lld  %-34s %10.3f %9ld KiB\n", static_cast<long long>(n), "peer: sources opened, names read",
                     floor.seconds, floor.peakKiB);
         std::printf("%10lld  %-34s %10.3f %9ld KiB\n", static_cast<long long>(n), "ours: planned, copied, renamed",
                     ours.seconds, ours.peakKiB);

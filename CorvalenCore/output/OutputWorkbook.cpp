@@ -32,8 +32,8 @@ std::set<std::string> settingKeys(const std::vector<XAttr>& attrs) {
 
 OutputWorkbook::OutputWorkbook(const std::filesystem::path& url, std::shared_ptr<StyleBook> dest, bool date1904,
                                std::optional<std::string> themeData)
-    : zip(url), styles(std::move(dest)), date1904(date1904), themeData(std::move(themeData)) {
-    sst.maxNew = maxNewStrings;
+    : zip_(url), styles_(std::move(dest)), date1904_(date1904), themeData_(std::move(themeData)) {
+    sst_.maxNew = maxNewStrings;
 }
 
 std::unique_ptr<OutputWorkbook> OutputWorkbook::init(const std::filesystem::path& url, const StyleBook& base,
@@ -49,7 +49,7 @@ std::unique_ptr<OutputWorkbook> OutputWorkbook::initSharingStyles(const std::fil
                                                                   std::optional<std::string> themeData) {
     auto workbook =
         std::unique_ptr<OutputWorkbook>(new OutputWorkbook(url, std::move(styles), date1904, std::move(themeData)));
-    workbook->fixedStylesData = std::move(stylesData);
+    workbook->fixedStylesData_ = std::move(stylesData);
     return workbook;
 }
 
@@ -63,21 +63,23 @@ std::size_t OutputWorkbook::NoteHash::operator()(std::size_t position) const {
 }
 
 void OutputWorkbook::note(ReportNote::Severity severity, std::optional<std::string> sheet, std::string message) {
-    if (notesIndexed_ != notes.size()) {
-        noteIndex_.clear();
-        for (std::size_t i = 0; i < notes.size(); ++i) noteIndex_.insert(i);
-    }
     // The candidate is tried in place and taken back when an equal note is listed.
-    notes.push_back(ReportNote{severity, currentFile, std::move(sheet), std::move(message)});
-    if (!noteIndex_.insert(notes.size() - 1).second) notes.pop_back();
-    notesIndexed_ = notes.size();
+    notes_.push_back(ReportNote{severity, currentFile_, std::move(sheet), std::move(message)});
+    if (!noteIndex_.insert(notes_.size() - 1).second) notes_.pop_back();
+}
+
+std::vector<ReportNote> OutputWorkbook::takeNotes() {
+    std::vector<ReportNote> taken = std::move(notes_);
+    notes_.clear();
+    noteIndex_.clear();
+    return taken;
 }
 
 std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbook> src) {
     SourceWorkbook& source = *src;
-    currentFile = source.fileName();
-    if (source.hasWorkbookProtection() && !protectionNoted) {
-        protectionNoted = true;
+    currentFile_ = source.fileName();
+    if (source.hasWorkbookProtection() && !protectionNoted_) {
+        protectionNoted_ = true;
         note(ReportNote::Severity::dropped, std::nullopt,
              "Workbook structure protection (locked sheet order) was not copied: the result has other sheets. "
              "Protect the workbook again in Excel if you need it.");
@@ -91,20 +93,20 @@ std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbo
         note(ReportNote::Severity::warning, std::nullopt,
              "Part " + part.name + " in this file was ignored (" + part.reason + ") and is not in the result.");
     }
-    std::unique_ptr<StyleMap> styleMap = first ? std::make_unique<StyleMap>(styles.destBook())
-                                               : std::make_unique<StyleMap>(source.styles(), styles);
-    first = false;
+    std::unique_ptr<StyleMap> styleMap = first_ ? std::make_unique<StyleMap>(styles_.destBook())
+                                               : std::make_unique<StyleMap>(source.styles(), styles_);
+    first_ = false;
     double dateShift = 0;
-    if (source.date1904() != date1904) dateShift = source.date1904() ? 1462 : -1462;
-    if (!calcSettings) {
-        calcSettings = source.calcSettings();
-    } else if (settingKeys(*calcSettings) != settingKeys(source.calcSettings()) && !calcNoted) {
-        calcNoted = true;
+    if (source.date1904() != date1904_) dateShift = source.date1904() ? 1462 : -1462;
+    if (!calcSettings_) {
+        calcSettings_ = source.calcSettings();
+    } else if (settingKeys(*calcSettings_) != settingKeys(source.calcSettings()) && !calcNoted_) {
+        calcNoted_ = true;
         note(ReportNote::Severity::warning, std::nullopt,
              "These files calculate differently (iteration, manual calculation or precision as displayed). The "
              "settings of the first file were used.");
     }
-    auto binding = std::make_unique<SourceBinding>(std::move(src), std::move(styleMap), dateShift, sst);
+    auto binding = std::make_unique<SourceBinding>(std::move(src), std::move(styleMap), dateShift, sst_);
     if (source.sstPart()) {
         binding->sstSource = SharedStrings::read(source.package(), *source.sstPart(), CorvalenLimits::maxSharedStrings,
                                                  CorvalenLimits::maxSharedStringBytes);
@@ -118,11 +120,11 @@ std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbo
 }
 
 void OutputWorkbook::addStreamedSheet(const std::string& name, SheetBody body) {
-    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets.size() + 1) + ".xml";
-    zip.addEntry(part, [&body](ZipSink& sink) { body(sink); });
+    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets_.size() + 1) + ".xml";
+    zip_.addEntry(part, [&body](ZipSink& sink) { body(sink); });
     written_.insert(UnicodeText::caseInsensitiveKey(part));
-    overrides[part] = std::string(CT::worksheet);
-    sheets.push_back({name, part, "visible"});
+    overrides_[part] = std::string(CT::worksheet);
+    sheets_.push_back({name, part, "visible"});
 }
 
 bool OutputWorkbook::isReservedPartName(const std::string& key) const {
@@ -145,7 +147,7 @@ std::string OutputWorkbook::newPartName(std::string_view sourcePart) {
     stem = ownStem;
 
     const std::string key = lowerASCII(folder) + "/" + std::string(stem) + "." + std::string(ext);
-    std::int64_t n = counters[key];
+    std::int64_t n = counters_[key];
     std::string name;
     do {
         ++n;
@@ -161,7 +163,7 @@ std::string OutputWorkbook::newPartName(std::string_view sourcePart) {
             name += ext;
         }
     } while (isReservedPartName(UnicodeText::caseInsensitiveKey(name)));
-    counters[key] = n;
+    counters_[key] = n;
     return name;
 }
 
@@ -185,7 +187,7 @@ void OutputWorkbook::registerContentType(const std::string& outPart, std::option
         }
     }
     if (given || sourceOverride) {
-        overrides[outPart] = *type;
+        overrides_[outPart] = *type;
         return;
     }
     const std::size_t slash = outPart.rfind('/');
@@ -195,18 +197,18 @@ void OutputWorkbook::registerContentType(const std::string& outPart, std::option
     // A default that another source (or the package itself) already gave this extension with
     // another type stays; this part gets an override of its own.
     std::optional<std::string> existing;
-    if (auto it = defaults.find(ext); it != defaults.end()) existing = it->second;
+    if (auto it = defaults_.find(ext); it != defaults_.end()) existing = it->second;
     else if (ext == "xml") existing = std::string(CT::xml);
     else if (ext == "rels") existing = std::string(CT::relationships);
     if (existing && *existing != *type) {
-        overrides[outPart] = *type;
+        overrides_[outPart] = *type;
         return;
     }
-    defaults[ext] = *type;
+    defaults_[ext] = *type;
 }
 
 bool OutputWorkbook::hasNoVisibleSheet() const {
-    return std::none_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return s.state == "visible"; });
+    return std::none_of(sheets_.begin(), sheets_.end(), [](const Sheet& s) { return s.state == "visible"; });
 }
 
 } // namespace Corvalen

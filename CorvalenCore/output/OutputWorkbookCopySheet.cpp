@@ -43,8 +43,8 @@ SheetCopyJob OutputWorkbook::copySheet(SourceBinding& binding, const SheetRef& s
     if (isCancelled()) throw CorvalenError::cancelled();
     const SourceWorkbook& src = *binding.src;
     const OPCPackage& package = src.package();
-    currentFile = src.fileName();
-    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets.size() + 1) + ".xml";
+    currentFile_ = src.fileName();
+    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets_.size() + 1) + ".xml";
     const Relationships rels = package.relationships(sheet.part);
 
     Relationships outRels;

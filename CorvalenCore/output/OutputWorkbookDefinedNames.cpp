@@ -10,9 +10,9 @@ using UnicodeText::caseInsensitiveKey;
 
 NameMap<std::size_t> OutputWorkbook::workbookNamesByKey() const {
     NameMap<std::size_t> index;
-    index.reserve(definedNames.size());
-    for (std::size_t i = 0; i < definedNames.size(); ++i)
-        if (!definedNames[i].localSheetId) index.try_emplace(caseInsensitiveKey(definedNames[i].name), i);
+    index.reserve(definedNames_.size());
+    for (std::size_t i = 0; i < definedNames_.size(); ++i)
+        if (!definedNames_[i].localSheetId) index.try_emplace(caseInsensitiveKey(definedNames_[i].name), i);
     return index;
 }
 
@@ -49,13 +49,13 @@ void OutputWorkbook::renameConflictingNames(const SourceBinding& binding,
         }
         std::string text = result.kind == FormulaResult::Kind::changed ? std::move(result.text) : d.formula;
         if (scope) {
-            definedNames.push_back({d.name, scope, d.hidden, d.extraAttrs, std::move(text)});
+            definedNames_.push_back({d.name, scope, d.hidden, d.extraAttrs, std::move(text)});
             continue;
         }
         const std::string key = caseInsensitiveKey(d.name);
         if (const auto rename = context.nameRenames.find(key); rename != context.nameRenames.end()) {
-            existing.try_emplace(caseInsensitiveKey(rename->second), definedNames.size());
-            definedNames.push_back({rename->second, std::nullopt, d.hidden, d.extraAttrs, std::move(text)});
+            existing.try_emplace(caseInsensitiveKey(rename->second), definedNames_.size());
+            definedNames_.push_back({rename->second, std::nullopt, d.hidden, d.extraAttrs, std::move(text)});
             note(ReportNote::Severity::converted, std::nullopt,
                  "Defined name " + d.name + " already exists with another meaning; this file's copy was saved as " +
                      rename->second + ", and its formulas use that name.");
@@ -64,14 +64,14 @@ void OutputWorkbook::renameConflictingNames(const SourceBinding& binding,
         if (const auto found = existing.find(key); found != existing.end()) {
             // A clash the planning did not foresee: a second name of one spelling would spoil the
             // workbook, so this copy stays out.
-            if (definedNames[found->second].text != text) {
+            if (definedNames_[found->second].text != text) {
                 note(ReportNote::Severity::dropped, std::nullopt,
                      "Defined name " + d.name + " already exists with another meaning and was not copied.");
             }
             continue;
         }
-        existing.emplace(key, definedNames.size());
-        definedNames.push_back({d.name, std::nullopt, d.hidden, d.extraAttrs, std::move(text)});
+        existing.emplace(key, definedNames_.size());
+        definedNames_.push_back({d.name, std::nullopt, d.hidden, d.extraAttrs, std::move(text)});
     }
 }
 

@@ -16,8 +16,8 @@ std::string OutputWorkbook::uniqueSheetName(std::string_view wanted) {
     std::string candidate = base;
     for (std::int64_t n = 2;; ++n) {
         std::string key = caseInsensitiveKey(candidate);
-        if (!sheetNameSet.contains(key)) {
-            sheetNameSet.insert(std::move(key));
+        if (!sheetNameSet_.contains(key)) {
+            sheetNameSet_.insert(std::move(key));
             return candidate;
         }
         const std::string suffix = " (" + std::to_string(n) + ")";
@@ -46,17 +46,17 @@ void OutputWorkbook::copyTables(SourceBinding& binding, const std::vector<SheetR
             if (!name) continue;
             const std::string key = caseInsensitiveKey(*name);
             std::string planned = *name;
-            if (tableNames.contains(key)) {
+            if (tableNames_.contains(key)) {
                 for (std::int64_t n = 2;; ++n) {
                     planned = *name + "_" + std::to_string(n);
-                    if (!tableNames.contains(caseInsensitiveKey(planned))) break;
+                    if (!tableNames_.contains(caseInsensitiveKey(planned))) break;
                 }
                 binding.formulaCtx.tableRenames[key] = planned;
                 note(ReportNote::Severity::converted, sheet.name,
                      "Table " + *name + " was renamed " + planned +
                          " because the name was already used, and formulas that use it now use the new name.");
             }
-            tableNames.insert(caseInsensitiveKey(planned));
+            tableNames_.insert(caseInsensitiveKey(planned));
             binding.tablePlan[key] = planned;
         }
     }
@@ -127,7 +127,7 @@ void OutputWorkbook::planDefinedNames(SourceBinding& binding, FunctionRef<bool(s
         const auto found = existing.find(key);
         if (found == existing.end()) {
             taken.insert(key);
-        } else if (definedNames[found->second].text != text->second) {
+        } else if (definedNames_[found->second].text != text->second) {
             for (std::int64_t n = 2;; ++n) {
                 std::string candidate = d.name + "_" + std::to_string(n);
                 std::string candidateKey = caseInsensitiveKey(candidate);

@@ -134,19 +134,19 @@ void OutputWorkbook::copyRelationshipsOf(std::string_view sourcePart, std::strin
     }
     if (out.items.empty()) return;
     addPart(OPC::relsPath(destPart), out.xml());
-    defaults["rels"] = std::string(CT::relationships);
+    defaults_["rels"] = std::string(CT::relationships);
 }
 
 std::optional<std::string> OutputWorkbook::copyRawPart(SourceBinding& binding, std::string_view sourcePart) {
     const OPCPackage& package = binding.src->package();
     const std::string key = package.url().string() + "|" + std::string(sourcePart);
-    if (const auto done = copied.find(key); done != copied.end()) return done->second;
+    if (const auto done = copied_.find(key); done != copied_.end()) return done->second;
     const ZipArchive::Entry* entry = package.zip().entry(sourcePart);
     if (entry == nullptr) return std::nullopt;
     const std::string name = newPartName(sourcePart);
-    auto poll = [this] { return cancelled && cancelled(); };
+    auto poll = [this] { return isCancelled(); };
     try {
-        zip.copyRaw(*entry, package.zip(), name, poll);
+        zip_.copyRaw(*entry, package.zip(), name, poll);
     } catch (const CorvalenError& error) {
         if (error.kind() != CorvalenError::Kind::corrupt) throw;
         const bool checksum = error.description().find("checksum") != std::string::npos;
@@ -157,7 +157,7 @@ std::optional<std::string> OutputWorkbook::copyRawPart(SourceBinding& binding, s
     }
     written_.insert(UnicodeText::caseInsensitiveKey(name));
     registerContentType(name, std::nullopt, &package, sourcePart);
-    copied[key] = name;
+    copied_[key] = name;
     pendingRelated_.push_back({&binding, std::string(sourcePart), name});
     drainRelatedParts();
     return name;

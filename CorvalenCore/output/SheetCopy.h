@@ -19,7 +19,7 @@
 
 // Copying one worksheet of a bound source into an output workbook takes three calls:
 //   SheetCopyJob job = output.copySheet(binding, sheet, name, options);
-//   output.zip.addEntry(job.part, [&](ZipSink& sink) {
+//   output.zip().addEntry(job.part, [&](ZipSink& sink) {
 //       streamTransformedSheet(sink, job.cfg, binding.src->package(), job.sheet, output, stats); });
 //   output.finishSheet(job, stats);
 // A sheet is registered only when it is finished, so finish one before copying the next.

@@ -32,7 +32,7 @@ protected:
     // A new output over the first source's styles and date system, as a merge makes it; the
     // first one at out.xlsx, where finished() looks.
     std::filesystem::path startOutput(const SourceWorkbook& first) {
-        if (wb) wb->zip.discard();
+        if (wb) wb->zip().discard();
         bindings.clear();
         const auto path = dir / (outputs++ == 0 ? std::string("out.xlsx") : "out" + std::to_string(outputs) + ".xlsx");
         wb = OutputWorkbook::init(path, *first.styles(), first.date1904(), std::nullopt);
@@ -42,7 +42,7 @@ protected:
 
     std::vector<std::string> notesOfSeverity(ReportNote::Severity severity) const {
         std::vector<std::string> out;
-        for (const ReportNote& n : wb->notes)
+        for (const ReportNote& n : wb->notes())
             if (n.severity == severity) out.push_back(n.file + ": " + n.message);
         return out;
     }
@@ -86,13 +86,13 @@ TEST_F(OutputWorkbookSourcesTest, LinksToOtherProgramsAreWarnedAbout) {
     for (const Case& c : cases) {
         const auto src = open(source("<v>1</v>", "", "", {{"xl/externalLinks/externalLink1.xml", c.link}},
                                      {{"rId5", "externalLink", "externalLinks/externalLink1.xml"}}));
-        wb->notes.clear();
+        wb->takeNotes();
         bind(src);
         bind(src); // the same file again: still one warning
         const std::vector<std::string> expected =
             c.warned ? std::vector<std::string>{src->fileName() + ": " + warning} : std::vector<std::string>{};
         EXPECT_EQ(notesOfSeverity(ReportNote::Severity::warning), expected) << c.what;
-        EXPECT_EQ(wb->notes.size(), expected.size()) << c.what;
+        EXPECT_EQ(wb->notes().size(), expected.size()) << c.what;
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(OutputWorkbookSourcesTest, FormatsPastTheLimitAreCountedInOneWarning) {
         wb->finish();
         ASSERT_EQ(notesOfSeverity(ReportNote::Severity::warning),
                   std::vector<std::string>{"source" + std::to_string(sources) + ".xlsx: " + c.message});
-        EXPECT_EQ(wb->notes.back().sheet, std::nullopt);
+        EXPECT_EQ(wb->notes().back().sheet, std::nullopt);
         wb.reset();
         EXPECT_TRUE(contains(ZipArchive(path).data("xl/styles.xml", 1 << 26), "<cellXfs count=\"64000\">"));
     }

@@ -1,4 +1,5 @@
 #include "output/OutputWorkbook.h"
+#include "output/SheetCopy.h"
 #include "package/ZipArchive.h"
 #include "support/WorkbookPackage.h"
 #include "workbook/RelType.h"
@@ -24,16 +25,22 @@ protected:
     int sources = 0;
 
     ~OutputWorkbookTest() override {
-        if (wb) wb->zip.discard();
+        if (wb) wb->zip().discard();
     }
 
-    // A source with the given sheets, extra workbook XML after <sheets> and extra parts.
+    // A source with the given sheets (in the given states, from the first), extra workbook XML
+    // before and after <sheets> and extra parts.
     std::shared_ptr<SourceWorkbook> source(const std::vector<std::string>& sheetNames, const std::string& before,
                                            const std::string& after,
                                            const std::vector<std::pair<std::string, std::string>>& parts = {},
-                                           const std::string& typesExtra = "") {
+                                           const std::string& typesExtra = "",
+                                           const std::vector<std::string>& states = {}) {
         WorkbookPackage p = WorkbookPackage::minimal(sheetNames);
         std::string& wbXML = p.at("xl/workbook.xml");
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const std::string named = "name=\"" + sheetNames[i] + "\" ";
+            wbXML.insert(wbXML.find(named) + named.size(), "state=\"" + states[i] + "\" ");
+        }
         wbXML.insert(wbXML.find("<sheets>"), before);
         wbXML.insert(wbXML.find("</sheets>") + 9, after);
         std::string& types = p.at("[Content_Types].xml");
@@ -42,6 +49,21 @@ protected:
         const auto path = dir / ("source" + std::to_string(++sources) + ".xlsx");
         p.writeTo(path);
         return SourceWorkbook::open(path);
+    }
+
+    // Copies every sheet of a bound source as a tool does, then adds its defined names.
+    void copyAll(SourceBinding& binding) {
+        std::map<std::int64_t, std::int64_t> positions;
+        for (const SheetRef& sheet : binding.src->sheets()) {
+            const SheetCopyJob job = wb->copySheet(binding, sheet, wb->uniqueSheetName(sheet.name), {});
+            SheetTransformStats stats;
+            wb->zip().addEntry(job.part, [&](ZipSink& sink) {
+                streamTransformedSheet(sink, job.cfg, binding.src->package(), job.sheet, *wb, stats);
+            });
+            wb->finishSheet(job, stats);
+            positions[sheet.index] = static_cast<std::int64_t>(wb->sheets().size()) - 1;
+        }
+        wb->renameConflictingNames(binding, positions);
     }
 
     std::string finishedPart(const std::string& part) {
@@ -53,7 +75,7 @@ protected:
 
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (const ReportNote& n : wb->notes) out.push_back(n.message);
+        for (const ReportNote& n : wb->notes()) out.push_back(n.message);
         return out;
     }
 };
@@ -72,10 +94,10 @@ TEST_F(OutputWorkbookTest, NewPartNamesCountPerKindAndNeverTakeAReservedOrWritte
 const std::string pngTypes = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
 
 TEST_F(OutputWorkbookTest, AWrittenNameIsSkippedEvenWhenTheCounterWouldGiveItAgain) {
-    auto src = source({"A"}, "", "", {{"xl/media/image4.png", "PNG1"}}, pngTypes);
+    auto src = source({"A"}, "", "", {{"xl/media/Image4.png", "PNG1"}}, pngTypes);
     auto binding = wb->bind(src);
-    EXPECT_EQ(wb->copyRawPart(*binding, "xl/media/image4.png"), "xl/media/image1.png");
-    wb->counters.clear();
+    EXPECT_EQ(wb->copyRawPart(*binding, "xl/media/Image4.png"), "xl/media/Image1.png");
+    // The stem in other letters counts on its own and would give a name already written.
     EXPECT_EQ(wb->newPartName("xl/media/image9.png"), "xl/media/image2.png");
 }
 
@@ -91,12 +113,12 @@ TEST_F(OutputWorkbookTest, ContentTypesThatDisagreeBetweenSourcesBecomeOverrides
     EXPECT_EQ(wb->copyRawPart(*b2, "xl/media/b.png"), "xl/media/b1.png");
     EXPECT_EQ(wb->copyRawPart(*b2, "xl/media/d.png"), "xl/media/d1.png");
     wb->registerContentType("xl/custom/c1.xml", std::nullopt, &b2->src->package(), "xl/custom/c.xml");
-    EXPECT_EQ(wb->defaults, (std::map<std::string, std::string>{{"png", "image/png"}, {"xml", "application/xml"}}));
-    EXPECT_EQ(wb->overrides.at("xl/media/b1.png"), "image/x-png");
-    EXPECT_EQ(wb->overrides.at("xl/media/d1.png"), "image/special");
-    EXPECT_FALSE(wb->overrides.contains("xl/custom/c1.xml")); // application/xml: the default written anyway
+    EXPECT_EQ(wb->defaults(), (std::map<std::string, std::string>{{"png", "image/png"}, {"xml", "application/xml"}}));
+    EXPECT_EQ(wb->overrides().at("xl/media/b1.png"), "image/x-png");
+    EXPECT_EQ(wb->overrides().at("xl/media/d1.png"), "image/special");
+    EXPECT_FALSE(wb->overrides().contains("xl/custom/c1.xml")); // application/xml: the default written anyway
     wb->registerContentType("xl/custom/e1.xml", "application/vnd.custom+xml");
-    EXPECT_EQ(wb->overrides.at("xl/custom/e1.xml"), "application/vnd.custom+xml");
+    EXPECT_EQ(wb->overrides().at("xl/custom/e1.xml"), "application/vnd.custom+xml");
     const std::string types = finishedPart("[Content_Types].xml");
     EXPECT_NE(types.find("<Default Extension=\"png\" ContentType=\"image/png\"/>"), std::string::npos) << types;
     EXPECT_NE(types.find("<Override PartName=\"/xl/media/b1.png\" ContentType=\"image/x-png\"/>"), std::string::npos);
@@ -116,7 +138,7 @@ TEST_F(OutputWorkbookTest, RelatedPartsAreCopiedFromAWorkListOnceEach) {
     auto src = source({"A"}, "", "", parts, pngTypes);
     auto binding = wb->bind(src);
     EXPECT_EQ(wb->copyRawPart(*binding, "xl/media/image5.png"), "xl/media/image1.png");
-    EXPECT_EQ(wb->copied.size(), static_cast<std::size_t>(length));
+    EXPECT_EQ(wb->copied().size(), static_cast<std::size_t>(length));
     wb->finish();
     wb.reset();
     ZipArchive zip(dir / "out.xlsx");
@@ -177,17 +199,17 @@ TEST_F(OutputWorkbookTest, NotesAreListedOnce) {
     wb->note(S::dropped, none, "m");
     wb->note(S::dropped, none, "m");
     wb->note(S::dropped, "S", "n");
-    wb->currentFile = "other.xlsx";
+    wb->setCurrentFile("other.xlsx");
     wb->note(S::dropped, "S", "m");
     const std::vector<ReportNote> expected = {{S::dropped, "", "S", "m"},         {S::warning, "", "S", "m"},
                                               {S::dropped, "", "T", "m"},         {S::dropped, "", "", "m"},
                                               {S::dropped, "", none, "m"},        {S::dropped, "", "S", "n"},
                                               {S::dropped, "other.xlsx", "S", "m"}};
-    EXPECT_EQ(wb->notes, expected);
-    wb->notes.clear();
+    EXPECT_EQ(wb->notes(), expected);
+    wb->takeNotes();
     wb->note(S::dropped, "S", "m");
     wb->note(S::dropped, "S", "m");
-    EXPECT_EQ(wb->notes, (std::vector<ReportNote>{{S::dropped, "other.xlsx", "S", "m"}}));
+    EXPECT_EQ(wb->notes(), (std::vector<ReportNote>{{S::dropped, "other.xlsx", "S", "m"}}));
 }
 
 TEST_F(OutputWorkbookTest, BindingNotesDateShiftsProtectionAndCalculationOnce) {
@@ -217,7 +239,7 @@ TEST_F(OutputWorkbookTest, BindingNotesDateShiftsProtectionAndCalculationOnce) {
 }
 
 TEST_F(OutputWorkbookTest, A1900SourceIntoA1904OutputShiftsBack) {
-    wb->zip.discard();
+    wb->zip().discard();
     wb = OutputWorkbook::init(dir / "out1904.xlsx", *base, true, std::nullopt);
     auto b = wb->bind(source({"A"}, "", ""));
     EXPECT_EQ(b->dateShift, -1462);
@@ -225,14 +247,15 @@ TEST_F(OutputWorkbookTest, A1900SourceIntoA1904OutputShiftsBack) {
 }
 
 TEST_F(OutputWorkbookTest, FinishWritesTheWorkbookPartsInOrder) {
-    auto none = [](OutputWorkbook::RowCallback) {};
-    for (const char* name : {"One", "Two", "Three"}) wb->addGeneratedSheet(name, {}, 0, 0, none);
-    wb->sheets[0].state = "hidden";
-    wb->sheets[1].state = "veryHidden";
-    wb->definedNames = {{"b", std::nullopt, false, {}, "1"}, {"A", 0, true, {{"comment", "x"}}, "2"}, {"a", std::nullopt, false, {}, "3"}};
-    wb->sst.truncated = 3;
+    auto src = source({"One", "Two", "Three"}, "",
+                      "<definedNames><definedName name=\"b\">1</definedName><definedName name=\"A\" localSheetId=\"0\" "
+                      "hidden=\"1\" comment=\"x\">2</definedName><definedName name=\"a\">3</definedName></definedNames>",
+                      {}, "", {"hidden", "veryHidden"});
+    auto binding = wb->bind(src);
+    copyAll(*binding);
+    wb->sst().truncated = 3;
     wb->finish();
-    EXPECT_EQ(wb->notes.back().message,
+    EXPECT_EQ(wb->notes().back().message,
               "3 text values held more than Excel's limit of 32,767 characters per cell (the file was written by "
               "another program) and were cut. Excel would otherwise ask to repair the file.");
     wb.reset();
@@ -261,13 +284,11 @@ TEST_F(OutputWorkbookTest, FinishWritesTheWorkbookPartsInOrder) {
 }
 
 TEST_F(OutputWorkbookTest, AllHiddenSheetsMakeTheFirstVisibleAndAThemeIsWrittenWithItsRelationship) {
-    wb->zip.discard();
+    wb->zip().discard();
     const std::string theme = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\"/>";
     wb = OutputWorkbook::init(dir / "themed.xlsx", *base, false, theme);
-    auto none = [](OutputWorkbook::RowCallback) {};
-    wb->addGeneratedSheet("One", {}, 0, 0, none);
-    wb->addGeneratedSheet("Two", {}, 0, 0, none);
-    for (auto& s : wb->sheets) s.state = "hidden";
+    auto binding = wb->bind(source({"One", "Two"}, "", "", {}, "", {"hidden", "hidden"}));
+    copyAll(*binding);
     wb->finish();
     wb.reset();
     ZipArchive zip(dir / "themed.xlsx");

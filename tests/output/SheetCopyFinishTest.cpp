@@ -16,12 +16,12 @@ TEST_F(SheetCopyFinishTest, FinishingRegistersTheSheetAndWritesRelationshipsOnly
     const SheetRef linked = b.src->sheets()[0];
     const SheetRef plain = b.src->sheets()[1];
     copy(b, plain);
-    EXPECT_FALSE(wb->defaults.contains("rels"));
-    EXPECT_EQ(wb->sheets, (std::vector<OutputWorkbook::Sheet>{{"Plain", "xl/worksheets/sheet1.xml", "visible"}}));
-    EXPECT_EQ(wb->overrides.at("xl/worksheets/sheet1.xml"),
+    EXPECT_FALSE(wb->defaults().contains("rels"));
+    EXPECT_EQ(wb->sheets(), (std::vector<OutputWorkbook::Sheet>{{"Plain", "xl/worksheets/sheet1.xml", "visible"}}));
+    EXPECT_EQ(wb->overrides().at("xl/worksheets/sheet1.xml"),
               "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
     copy(b, linked);
-    EXPECT_EQ(wb->defaults.at("rels"), "application/vnd.openxmlformats-package.relationships+xml");
+    EXPECT_EQ(wb->defaults().at("rels"), "application/vnd.openxmlformats-package.relationships+xml");
     auto out = finished();
     EXPECT_FALSE(out->contains("xl/worksheets/_rels/sheet1.xml.rels"));
     EXPECT_TRUE(contains(out->data("xl/worksheets/_rels/sheet2.xml.rels", 1 << 20), "https://example.com"));
@@ -38,7 +38,7 @@ TEST_F(SheetCopyFinishTest, ASheetCutOffInsideItsDataFailsAsEndingEarly) {
     } catch (const CorvalenError& error) {
         EXPECT_EQ(error, CorvalenError::corrupt("source1.xlsx: xl/worksheets/sheet1.xml", "the XML ends early"));
     }
-    EXPECT_TRUE(wb->sheets.empty());
+    EXPECT_TRUE(wb->sheets().empty());
 }
 
 TEST_F(SheetCopyFinishTest, StatisticsNotesTakeTheSingularOrThePlural) {
@@ -66,17 +66,17 @@ TEST_F(SheetCopyFinishTest, StatisticsNotesTakeTheSingularOrThePlural) {
           "asks before running such links. Check where this file came from."}},
     };
     for (const Case& c : cases) {
-        wb->notes.clear();
+        wb->takeNotes();
         SheetTransformStats stats;
         stats.formulasKeptNoResult = stats.stringsTruncated = stats.rowsBeyondLimit = stats.cellsBeyondLimit =
             stats.ddeFormulas = c.n;
         wb->noteSheetStats(stats, "S");
         EXPECT_EQ(messages(), c.messages) << c.n;
-        ASSERT_EQ(wb->notes.size(), 5u);
-        EXPECT_EQ(wb->notes[0].severity, ReportNote::Severity::warning);
-        EXPECT_EQ(wb->notes[2].severity, ReportNote::Severity::dropped);
-        EXPECT_EQ(wb->notes[4].severity, ReportNote::Severity::warning);
-        EXPECT_EQ(wb->notes[4].sheet, std::optional<std::string>("S"));
+        ASSERT_EQ(wb->notes().size(), 5u);
+        EXPECT_EQ(wb->notes()[0].severity, ReportNote::Severity::warning);
+        EXPECT_EQ(wb->notes()[2].severity, ReportNote::Severity::dropped);
+        EXPECT_EQ(wb->notes()[4].severity, ReportNote::Severity::warning);
+        EXPECT_EQ(wb->notes()[4].sheet, std::optional<std::string>("S"));
     }
 }
 
@@ -87,11 +87,11 @@ TEST_F(SheetCopyFinishTest, ACollectorTakesTheSummaryButTheSheetNotesStay) {
     wb->noteSheetStats(stats, "S");
     EXPECT_EQ(messages(), (std::vector<std::string>{"2 merged range(s) no longer exist.", "Not copied: data tables.",
                                                     "Not copied: sparklines."}));
-    wb->notes.clear();
+    wb->takeNotes();
     std::vector<std::pair<std::string, std::int64_t>> collected;
-    wb->statsCollector = [&](const std::string& sheet, const SheetTransformStats& s) {
+    wb->setStatsCollector([&](const std::string& sheet, const SheetTransformStats& s) {
         collected.emplace_back(sheet, s.mergesDropped);
-    };
+    });
     wb->noteSheetStats(stats, "S");
     EXPECT_EQ(collected, (std::vector<std::pair<std::string, std::int64_t>>{{"S", 2}}));
     EXPECT_EQ(messages(), (std::vector<std::string>{"Not copied: data tables.", "Not copied: sparklines."}));
@@ -159,7 +159,7 @@ TEST_F(SheetCopyFinishTest, EachThingLeftBehindIsNotedOnce) {
         std::vector<std::pair<std::string, std::string>> parts;
         if (!c.partName.empty()) parts.emplace_back(c.partName, "<x/>");
         SourceBinding& b = bind(open(package({"S"}, c.inner, {c.rel}, parts)));
-        wb->notes.clear();
+        wb->takeNotes();
         CopyOptions options;
         options.dropDrawings = c.dropDrawings;
         SheetTransformStats stats;
@@ -196,12 +196,12 @@ TEST_F(SheetCopyFinishTest, OnlyPrintTitlesTravelAndOnlyWhenTheyCanBeRewritten) 
     b.formulaCtx.unavailable.insert("gone");
     wb->setPrintTitles(b, 0, 3);
     wb->setPrintTitles(b, 1, 4);
-    ASSERT_EQ(wb->definedNames.size(), 1u);
-    EXPECT_EQ(wb->definedNames[0],
+    ASSERT_EQ(wb->definedNames().size(), 1u);
+    EXPECT_EQ(wb->definedNames()[0],
               (OutputWorkbook::Name{"_xlnm.Print_Titles", 3, true, {{"comment", "c"}}, "'S (2)'!$1:$2"}));
-    ASSERT_EQ(wb->notes.size(), 1u);
-    EXPECT_EQ(wb->notes[0].sheet, std::optional<std::string>("S"));
-    EXPECT_EQ(wb->notes[0].message,
+    ASSERT_EQ(wb->notes().size(), 1u);
+    EXPECT_EQ(wb->notes()[0].sheet, std::optional<std::string>("S"));
+    EXPECT_EQ(wb->notes()[0].message,
               "The print area was not copied, because the rows in this file are different from the original.");
 }
 

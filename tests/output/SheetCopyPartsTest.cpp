@@ -63,7 +63,7 @@ TEST_F(SheetCopyPartsTest, SheetsSharingADrawingShareOneCopyOfItAndOfWhatItShows
     const SheetCopyJob second = copy(b, b.src->sheets()[1]);
     EXPECT_EQ(first.outRels.items.at(0).target, "../drawings/drawing1.xml");
     EXPECT_EQ(second.outRels.items.at(0).target, "../drawings/drawing1.xml");
-    EXPECT_TRUE(wb->notes.empty());
+    EXPECT_TRUE(wb->notes().empty());
     auto zip = finished();
     std::vector<std::string> copiedParts;
     for (const auto& e : zip->entries())
@@ -90,9 +90,9 @@ TEST_F(SheetCopyPartsTest, AChartWithoutItsDataLeavesItsFrameAndADamagedImageLea
                               "A chart refers to data that is not in the result and was not copied.",
                               "Part xl/media/image7.png is damaged (it fails its checksum) and was not copied.",
                               "Some drawing objects (diagrams, embedded objects) were not copied."}));
-    EXPECT_EQ(wb->notes[0].sheet, std::nullopt);
-    EXPECT_EQ(wb->notes[1].severity, ReportNote::Severity::warning);
-    EXPECT_EQ(wb->notes[2].sheet, std::optional<std::string>("S1"));
+    EXPECT_EQ(wb->notes()[0].sheet, std::nullopt);
+    EXPECT_EQ(wb->notes()[1].severity, ReportNote::Severity::warning);
+    EXPECT_EQ(wb->notes()[2].sheet, std::optional<std::string>("S1"));
     auto out = finished();
     EXPECT_FALSE(out->contains("xl/charts/chart1.xml"));
     EXPECT_FALSE(out->contains("xl/media/image1.png"));
@@ -143,7 +143,7 @@ TEST_F(SheetCopyPartsTest, PicturesTravelWithTheirSheetAndOnlyTheirLinksFollowTh
                                         "files or other programs. Only web and mail links are kept.",
                                         "Not copied: links to files and folders.",
                                         "Not copied: links to places that are not in the result."}));
-    for (const ReportNote& n : wb->notes) {
+    for (const ReportNote& n : wb->notes()) {
         EXPECT_EQ(n.severity, ReportNote::Severity::dropped);
         EXPECT_EQ(n.sheet, std::optional<std::string>("Data"));
     }
@@ -198,7 +198,7 @@ TEST_F(SheetCopyPartsTest, ChartSeriesWithoutTheirCellsKeepTheirValuesAndAreCoun
     copy(b, b.src->sheets()[0]);
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "1 chart series now use fixed values because their source cells are not in the result."}));
-    EXPECT_EQ(wb->notes[0].severity, ReportNote::Severity::converted);
+    EXPECT_EQ(wb->notes()[0].severity, ReportNote::Severity::converted);
     auto out = finished();
     EXPECT_FALSE(contains(out->data("xl/charts/chart1.xml", 1 << 20), "<c:f>"));
 }
@@ -220,8 +220,11 @@ WorkbookPackage tableSource(const std::string& tableXML, const std::string& form
                                      {{"xl/tables/table1.xml", tableXML}});
 }
 
+// Takes a table name in the output, as the table of an earlier source does.
+void reserveTableName(OutputWorkbook& wb, SourceBinding& binding) { wb.copyTables(binding, binding.src->sheets()); }
+
 TEST_F(SheetCopyPartsTest, ATableNameAlreadyTakenIsRenamedAndFormulasFollowIt) {
-    wb->tableNames.insert("sales");
+    reserveTableName(*wb, bind(open(tableSource(table("sales", "A1:B5")))));
     std::vector<std::string> sheetsXML;
     for (int i = 0; i < 2; ++i) {
         SourceBinding& b = bind(open(tableSource(table("Sales", "A1:B5"))));
@@ -229,7 +232,7 @@ TEST_F(SheetCopyPartsTest, ATableNameAlreadyTakenIsRenamedAndFormulasFollowIt) {
     }
     EXPECT_EQ(messages(), (std::vector<std::string>{"Table Sales was renamed Sales_2 because the name was already used.",
                                                     "Table Sales was renamed Sales_3 because the name was already used."}));
-    EXPECT_EQ(wb->tableIdCounter, 2);
+    EXPECT_EQ(wb->tableIdCounter(), 2);
     auto out = finished();
     const std::string first = out->data("xl/tables/table1.xml", 1 << 20);
     EXPECT_TRUE(contains(first, "id=\"1\" name=\"Sales_2\" displayName=\"Sales_2\"")) << first;
@@ -248,8 +251,7 @@ TEST_F(SheetCopyPartsTest, ATableThatCannotKeepItsRangeBecomesAPlainRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wb->notes.clear();
-        wb->tableNames.clear();
+        restart();
         SourceBinding& b = bind(open(tableSource(table("Sales", "A1:B5"))));
         CopyOptions options;
         options.grid = c.grid;
@@ -265,7 +267,7 @@ TEST_F(SheetCopyPartsTest, ATableThatCannotKeepItsRangeBecomesAPlainRange) {
 // A renamed table that is then given up: formulas must not be sent to the new name, which will
 // not exist in the result.
 TEST_F(SheetCopyPartsTest, FormulasOfARenamedTableThatIsGivenUpKeepTheirValues) {
-    wb->tableNames.insert("sales");
+    reserveTableName(*wb, bind(open(tableSource(table("sales", "A1:B5")))));
     SourceBinding& b = bind(open(tableSource(table("Sales", "A2:B5"))));
     CopyOptions options;
     options.grid.rows = AxisMap::deleted({2});
@@ -350,7 +352,7 @@ TEST_F(SheetCopyPartsTest, NoteDrawingsGetBlocksOfTheirOwnAsManyAsTheirShapesSpa
         const SheetCopyJob job = copy(b, b.src->sheets()[0]);
         parts.push_back(job.outRels.items.at(0).target);
     }
-    EXPECT_EQ(wb->vmlBlock, 5);
+    EXPECT_EQ(wb->vmlBlock(), 5);
     auto out = finished();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -400,7 +402,7 @@ TEST_F(SheetCopyPartsTest, CommentsAreCopiedAsStoredUnderTheIdentityGridAndMoved
     const std::string stored = commentsPart(comment("A1", "first") + comment("A3", "third"));
     SourceBinding& same = bind(open(notesSource(vmlHead + noteShape(1025, 0) + "</xml>", stored)));
     copy(same, same.src->sheets()[0]);
-    EXPECT_TRUE(wb->notes.empty());
+    EXPECT_TRUE(wb->notes().empty());
 
     PartRewriters::AnnotationCache cache;
     CopyOptions options;

@@ -39,7 +39,7 @@ bool isEmptyText(std::string_view text, std::uint8_t delimiter) {
 std::string lowered(const std::filesystem::path& path) { return UnicodeText::lowercased(path.filename().string()); }
 
 void appendWorkbookNotes(OperationReport& report, const OutputWorkbook& workbook) {
-    for (const ReportNote& note : workbook.notes)
+    for (const ReportNote& note : workbook.notes())
         if (!ReportNote::isListed(report.notes, note)) report.notes.push_back(note);
 }
 
@@ -130,7 +130,7 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
         run.current = newConvertedWorkbook(run.folder, control);
         workbook = run.current->workbook.get();
     }
-    workbook->currentFile = fileName;
+    workbook->setCurrentFile(fileName);
     ConvertedFormats formats = convertedFormats(*workbook);
 
     const std::int64_t count = options.inferTypes ? evidence.count : counted;
@@ -208,7 +208,7 @@ OperationReport runAll(RunState& run, const std::vector<std::filesystem::path>& 
     for (std::size_t i = 0; i < inputs.size(); ++i) convertFile(run, inputs[i], i, inputs.size());
     if (run.options.oneWorkbook && run.shared) {
         OutputWorkbook& workbook = *run.shared->workbook;
-        const std::string description = countedNoun(static_cast<std::int64_t>(workbook.sheets.size()), "sheet");
+        const std::string description = countedNoun(static_cast<std::int64_t>(workbook.sheets().size()), "sheet");
         workbook.finish();
         const std::filesystem::path final =
             OutputFiles::commit(run.shared->url, run.folder, run.options.outputName, "xlsx", run.taken);
@@ -238,8 +238,8 @@ OperationReport convertCSVToXLSX(const std::vector<std::filesystem::path>& input
     try {
         return runAll(run, inputs);
     } catch (...) {
-        if (run.current) run.current->workbook->zip.discard();
-        if (run.shared) run.shared->workbook->zip.discard();
+        if (run.current) run.current->workbook->zip().discard();
+        if (run.shared) run.shared->workbook->zip().discard();
         OutputFiles::discard(run.report.outputs);
         throw;
     }
