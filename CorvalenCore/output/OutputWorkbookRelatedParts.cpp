@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 7> rawCopiedTypes = {
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/themeOverride",
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartUserShapes"};
 
-// What a drawing's link to a place that is not in the result is reported as.
+// What a link to a place that is not in the result is reported as.
 constexpr std::string_view placesNotInResult = "links to places that are not in the result";
 
 bool isRawCopied(std::string_view type) {
