@@ -44,7 +44,7 @@ void generateWorkbook(const fs::path& folder, std::int64_t rows) {
     const auto base = StyleBook::load(std::nullopt, Theme::builtIn(), "styles");
     const fs::path temp = OutputFiles::temporaryURL(folder);
     auto workbook = OutputWorkbook::init(temp, *base, false, std::nullopt);
-    const auto dateStyle = static_cast<std::int32_t>(workbook->styles.derivedXf(0, "yyyy-mm-dd", std::nullopt, false, false));
+    const auto dateStyle = static_cast<std::int32_t>(workbook->styles().derivedXf(0, "yyyy-mm-dd", std::nullopt, false, false));
     char text[32];
     std::vector<GenCell> cells(columns);
     auto producer = [&](OutputWorkbook::RowCallback emit) {

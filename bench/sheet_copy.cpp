@@ -162,7 +162,7 @@ Result copyPass(const fs::path& source, const fs::path& folder) {
         const SheetRef sheet = src->sheets().front();
         const SheetCopyJob job = output->copySheet(*binding, sheet, output->uniqueSheetName(sheet.name), {});
         SheetTransformStats stats;
-        output->zip.addEntry(job.part, [&](ZipSink& sink) {
+        output->zip().addEntry(job.part, [&](ZipSink& sink) {
             streamTransformedSheet(sink, job.cfg, src->package(), job.sheet, *output, stats);
         });
         output->finishSheet(job, stats);

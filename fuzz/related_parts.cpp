@@ -1,5 +1,5 @@
-// Fuzzes the rewriters of the parts that travel with a sheet (drawings, tables, comments,
-// threaded comments and note drawings) on arbitrary part bytes under a small fixed grid.
+// Fuzzes the rewriters of the parts that travel with a sheet (drawings and their links, tables,
+// comments, threaded comments and note drawings) on arbitrary part bytes under a small fixed grid.
 // Checks: no crash; a part that parses is written back as XML that parses again; a part that is
 // passed through comes back byte for byte; a note drawing splits into pieces that join back to
 // its text and is written as UTF-8.
@@ -7,6 +7,7 @@
 #include "output/CommentParts.h"
 #include "output/DrawingParts.h"
 #include "output/NoteDrawings.h"
+#include "output/PartText.h"
 #include "output/TableParts.h"
 #include "package/XElement.h"
 #include "platform/UnicodeText.h"
@@ -86,6 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(rewriteDrawingPart(bytes, GridMap{}, {}, false, "drawing") == bytes, "drawing passed through");
     const std::string drawing = rewriteDrawingPart(bytes, grid(), {"rId1", "rId3"}, true, "drawing");
     check(wellFormed ? !rereadable || parses(drawing) : drawing == bytes, "drawing written back");
+    if (rereadable) {
+        XElement root = XElement::parse(bytes, "drawing");
+        removeLinks(root, {"rId2", "rId4"});
+        check(parses(PartText::partBytes(root)), "drawing without its links written back");
+    }
 
     // Tables.
     static StyleMap styles(StyleBook::load(std::nullopt, Theme::builtIn(), "styles"));

@@ -69,6 +69,16 @@ void rewriteDrawingTree(XElement& element, bool dropSlicers, const RelationshipI
     }
 }
 
+void removeLinks(XElement& element, const RelationshipIds& links) {
+    removeChildElements(element, [&](const XElement& e) {
+        for (const XAttr& a : e.attrs())
+            if (a.name.find(':') != std::string::npos && XML::localName(a.name) == "id" && links.contains(a.value))
+                return true;
+        return false;
+    });
+    for (XElement child : element.elements()) removeLinks(child, links);
+}
+
 bool isSlicerFrame(const XElement& element) {
     const std::string local = element.localName();
     if (local == "slicer" || local == "timeslicer") return true;

@@ -24,6 +24,10 @@ std::string rewriteDrawingPart(std::string_view bytes, const GridMap& grid, cons
 // refer to a dropped part, then the from/to cells of the anchors that remain.
 void rewriteDrawingTree(XElement& element, bool dropSlicers, const RelationshipIds& dropped, const GridMap& grid);
 
+// Removes every element below `element` whose prefixed id attribute names one of `links` (the
+// hyperlinks of objects, of their text runs); the objects themselves stay.
+void removeLinks(XElement& element, const RelationshipIds& links);
+
 // A slicer or timeline frame, or an element holding one.
 bool isSlicerFrame(const XElement& element);
 

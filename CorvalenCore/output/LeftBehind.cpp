@@ -113,7 +113,8 @@ std::string droppedPartPhrase(std::string_view type) {
     if (type == RelType::printerSettings) return "printer settings";
     if (type == RelType::threadedComment || type == RelType::person) return "threaded comments (the plain notes were kept)";
     if (type == RelType::oleObject || type == RelType::package) return "embedded objects";
-    if (type == RelType::activeXControl) return "form controls";
+    // Excel writes an ActiveX control's relationship as control, a form control's as ctrlProp.
+    if (type == RelType::activeXControl || type == RelType::control || type == RelType::ctrlProp) return "form controls";
     if (type.find("slicer") != std::string_view::npos) return "slicers";
     if (type.find("timeline") != std::string_view::npos) return "timelines";
     if (type.find("customProperty") != std::string_view::npos) return "custom properties";
@@ -140,6 +141,21 @@ std::string notCopiedMessage(std::string_view phrase) {
                " were not copied, because they can open local files or other programs. Only web and mail links are "
                "kept.";
     return "Not copied: " + std::string(phrase) + ".";
+}
+
+bool isNoted(std::string_view feature, const std::set<std::string>& notedKinds) {
+    if (notedKinds.empty()) return false;
+    auto noted = [&](std::string_view kind) { return notedKinds.contains(std::string(kind)); };
+    // The transform's names for what the copier calls by its relationship.
+    if (feature == "embedded objects or form controls") return noted("embedded objects") || noted("form controls");
+    if (feature == "a drawing part") return noted("images and charts");
+    if (feature == "an object whose parts could not be copied") return noted("custom properties");
+    if (noted(feature)) return true;
+    // Kinds that share one note (slicers and timelines).
+    const std::string message = notCopiedMessage(feature);
+    for (const std::string& kind : notedKinds)
+        if (!message.empty() && notCopiedMessage(kind) == message) return true;
+    return false;
 }
 
 } // namespace Corvalen::LeftBehind

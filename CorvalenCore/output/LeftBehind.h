@@ -22,4 +22,8 @@ std::string droppedPartPhrase(std::string_view relationshipType);
 // The note for a left-behind phrase; empty when no note is to be written.
 std::string notCopiedMessage(std::string_view phrase);
 
+// Whether a feature the sheet transform dropped is one of the kinds the sheet's copy already
+// noted: the same kind, or one its note covers (the copier's notes say more).
+bool isNoted(std::string_view feature, const std::set<std::string>& notedKinds);
+
 } // namespace Corvalen::LeftBehind

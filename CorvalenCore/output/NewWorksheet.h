@@ -33,7 +33,7 @@ void addNewWorksheet(ZipFileWriter& zip, std::string_view partName, Workbook& wo
                      std::span<const double> columnWidths, Producer&& rows, Counters& counters,
                      std::int64_t filterColumns) {
     bool tabSelected = true;
-    for (const auto& sheet : workbook.sheets) {
+    for (const auto& sheet : workbook.sheets()) {
         if (sheet.state == "visible") {
             tabSelected = false;
             break;

@@ -33,8 +33,8 @@ std::set<std::string> settingKeys(const std::vector<XAttr>& attrs) {
 
 OutputWorkbook::OutputWorkbook(const std::filesystem::path& url, std::shared_ptr<StyleBook> dest, bool date1904,
                                std::optional<std::string> themeData)
-    : zip(url), styles(std::move(dest)), date1904(date1904), themeData(std::move(themeData)) {
-    sst.maxNew = maxNewStrings;
+    : zip_(url), styles_(std::move(dest)), date1904_(date1904), themeData_(std::move(themeData)) {
+    sst_.maxNew = maxNewStrings;
 }
 
 std::unique_ptr<OutputWorkbook> OutputWorkbook::init(const std::filesystem::path& url, const StyleBook& base,
@@ -50,20 +50,48 @@ std::unique_ptr<OutputWorkbook> OutputWorkbook::initSharingStyles(const std::fil
                                                                   std::optional<std::string> themeData) {
     auto workbook =
         std::unique_ptr<OutputWorkbook>(new OutputWorkbook(url, std::move(styles), date1904, std::move(themeData)));
-    workbook->fixedStylesData = std::move(stylesData);
+    workbook->fixedStylesData_ = std::move(stylesData);
     return workbook;
 }
 
+namespace {
+
+// Hashes what note equality compares: the canonical key of well-formed text, the bytes otherwise.
+std::size_t noteTextHash(std::string_view t) {
+    const std::hash<std::string_view> bytes;
+    if (UnicodeText::isTextKey(t) || !UnicodeText::isValidUTF8(t)) return bytes(t);
+    return bytes(UnicodeText::textKey(t));
+}
+
+} // namespace
+
+std::size_t OutputWorkbook::NoteHash::operator()(std::size_t position) const {
+    const ReportNote& n = (*notes)[position];
+    const auto text = noteTextHash;
+    std::size_t h = text(n.message);
+    h = h * 31 + text(n.file);
+    h = h * 31 + (n.sheet ? text(*n.sheet) + 1 : 0);
+    return h * 31 + static_cast<std::size_t>(n.severity);
+}
+
 void OutputWorkbook::note(ReportNote::Severity severity, std::optional<std::string> sheet, std::string message) {
-    ReportNote n{severity, currentFile, std::move(sheet), visibleText(message)}; // messages embed outside names
-    if (!ReportNote::isListed(notes, n)) notes.push_back(std::move(n));
+    // The candidate is tried in place and taken back when an equal note is listed.
+    notes_.push_back(ReportNote{severity, currentFile_, std::move(sheet), visibleText(message)}); // messages embed outside names
+    if (!noteIndex_.insert(notes_.size() - 1).second) notes_.pop_back();
+}
+
+std::vector<ReportNote> OutputWorkbook::takeNotes() {
+    std::vector<ReportNote> taken = std::move(notes_);
+    notes_.clear();
+    noteIndex_.clear();
+    return taken;
 }
 
 std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbook> src) {
     SourceWorkbook& source = *src;
-    currentFile = source.fileName();
-    if (source.hasWorkbookProtection() && !protectionNoted) {
-        protectionNoted = true;
+    currentFile_ = source.fileName();
+    if (source.hasWorkbookProtection() && !protectionNoted_) {
+        protectionNoted_ = true;
         note(ReportNote::Severity::dropped, std::nullopt,
              "Workbook structure protection (locked sheet order) was not copied: the result has other sheets. "
              "Protect the workbook again in Excel if you need it.");
@@ -77,20 +105,20 @@ std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbo
         note(ReportNote::Severity::warning, std::nullopt,
              "Part " + part.name + " in this file was ignored (" + part.reason + ") and is not in the result.");
     }
-    std::unique_ptr<StyleMap> styleMap = first ? std::make_unique<StyleMap>(styles.destBook())
-                                               : std::make_unique<StyleMap>(source.styles(), styles);
-    first = false;
+    std::unique_ptr<StyleMap> styleMap = first_ ? std::make_unique<StyleMap>(styles_.destBook())
+                                               : std::make_unique<StyleMap>(source.styles(), styles_);
+    first_ = false;
     double dateShift = 0;
-    if (source.date1904() != date1904) dateShift = source.date1904() ? 1462 : -1462;
-    if (!calcSettings) {
-        calcSettings = source.calcSettings();
-    } else if (settingKeys(*calcSettings) != settingKeys(source.calcSettings()) && !calcNoted) {
-        calcNoted = true;
+    if (source.date1904() != date1904_) dateShift = source.date1904() ? 1462 : -1462;
+    if (!calcSettings_) {
+        calcSettings_ = source.calcSettings();
+    } else if (settingKeys(*calcSettings_) != settingKeys(source.calcSettings()) && !calcNoted_) {
+        calcNoted_ = true;
         note(ReportNote::Severity::warning, std::nullopt,
              "These files calculate differently (iteration, manual calculation or precision as displayed). The "
              "settings of the first file were used.");
     }
-    auto binding = std::make_unique<SourceBinding>(std::move(src), std::move(styleMap), dateShift, sst);
+    auto binding = std::make_unique<SourceBinding>(std::move(src), std::move(styleMap), dateShift, sst_);
     binding->sstSource = source.sharedStringTable();
     if (dateShift != 0) {
         note(ReportNote::Severity::converted, std::nullopt,
@@ -101,11 +129,11 @@ std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbo
 }
 
 void OutputWorkbook::addStreamedSheet(const std::string& name, SheetBody body) {
-    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets.size() + 1) + ".xml";
-    zip.addEntry(part, [&body](ZipSink& sink) { body(sink); });
+    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets_.size() + 1) + ".xml";
+    zip_.addEntry(part, [&body](ZipSink& sink) { body(sink); });
     written_.insert(UnicodeText::caseInsensitiveKey(part));
-    overrides[part] = std::string(CT::worksheet);
-    sheets.push_back({name, part, "visible"});
+    overrides_[part] = std::string(CT::worksheet);
+    sheets_.push_back({name, part, "visible"});
 }
 
 bool OutputWorkbook::isReservedPartName(const std::string& key) const {
@@ -128,7 +156,7 @@ std::string OutputWorkbook::newPartName(std::string_view sourcePart) {
     stem = ownStem;
 
     const std::string key = lowerASCII(folder) + "/" + std::string(stem) + "." + std::string(ext);
-    std::int64_t n = counters[key];
+    std::int64_t n = counters_[key];
     std::string name;
     do {
         ++n;
@@ -144,7 +172,7 @@ std::string OutputWorkbook::newPartName(std::string_view sourcePart) {
             name += ext;
         }
     } while (isReservedPartName(UnicodeText::caseInsensitiveKey(name)));
-    counters[key] = n;
+    counters_[key] = n;
     return name;
 }
 
@@ -168,7 +196,7 @@ void OutputWorkbook::registerContentType(const std::string& outPart, std::option
         }
     }
     if (given || sourceOverride) {
-        overrides[outPart] = *type;
+        overrides_[outPart] = *type;
         return;
     }
     const std::size_t slash = outPart.rfind('/');
@@ -178,18 +206,18 @@ void OutputWorkbook::registerContentType(const std::string& outPart, std::option
     // A default that another source (or the package itself) already gave this extension with
     // another type stays; this part gets an override of its own.
     std::optional<std::string> existing;
-    if (auto it = defaults.find(ext); it != defaults.end()) existing = it->second;
+    if (auto it = defaults_.find(ext); it != defaults_.end()) existing = it->second;
     else if (ext == "xml") existing = std::string(CT::xml);
     else if (ext == "rels") existing = std::string(CT::relationships);
     if (existing && *existing != *type) {
-        overrides[outPart] = *type;
+        overrides_[outPart] = *type;
         return;
     }
-    defaults[ext] = *type;
+    defaults_[ext] = *type;
 }
 
 bool OutputWorkbook::hasNoVisibleSheet() const {
-    return std::none_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return s.state == "visible"; });
+    return std::none_of(sheets_.begin(), sheets_.end(), [](const Sheet& s) { return s.state == "visible"; });
 }
 
 } // namespace Corvalen

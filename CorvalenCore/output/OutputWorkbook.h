@@ -22,6 +22,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Corvalen {
@@ -34,12 +36,13 @@ struct CopyOptions;
 struct SheetCopyJob;
 struct SheetRef;
 struct SheetTransformStats;
+struct Relationship;
 struct Relationships;
 
 // One new workbook being built at a temporary path: its ZIP package, the destination style sheet
 // and shared-string table, and the sheet list, defined names, content types and notes gathered
 // until finish writes the workbook-level parts and closes the package. Sources are attached with
-// bind. Owned by one tool run; on any failure before finish the caller discards `zip`.
+// bind. Owned by one tool run; on any failure before finish the caller discards `zip()`.
 //
 // Sheets of bound sources are copied with copySheet, streamTransformedSheet and finishSheet
 // (output/SheetCopy.h); the parts a sheet refers to come along under new names.
@@ -53,7 +56,7 @@ public:
     };
     struct Name {
         std::string name;
-        std::optional<std::int64_t> localSheetId; // position in `sheets`
+        std::optional<std::int64_t> localSheetId; // position in `sheets()`
         bool hidden = false;
         std::vector<XAttr> extra; // written after the others
         std::string text;         // the formula
@@ -88,30 +91,39 @@ public:
     OutputWorkbook(const OutputWorkbook&) = delete;
     OutputWorkbook& operator=(const OutputWorkbook&) = delete;
 
-    ZipFileWriter zip;
-    StyleMerger styles;
-    SSTBuilder sst;
-    std::vector<Sheet> sheets;
-    std::vector<Name> definedNames;
-    std::map<std::string, std::string> overrides; // part path -> content type
-    std::map<std::string, std::string> defaults;  // lower-case extension -> content type
-    std::map<std::string, std::int64_t> counters; // last number given per kind of new part name
-    std::map<std::string, std::string> copied;    // "<source path>|<source part>" -> output part
-    NameSet tableNames;                           // case-insensitive keys
-    std::int64_t tableIdCounter = 0;
-    std::int64_t vmlBlock = 0;
-    std::vector<ReportNote> notes;
-    bool date1904 = false;
-    std::optional<std::string> themeData;
-    bool first = true;
-    std::function<bool()> cancelled;
-    NameSet sheetNameSet; // case-insensitive keys
-    std::string currentFile;
-    std::optional<std::string> fixedStylesData;
-    std::optional<std::vector<XAttr>> calcSettings;
-    bool calcNoted = false;
-    bool protectionNoted = false;
-    std::function<void(const std::string& sheetName, const SheetTransformStats& stats)> statsCollector;
+    using StatsCollector = std::function<void(const std::string& sheetName, const SheetTransformStats& stats)>;
+
+    // --- what tools use and set ---
+
+    // The package being written; sheet entries of copied sheets are added to it, and it is
+    // discarded when the run fails before finish.
+    ZipFileWriter& zip() { return zip_; }
+    // The destination style sheet.
+    StyleMerger& styles() { return styles_; }
+    // The destination shared-string table.
+    SSTBuilder& sst() { return sst_; }
+    // The cancellation poll the sheet writers ask; none after creation.
+    void setCancelled(std::function<bool()> poll) { cancelled_ = std::move(poll); }
+    // Takes each copied sheet's statistics in place of the summary notes.
+    void setStatsCollector(StatsCollector collector) { statsCollector_ = std::move(collector); }
+    // The file that notes made from now on name (bind sets it to the source's).
+    void setCurrentFile(std::string fileName) { currentFile_ = std::move(fileName); }
+    // The notes so far, taken away.
+    std::vector<ReportNote> takeNotes();
+
+    // --- what the builder holds so far ---
+
+    const std::vector<Sheet>& sheets() const { return sheets_; }
+    const std::vector<Name>& definedNames() const { return definedNames_; }
+    const std::vector<ReportNote>& notes() const { return notes_; }
+    bool date1904() const { return date1904_; }
+    const std::map<std::string, std::string>& overrides() const { return overrides_; } // part path -> type
+    const std::map<std::string, std::string>& defaults() const { return defaults_; }   // extension -> type
+    // "<source path>|<source part>" -> output part, for the parts copied so far.
+    const std::map<std::string, std::string>& copied() const { return copied_; }
+    const NameSet& tableNames() const { return tableNames_; } // case-insensitive keys
+    std::int64_t tableIdCounter() const { return tableIdCounter_; }
+    std::int64_t vmlBlock() const { return vmlBlock_; }
 
     // --- creation, source binding and finish ---
 
@@ -143,7 +155,7 @@ public:
     void copyDefinedNames(SourceBinding& binding, FunctionRef<bool(std::int64_t)> isCopied);
     void copyDefinedNamesForSplit(SourceBinding& binding, const SheetRef& sheet);
     void copyDefinedNamesForCompare(SourceBinding& binding, const std::vector<std::pair<SheetRef, SheetRef>>& pairs);
-    // After a source's sheets are copied: its surviving defined names join `definedNames`.
+    // After a source's sheets are copied: its surviving defined names join `definedNames()`.
     // `sheetPositions` maps a source sheet index to the output position of its copy.
     void renameConflictingNames(const SourceBinding& binding, const std::map<std::int64_t, std::int64_t>& sheetPositions);
     // The summary notes of one sheet's transform statistics (see TransformNotes).
@@ -180,13 +192,16 @@ public:
                                              const CopyOptions& options, const std::string& sheetName);
     // Writes the sheet's relationships part, registers the sheet and notes its statistics.
     void finishSheet(const SheetCopyJob& job, const SheetTransformStats& stats);
-    // The notes of one copied sheet's statistics (or the statistics handed to statsCollector).
+    // The notes of one copied sheet's statistics (or the statistics handed to the stats collector).
     void noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName);
+    // The same, leaving out what the sheet's copy already noted (its left-behind kinds).
+    void noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName,
+                        const std::set<std::string>& notedKinds);
     // Carries the print titles of a source sheet (by its index among the source's sheets) to an
-    // output sheet (by its index in `sheets`); a print area is noted, never carried.
+    // output sheet (by its index in `sheets()`); a print area is noted, never carried.
     void setPrintTitles(const SourceBinding& binding, std::int64_t sourceSheetIndex, std::int64_t outputSheetIndex);
     // The cancel poll.
-    bool isCancelled() const { return cancelled && cancelled(); }
+    bool isCancelled() const { return cancelled_ && cancelled_(); }
 
     // --- generated sheets ---
 
@@ -207,9 +222,52 @@ private:
     OutputWorkbook(const std::filesystem::path& url, std::shared_ptr<StyleBook> dest, bool date1904,
                    std::optional<std::string> themeData);
 
+    // The state its own files share.
+    ZipFileWriter zip_;
+    StyleMerger styles_;
+    SSTBuilder sst_;
+    std::vector<Sheet> sheets_;
+    std::vector<Name> definedNames_;
+    std::map<std::string, std::string> overrides_; // part path -> content type
+    std::map<std::string, std::string> defaults_;  // lower-case extension -> content type
+    std::map<std::string, std::int64_t> counters_; // last number given per kind of new part name
+    std::map<std::string, std::string> copied_;    // "<source path>|<source part>" -> output part
+    NameSet tableNames_;                           // case-insensitive keys
+    std::int64_t tableIdCounter_ = 0;
+    std::int64_t vmlBlock_ = 0;
+    std::vector<ReportNote> notes_;
+    bool date1904_ = false;
+    std::optional<std::string> themeData_;
+    bool first_ = true;
+    std::function<bool()> cancelled_;
+    NameSet sheetNameSet_; // case-insensitive keys
+    std::string currentFile_;
+    std::optional<std::string> fixedStylesData_;
+    std::optional<std::vector<XAttr>> calcSettings_;
+    bool calcNoted_ = false;
+    bool protectionNoted_ = false;
+    StatsCollector statsCollector_;
+
     void planDefinedNames(SourceBinding& binding, FunctionRef<bool(std::int64_t)> sheetCopied);
+    // The position in `definedNames_` of the first workbook-level name of each key.
+    NameMap<std::size_t> workbookNamesByKey() const;
+    // The name of the first sheet of each index.
+    static std::unordered_map<std::int64_t, std::string_view> sheetNamesByIndex(const SourceWorkbook& src);
+    // How the hyperlinks of a copied sheet or drawing travel: places in the workbook follow the
+    // sheet's renames and moves, web and mail links are kept, links to files and other programs
+    // stay behind. Filled with what was left out.
+    struct LinkRules {
+        std::string_view sheetName;
+        const GridMap* grid;
+        std::optional<FormulaContext> context; // made on the first place in the workbook
+        std::set<std::string> leftOut;         // ids of the links left out
+        std::set<std::string> phrases;         // what they were
+    };
     void copyRelationshipsOf(std::string_view sourcePart, std::string_view destPart, SourceBinding& binding,
-                             std::set<std::string>* notCopied);
+                             std::set<std::string>* notCopied, LinkRules* links = nullptr);
+    // The target under which a hyperlink is kept, or none when it stays behind.
+    static std::optional<std::string> keptLinkTarget(const Relationship& rel, const SourceBinding& binding,
+                                                     LinkRules& links);
     void drainRelatedParts();
     bool isReservedPartName(const std::string& lowerName) const;
     void addPart(std::string_view name, std::string_view bytes);
@@ -219,6 +277,18 @@ private:
     std::optional<std::string> copyNoteDrawingPart(SourceBinding& binding, std::string_view sourcePart,
                                                    const CopyOptions& options);
     std::string workbookXML(Relationships& rels) const;
+
+    // Positions in `notes_` keyed by the note they hold, so that a note is looked up, not searched
+    // for.
+    struct NoteHash {
+        const std::vector<ReportNote>* notes;
+        std::size_t operator()(std::size_t position) const;
+    };
+    struct NoteEqual {
+        const std::vector<ReportNote>* notes;
+        bool operator()(std::size_t a, std::size_t b) const { return (*notes)[a] == (*notes)[b]; }
+    };
+    std::unordered_set<std::size_t, NoteHash, NoteEqual> noteIndex_{0, NoteHash{&notes_}, NoteEqual{&notes_}};
 
     // Every entry name added through the builder, lower-cased.
     std::set<std::string> written_;
@@ -248,8 +318,8 @@ private:
     CancelPoll cancelPoll_{this};
     // Scratch for a generated row's cell markup; it only grows.
     std::string generatedMarkup_;
-    InternText internText_{&sst};
-    InternItem internItem_{&sst};
+    InternText internText_{&sst_};
+    InternItem internItem_{&sst_};
 };
 
 } // namespace Corvalen

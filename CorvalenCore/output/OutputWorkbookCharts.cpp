@@ -10,7 +10,7 @@ std::optional<std::string> OutputWorkbook::copyChartPart(SourceBinding& binding,
                                                          std::string_view sheetName) {
     const OPCPackage& package = binding.src->package();
     const std::string key = package.url().string() + "|" + std::string(sourcePart);
-    if (const auto done = copied.find(key); done != copied.end()) return done->second;
+    if (const auto done = copied_.find(key); done != copied_.end()) return done->second;
     const std::string bytes = package.partData(sourcePart, wholePartCap);
     const std::vector<std::string> sheetNames{std::string(sheetName)};
     const FormulaContext context = binding.formulaCtx;
@@ -24,7 +24,7 @@ std::optional<std::string> OutputWorkbook::copyChartPart(SourceBinding& binding,
         return std::nullopt;
     }
     const std::string name = newPartName(sourcePart);
-    copied[key] = name;
+    copied_[key] = name;
     addPart(name, chart->bytes);
     registerContentType(name, std::string(CT::chart));
     if (const std::int64_t n = chart->convertedReferences; n >= 1) {

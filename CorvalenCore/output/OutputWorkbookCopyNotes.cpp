@@ -77,7 +77,7 @@ std::optional<std::string> OutputWorkbook::copyNoteDrawingPart(SourceBinding& bi
     const OPCPackage& package = binding.src->package();
     // The block is taken first, even when the drawing then cannot be read.
     auto written = [&](const PartRewriters::VMLSource& source, std::int64_t idmap) {
-        vmlBlock += source.blockCount() - 1;
+        vmlBlock_ += source.blockCount() - 1;
         return source.write(options.grid, idmap, false);
     };
 
@@ -92,13 +92,13 @@ std::optional<std::string> OutputWorkbook::copyNoteDrawingPart(SourceBinding& bi
             entry = cache.emplace(std::string(sourcePart), std::move(parsed)).first;
         }
         if (entry->second) {
-            vmlBlock += 1;
-            bytes = written(*entry->second, vmlBlock + 1);
+            vmlBlock_ += 1;
+            bytes = written(*entry->second, vmlBlock_ + 1);
         }
     }
     if (!bytes) {
-        vmlBlock += 1;
-        const std::int64_t idmap = vmlBlock + 1;
+        vmlBlock_ += 1;
+        const std::int64_t idmap = vmlBlock_ + 1;
         bytes = readPart(package, sourcePart);
         if (!bytes) return std::nullopt;
         if (const auto source = PartRewriters::VMLSource::init(*bytes)) bytes = written(*source, idmap);
@@ -107,7 +107,7 @@ std::optional<std::string> OutputWorkbook::copyNoteDrawingPart(SourceBinding& bi
     const std::string name = newPartName(sourcePart);
     addPart(name, *bytes);
     registerContentType(name, std::string(CT::vmlDrawing), &package, sourcePart);
-    defaults["vml"] = std::string(CT::vmlDrawing);
+    defaults_["vml"] = std::string(CT::vmlDrawing);
     copyRelatedParts(sourcePart, name, binding);
     return name;
 }

@@ -1,6 +1,7 @@
 #include "output/SheetCopy.h"
 
 #include "output/DrawingParts.h"
+#include "output/LeftBehind.h"
 #include "output/PartText.h"
 #include "output/TableParts.h"
 #include "package/XElement.h"
@@ -17,14 +18,16 @@ std::string OutputWorkbook::copyDrawingPart(SourceBinding& binding, std::string_
                                             const CopyOptions& options, const std::string& sheetName) {
     const OPCPackage& package = binding.src->package();
     const std::string key = package.url().string() + "|" + std::string(sourcePart);
-    if (const auto done = copied.find(key); done != copied.end()) return done->second;
+    if (const auto done = copied_.find(key); done != copied_.end()) return done->second;
     const std::string name = newPartName(sourcePart);
     // Recorded before anything is read: a second sheet sharing the drawing refers to this copy.
-    copied[key] = name;
+    copied_[key] = name;
     std::string bytes = package.partData(sourcePart, wholePartCap);
 
     std::set<std::string> notCopied;
-    copyRelatedParts(sourcePart, name, binding, &notCopied);
+    LinkRules links{sheetName, &options.grid, std::nullopt, {}, {}};
+    copyRelationshipsOf(sourcePart, name, binding, &notCopied, &links);
+    drainRelatedParts();
 
     std::optional<XElement> root;
     try {
@@ -35,12 +38,17 @@ std::string OutputWorkbook::copyDrawingPart(SourceBinding& binding, std::string_
     if (root) {
         const PartRewriters::RelationshipIds dropped(notCopied.begin(), notCopied.end());
         PartRewriters::rewriteDrawingTree(*root, true, dropped, options.grid);
+        if (!links.leftOut.empty())
+            PartRewriters::removeLinks(*root, PartRewriters::RelationshipIds(links.leftOut.begin(), links.leftOut.end()));
         bytes = PartText::partBytes(*root);
     }
     addPart(name, bytes);
     registerContentType(name, std::string(CT::drawing));
     if (!notCopied.empty())
         note(ReportNote::Severity::dropped, sheetName, "Some drawing objects (diagrams, embedded objects) were not copied.");
+    for (const std::string& phrase : links.phrases)
+        if (std::string message = LeftBehind::notCopiedMessage(phrase); !message.empty())
+            note(ReportNote::Severity::dropped, sheetName, std::move(message));
     return name;
 }
 
@@ -61,18 +69,18 @@ std::optional<std::string> OutputWorkbook::copyTablePart(SourceBinding& binding,
     std::string outName = name;
     if (const auto planned = binding.tablePlan.find(sourceKey); planned != binding.tablePlan.end()) {
         outName = planned->second;
-    } else if (tableNames.contains(sourceKey)) {
+    } else if (tableNames_.contains(sourceKey)) {
         for (std::int64_t n = 2;; ++n) {
             outName = name + "_" + std::to_string(n);
-            if (!tableNames.contains(caseInsensitiveKey(outName))) break;
+            if (!tableNames_.contains(caseInsensitiveKey(outName))) break;
         }
         binding.formulaCtx.tableRenames[sourceKey] = outName;
         note(ReportNote::Severity::converted, sheetName,
              "Table " + name + " was renamed " + outName + " because the name was already used.");
     }
     const std::string outKey = caseInsensitiveKey(outName);
-    tableNames.insert(outKey);
-    const std::int64_t id = ++tableIdCounter;
+    tableNames_.insert(outKey);
+    const std::int64_t id = ++tableIdCounter_;
 
     auto giveUp = [&]() -> std::optional<std::string> {
         binding.formulaCtx.droppedTables.insert(outKey);
@@ -85,18 +93,18 @@ std::optional<std::string> OutputWorkbook::copyTablePart(SourceBinding& binding,
     };
 
     root.setAttr("id", std::to_string(id));
-    StyleMap& styles = *binding.styleMap;
+    StyleMap& styleMap = *binding.styleMap;
     if (const std::optional<XElement> info = root.child("tableStyleInfo"))
-        if (const std::optional<std::string> style = info->attr("name"); style && !styles.isIdentity())
-            styles.mergeTableStyles(*style);
+        if (const std::optional<std::string> style = info->attr("name"); style && !styleMap.isIdentity())
+            styleMap.mergeTableStyles(*style);
     if (outName != name) {
         root.setAttr("name", outName);
         root.setAttr("displayName", outName);
     }
     if (!options.grid.isIdentity() && !PartRewriters::moveTableRange(root, options.grid)) return giveUp();
-    PartRewriters::remapTableRootDxfIds(root, styles);
+    PartRewriters::remapTableRootDxfIds(root, styleMap);
     const FormulaContext context = binding.formulaCtx;
-    PartRewriters::rewriteTableDescendants(root, styles, sheetName, context);
+    PartRewriters::rewriteTableDescendants(root, styleMap, sheetName, context);
 
     const std::string out = newPartName(sourcePart);
     addPart(out, PartText::partBytes(root));

@@ -43,8 +43,8 @@ SheetCopyJob OutputWorkbook::copySheet(SourceBinding& binding, const SheetRef& s
     if (isCancelled()) throw CorvalenError::cancelled();
     const SourceWorkbook& src = *binding.src;
     const OPCPackage& package = src.package();
-    currentFile = src.fileName();
-    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets.size() + 1) + ".xml";
+    currentFile_ = src.fileName();
+    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets_.size() + 1) + ".xml";
     const Relationships rels = package.relationships(sheet.part);
 
     Relationships outRels;
@@ -52,6 +52,7 @@ SheetCopyJob OutputWorkbook::copySheet(SourceBinding& binding, const SheetRef& s
     std::set<std::string> droppedKinds;
     std::set<std::string> pivotNames;
     bool threaded = false;
+    LinkRules links{sheet.name, &options.grid, std::nullopt, {}, {}};
 
     for (const Relationship& rel : rels.items) {
         if (rel.type == RelType::threadedComment) threaded = true;
@@ -68,15 +69,18 @@ SheetCopyJob OutputWorkbook::copySheet(SourceBinding& binding, const SheetRef& s
             if (kind) droppedKinds.insert(std::string(*kind));
         };
 
-        if (rel.external) {
-            if (rel.type != RelType::hyperlink) {
-                drop(externalTargetKind);
-            } else if (const std::optional<std::string> why = LeftBehind::hyperlinkDropReason(rel.target)) {
-                drop(*why);
-            } else {
-                outRels.add(rel.type, rel.target, true, rel.id, part);
+        if (rel.type == RelType::hyperlink) {
+            // Judged by its target, also when written without its external mode.
+            if (const std::optional<std::string> target = keptLinkTarget(rel, binding, links)) {
+                outRels.add(rel.type, *target, rel.external, rel.id, part);
                 relMap[rel.id] = rel.id;
+            } else {
+                drop(std::nullopt);
             }
+            continue;
+        }
+        if (rel.external) {
+            drop(externalTargetKind);
             continue;
         }
         if (!rel.part) {
@@ -117,6 +121,7 @@ SheetCopyJob OutputWorkbook::copySheet(SourceBinding& binding, const SheetRef& s
         }
     }
 
+    droppedKinds.insert(links.phrases.begin(), links.phrases.end());
     for (const std::string& name : pivotNames) {
         note(ReportNote::Severity::dropped, sheet.name,
              "Pivot table '" + name +
@@ -153,7 +158,7 @@ SheetCopyJob OutputWorkbook::copySheet(SourceBinding& binding, const SheetRef& s
         cfg.sharedMasters = options.sharedMasters ? *options.sharedMasters
                                                   : SharedFormulaScan::scan(src, sheet.part, cancelPoll_);
     }
-    return SheetCopyJob{std::move(cfg), part, std::move(outRels), outName, sheet};
+    return SheetCopyJob{std::move(cfg), part, std::move(outRels), outName, sheet, std::move(droppedKinds)};
 }
 
 } // namespace Corvalen

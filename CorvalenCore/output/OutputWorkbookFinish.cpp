@@ -9,31 +9,15 @@
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 #include "workbook/Relationships.h"
+#include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
 
 #include <algorithm>
 
 namespace Corvalen {
 
-namespace {
-
-// The theme part written again through our writer; the stored bytes when they do not parse.
-std::string themeBytes(const std::string& data) {
-    try {
-        const XElement root = XElement::parse(data, "theme");
-        XMLWriter writer;
-        writer.declaration();
-        root.write(writer);
-        return std::move(writer.buf);
-    } catch (...) {
-        return data;
-    }
-}
-
-} // namespace
-
 void OutputWorkbook::addPart(std::string_view name, std::string_view bytes) {
-    zip.addData(name, bytes);
+    zip_.addData(name, bytes);
     written_.insert(UnicodeText::caseInsensitiveKey(name));
 }
 
@@ -42,12 +26,12 @@ std::string OutputWorkbook::workbookXML(Relationships& rels) const {
     w.declaration();
     w.start("workbook", {{"xmlns", std::string(XML::mainNamespace)},
                          {"xmlns:r", std::string(XML::officeRelationshipsNamespace)}});
-    if (date1904) w.start("workbookPr", {{"date1904", "1"}});
+    if (date1904_) w.start("workbookPr", {{"date1904", "1"}});
     else w.start("workbookPr");
     w.end("workbookPr");
     std::size_t activeTab = 0;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        if (sheets[i].state == "visible") {
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        if (sheets_[i].state == "visible") {
             activeTab = i;
             break;
         }
@@ -57,8 +41,8 @@ std::string OutputWorkbook::workbookXML(Relationships& rels) const {
     w.end("workbookView");
     w.end("bookViews");
     w.start("sheets");
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const Sheet& sheet = sheets[i];
+    for (std::size_t i = 0; i < sheets_.size(); ++i) {
+        const Sheet& sheet = sheets_[i];
         const std::string position = std::to_string(i + 1);
         const std::string id = rels.add(RelType::worksheet, OPC::relativePath(sheet.part, "xl/workbook.xml"), false,
                                         "rId" + position, "xl/workbook.xml");
@@ -69,10 +53,10 @@ std::string OutputWorkbook::workbookXML(Relationships& rels) const {
         w.end("sheet");
     }
     w.end("sheets");
-    if (!definedNames.empty()) {
+    if (!definedNames_.empty()) {
         std::vector<std::pair<std::string, const Name*>> sorted;
-        sorted.reserve(definedNames.size());
-        for (const Name& n : definedNames) sorted.emplace_back(UnicodeText::lowercased(n.name), &n);
+        sorted.reserve(definedNames_.size());
+        for (const Name& n : definedNames_) sorted.emplace_back(UnicodeText::lowercased(n.name), &n);
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         w.start("definedNames");
         for (const auto& [key, n] : sorted) {
@@ -87,7 +71,7 @@ std::string OutputWorkbook::workbookXML(Relationships& rels) const {
         w.end("definedNames");
     }
     std::vector<XAttr> calc{{"calcId", "191029"}, {"fullCalcOnLoad", "1"}};
-    if (calcSettings) calc.insert(calc.end(), calcSettings->begin(), calcSettings->end());
+    if (calcSettings_) calc.insert(calc.end(), calcSettings_->begin(), calcSettings_->end());
     w.start("calcPr", calc);
     w.end("calcPr");
     w.end("workbook");
@@ -95,52 +79,53 @@ std::string OutputWorkbook::workbookXML(Relationships& rels) const {
 }
 
 void OutputWorkbook::finish() {
-    if (const std::int64_t n = sst.truncated; n > 0) {
+    if (const std::int64_t n = sst_.truncated; n > 0) {
         note(ReportNote::Severity::warning, std::nullopt,
              std::to_string(n) + " text value" + (n == 1 ? "" : "s") +
                  " held more than Excel's limit of 32,767 characters per cell (the file was written by another "
                  "program) and " +
                  (n == 1 ? "was" : "were") + " cut. Excel would otherwise ask to repair the file.");
     }
-    if (const std::int64_t n = styles.formatsOverCap(); n > 0) {
+    if (const std::int64_t n = styles_.formatsOverCap(); n > 0) {
         note(ReportNote::Severity::warning, std::nullopt,
              "Excel holds at most 64,000 cell formats and these files have more. " + std::to_string(n) + " format" +
                  (n == 1 ? "" : "s") + " " + (n == 1 ? "was" : "were") +
                  " replaced by the nearest existing format (same number format or font), so some cells may look "
                  "slightly different.");
     }
-    if (hasNoVisibleSheet() && !sheets.empty()) sheets.front().state = "visible";
+    if (hasNoVisibleSheet() && !sheets_.empty()) sheets_.front().state = "visible";
 
-    zip.addEntry("xl/sharedStrings.xml", [this](ZipSink& sink) { sst.writeTo(sink); });
+    zip_.addEntry("xl/sharedStrings.xml", [this](ZipSink& sink) { sst_.writeTo(sink); });
     written_.insert("xl/sharedstrings.xml");
-    overrides["xl/sharedStrings.xml"] = std::string(CT::sharedStrings);
+    overrides_["xl/sharedStrings.xml"] = std::string(CT::sharedStrings);
 
-    addPart("xl/styles.xml", fixedStylesData ? *fixedStylesData : styles.dest().xml());
-    overrides["xl/styles.xml"] = std::string(CT::styles);
+    addPart("xl/styles.xml", fixedStylesData_ ? *fixedStylesData_ : styles_.dest().xml());
+    overrides_["xl/styles.xml"] = std::string(CT::styles);
 
-    if (themeData) {
-        addPart("xl/theme/theme1.xml", themeBytes(*themeData));
-        overrides["xl/theme/theme1.xml"] = std::string(CT::theme);
+    if (themeData_) {
+        // Completed with the script fonts it lacks; as it came when complete or unreadable.
+        addPart("xl/theme/theme1.xml", SourceWorkbook::themeXML(*themeData_).value_or(*themeData_));
+        overrides_["xl/theme/theme1.xml"] = std::string(CT::theme);
     }
 
     Relationships rels;
     addPart("xl/workbook.xml", workbookXML(rels));
-    overrides["xl/workbook.xml"] = std::string(CT::workbook);
+    overrides_["xl/workbook.xml"] = std::string(CT::workbook);
 
-    const std::size_t n = sheets.size();
+    const std::size_t n = sheets_.size();
     rels.add(RelType::styles, "styles.xml", false, "rId" + std::to_string(n + 1), "xl/workbook.xml");
     rels.add(RelType::sharedStrings, "sharedStrings.xml", false, "rId" + std::to_string(n + 2), "xl/workbook.xml");
-    if (themeData) rels.add(RelType::theme, "theme/theme1.xml", false, "rId" + std::to_string(n + 3), "xl/workbook.xml");
+    if (themeData_) rels.add(RelType::theme, "theme/theme1.xml", false, "rId" + std::to_string(n + 3), "xl/workbook.xml");
     addPart("xl/_rels/workbook.xml.rels", rels.xml());
 
     Relationships root;
     root.add(RelType::officeDocument, "xl/workbook.xml", false, "rId1", "");
     addPart("_rels/.rels", root.xml());
 
-    defaults["rels"] = std::string(CT::relationships);
-    defaults["xml"] = std::string(CT::xml);
-    addPart("[Content_Types].xml", ContentTypes::xml(defaults, overrides));
-    zip.finish();
+    defaults_["rels"] = std::string(CT::relationships);
+    defaults_["xml"] = std::string(CT::xml);
+    addPart("[Content_Types].xml", ContentTypes::xml(defaults_, overrides_));
+    zip_.finish();
 }
 
 } // namespace Corvalen

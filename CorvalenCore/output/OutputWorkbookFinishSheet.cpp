@@ -1,5 +1,6 @@
 #include "output/SheetCopy.h"
 
+#include "output/LeftBehind.h"
 #include "sheet/FormulaRewriter.h"
 #include "workbook/ContentTypeNames.h"
 #include "workbook/OPCPaths.h"
@@ -19,17 +20,22 @@ void OutputWorkbook::finishSheet(const SheetCopyJob& job, const SheetTransformSt
     registerContentType(job.part, std::string(CT::worksheet));
     if (!job.outRels.items.empty()) {
         addPart(OPC::relsPath(job.part), job.outRels.xml());
-        defaults["rels"] = std::string(CT::relationships);
+        defaults_["rels"] = std::string(CT::relationships);
     }
     // The entry itself was added by the tool.
     written_.insert(UnicodeText::caseInsensitiveKey(job.part));
-    sheets.push_back({job.outName, job.part, job.sheet.state});
-    noteSheetStats(stats, job.sheet.name);
+    sheets_.push_back({job.outName, job.part, job.sheet.state});
+    noteSheetStats(stats, job.sheet.name, job.leftBehind);
 }
 
 void OutputWorkbook::noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName) {
-    if (statsCollector) {
-        statsCollector(sheetName, stats);
+    noteSheetStats(stats, sheetName, {});
+}
+
+void OutputWorkbook::noteSheetStats(const SheetTransformStats& stats, const std::string& sheetName,
+                                    const std::set<std::string>& notedKinds) {
+    if (statsCollector_) {
+        statsCollector_(sheetName, stats);
     } else {
         for (auto& [severity, message] : statsSummaryNotes(stats, false)) note(severity, sheetName, std::move(message));
     }
@@ -56,7 +62,8 @@ void OutputWorkbook::noteSheetStats(const SheetTransformStats& stats, const std:
                  " beyond Excel's limit of 16,384 columns were not written.");
     }
     for (const std::string& feature : stats.droppedFeatures)
-        note(ReportNote::Severity::dropped, sheetName, "Not copied: " + feature + ".");
+        if (!LeftBehind::isNoted(feature, notedKinds))
+            note(ReportNote::Severity::dropped, sheetName, "Not copied: " + feature + ".");
     if (const std::int64_t n = stats.ddeFormulas; n > 0) {
         note(ReportNote::Severity::warning, sheetName,
              std::to_string(n) + " cell" + plural(n, "", "s") + " contain" + plural(n, "s", "") +
@@ -85,7 +92,7 @@ void OutputWorkbook::setPrintTitles(const SourceBinding& binding, std::int64_t s
             FormulaResult result = FormulaRewriter::rewrite(d.formula, sheetName.value_or(""), context, 0, 0, true);
             if (result.kind == FormulaResult::Kind::unconvertible) continue;
             std::string text = result.kind == FormulaResult::Kind::changed ? std::move(result.text) : d.formula;
-            definedNames.push_back({d.name, outputSheetIndex, d.hidden, d.extraAttrs, std::move(text)});
+            definedNames_.push_back({d.name, outputSheetIndex, d.hidden, d.extraAttrs, std::move(text)});
         }
     }
 }

@@ -152,7 +152,7 @@ bool staged(const GenCell& cell) {
 
 void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounters& counters, XMLWriter& w,
                                         OutputWorkbook& workbook) {
-    SSTBuilder& sst = workbook.sst;
+    SSTBuilder& sst = workbook.sst_;
     const std::size_t inRange = std::min(row.size(), static_cast<std::size_t>(A1::maxColumns));
     if (counters.rowsWritten >= A1::maxRows) {
         counters.rowsDropped += 1;
@@ -229,24 +229,24 @@ void OutputWorkbook::writeGeneratedRows(std::span<const GenCell> row, GenCounter
 void OutputWorkbook::stageGeneratedRow(std::span<const GenCell> row) {
     const std::size_t inRange = std::min(row.size(), static_cast<std::size_t>(A1::maxColumns));
     for (std::size_t i = 0; i < inRange; ++i)
-        if (staged(row[i])) sst.stageText(row[i].text);
+        if (staged(row[i])) sst_.stageText(row[i].text);
 }
 
 OutputWorkbook::GeneratedCounts OutputWorkbook::addGeneratedSheet(const std::string& name,
                                                                   std::span<const double> columnWidths,
                                                                   std::int64_t frozenRows, std::int64_t filterColumns,
                                                                   RowsProducer rows) {
-    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets.size() + 1) + ".xml";
+    const std::string part = "xl/worksheets/sheet" + std::to_string(sheets_.size() + 1) + ".xml";
     GenCounters counters;
     // Texts staged ahead belong to this sheet's rows and point into its producer's memory.
-    sst.clearStaged();
+    sst_.clearStaged();
     struct ClearStaged {
         SSTBuilder& sst;
         ~ClearStaged() { sst.clearStaged(); }
-    } clearAfter{sst};
-    addNewWorksheet(zip, part, *this, frozenRows, columnWidths, rows, counters, filterColumns);
+    } clearAfter{sst_};
+    addNewWorksheet(zip_, part, *this, frozenRows, columnWidths, rows, counters, filterColumns);
     written_.insert(part);
-    overrides[part] = std::string(CT::worksheet);
+    overrides_[part] = std::string(CT::worksheet);
     // Readers other than Excel (LibreOffice among them) apply a sheet's auto-filter only when the
     // workbook also names its range.
     if (filterColumns > 0 && counters.rowsWritten > 0) {
@@ -255,11 +255,11 @@ OutputWorkbook::GeneratedCounts OutputWorkbook::addGeneratedSheet(const std::str
             if (ch == '\'') quoted += '\'';
             quoted += ch;
         }
-        definedNames.push_back({"_xlnm._FilterDatabase", static_cast<std::int64_t>(sheets.size()), true, {},
+        definedNames_.push_back({"_xlnm._FilterDatabase", static_cast<std::int64_t>(sheets_.size()), true, {},
                                 "'" + quoted + "'!$A$1:$" + A1::columnLetters(std::min(filterColumns, counters.highestColumn)) +
                                     "$" + std::to_string(counters.rowsWritten)});
     }
-    sheets.push_back({name, part, "visible"});
+    sheets_.push_back({name, part, "visible"});
     return {counters.rowsDropped, counters.cellsDropped, counters.textsCut};
 }
 

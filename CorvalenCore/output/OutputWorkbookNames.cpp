@@ -16,8 +16,8 @@ std::string OutputWorkbook::uniqueSheetName(std::string_view wanted) {
     std::string candidate = base;
     for (std::int64_t n = 2;; ++n) {
         std::string key = caseInsensitiveKey(candidate);
-        if (!sheetNameSet.contains(key)) {
-            sheetNameSet.insert(std::move(key));
+        if (!sheetNameSet_.contains(key)) {
+            sheetNameSet_.insert(std::move(key));
             return candidate;
         }
         const std::string suffix = " (" + std::to_string(n) + ")";
@@ -46,17 +46,17 @@ void OutputWorkbook::copyTables(SourceBinding& binding, const std::vector<SheetR
             if (!name) continue;
             const std::string key = caseInsensitiveKey(*name);
             std::string planned = *name;
-            if (tableNames.contains(key)) {
+            if (tableNames_.contains(key)) {
                 for (std::int64_t n = 2;; ++n) {
                     planned = *name + "_" + std::to_string(n);
-                    if (!tableNames.contains(caseInsensitiveKey(planned))) break;
+                    if (!tableNames_.contains(caseInsensitiveKey(planned))) break;
                 }
                 binding.formulaCtx.tableRenames[key] = planned;
                 note(ReportNote::Severity::converted, sheet.name,
                      "Table " + *name + " was renamed " + planned +
                          " because the name was already used, and formulas that use it now use the new name.");
             }
-            tableNames.insert(caseInsensitiveKey(planned));
+            tableNames_.insert(caseInsensitiveKey(planned));
             binding.tablePlan[key] = planned;
         }
     }
@@ -65,12 +65,15 @@ void OutputWorkbook::copyTables(SourceBinding& binding, const std::vector<SheetR
 void OutputWorkbook::planDefinedNames(SourceBinding& binding, FunctionRef<bool(std::int64_t)> sheetCopied) {
     const SourceWorkbook& src = *binding.src;
     const std::vector<DefinedName>& names = src.definedNames();
-    auto sheetName = [&src](std::int64_t index) -> std::string {
-        for (const SheetRef& s : src.sheets())
-            if (s.index == index) return s.name;
-        return {};
+    const std::unordered_map<std::int64_t, std::string_view> sheetNames = sheetNamesByIndex(src);
+    auto sheetName = [&sheetNames](std::int64_t index) {
+        const auto it = sheetNames.find(index);
+        return it == sheetNames.end() ? std::string_view() : it->second;
     };
     auto builtIn = [](const DefinedName& d) { return d.name.starts_with(builtInNamePrefix); };
+    std::vector<std::string> keys;
+    keys.reserve(names.size());
+    for (const DefinedName& d : names) keys.push_back(caseInsensitiveKey(d.name));
 
     NameSet dropped;
     NameMap<std::string> texts;
@@ -79,13 +82,14 @@ void OutputWorkbook::planDefinedNames(SourceBinding& binding, FunctionRef<bool(s
         context.droppedNames = dropped;
         context.nameRenames.clear();
         bool droppedMore = false;
-        for (const DefinedName& d : names) {
-            std::string key = caseInsensitiveKey(d.name);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const DefinedName& d = names[i];
+            const std::string& key = keys[i];
             if (dropped.contains(key) || builtIn(d)) continue;
-            std::string sheet;
+            std::string_view sheet;
             if (d.localSheetId) {
                 if (!sheetCopied(*d.localSheetId)) {
-                    dropped.insert(std::move(key));
+                    dropped.insert(key);
                     droppedMore = true;
                     continue;
                 }
@@ -94,7 +98,7 @@ void OutputWorkbook::planDefinedNames(SourceBinding& binding, FunctionRef<bool(s
             FormulaResult result = FormulaRewriter::rewrite(d.formula, sheet, context, 0, 0, true);
             switch (result.kind) {
             case FormulaResult::Kind::unconvertible:
-                dropped.insert(std::move(key));
+                dropped.insert(key);
                 droppedMore = true;
                 break;
             case FormulaResult::Kind::unchanged:
@@ -108,26 +112,22 @@ void OutputWorkbook::planDefinedNames(SourceBinding& binding, FunctionRef<bool(s
         if (!droppedMore) break;
     }
 
+    const NameMap<std::size_t> existing = workbookNamesByKey();
     NameSet taken;
-    for (const Name& n : definedNames)
-        if (!n.localSheetId) taken.insert(caseInsensitiveKey(n.name));
+    taken.reserve(existing.size() + names.size());
+    for (const auto& entry : existing) taken.insert(entry.first);
     NameMap<std::string> renames;
-    for (const DefinedName& d : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const DefinedName& d = names[i];
         if (d.localSheetId || builtIn(d)) continue;
-        const std::string key = caseInsensitiveKey(d.name);
+        const std::string& key = keys[i];
         if (dropped.contains(key)) continue;
         const auto text = texts.find(key);
         if (text == texts.end()) continue;
-        const Name* existing = nullptr;
-        for (const Name& n : definedNames) {
-            if (!n.localSheetId && caseInsensitiveKey(n.name) == key) {
-                existing = &n;
-                break;
-            }
-        }
-        if (existing == nullptr) {
+        const auto found = existing.find(key);
+        if (found == existing.end()) {
             taken.insert(key);
-        } else if (existing->text != text->second) {
+        } else if (definedNames_[found->second].text != text->second) {
             for (std::int64_t n = 2;; ++n) {
                 std::string candidate = d.name + "_" + std::to_string(n);
                 std::string candidateKey = caseInsensitiveKey(candidate);

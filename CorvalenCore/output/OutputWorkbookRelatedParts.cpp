@@ -2,6 +2,7 @@
 
 #include "output/LeftBehind.h"
 #include "platform/UnicodeText.h"
+#include "sheet/FormulaRewriter.h"
 #include "workbook/ContentTypeNames.h"
 #include "base/CorvalenError.h"
 #include "workbook/OPCPaths.h"
@@ -22,6 +23,9 @@ constexpr std::array<std::string_view, 7> rawCopiedTypes = {
     RelType::vmlDrawing,
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/themeOverride",
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartUserShapes"};
+
+// What a link to a place that is not in the result is reported as.
+constexpr std::string_view placesNotInResult = "links to places that are not in the result";
 
 bool isRawCopied(std::string_view type) {
     for (std::string_view t : rawCopiedTypes)
@@ -57,8 +61,37 @@ void OutputWorkbook::drainRelatedParts() {
     drainingRelated_ = false;
 }
 
+std::optional<std::string> OutputWorkbook::keptLinkTarget(const Relationship& rel, const SourceBinding& binding,
+                                                         LinkRules& links) {
+    if (!rel.target.starts_with('#')) {
+        if (std::optional<std::string> why = LeftBehind::hyperlinkDropReason(rel.target)) {
+            links.phrases.insert(std::move(*why));
+            return std::nullopt;
+        }
+        return rel.target;
+    }
+    if (!links.context) {
+        links.context = binding.formulaCtx;
+        if (!links.grid->isIdentity())
+            links.context->gridMaps[UnicodeText::caseInsensitiveKey(links.sheetName)] = *links.grid;
+    }
+    const std::string_view place = std::string_view(rel.target).substr(1);
+    FormulaResult result = FormulaRewriter::rewrite(place, links.sheetName, *links.context, 0, 0, true);
+    switch (result.kind) {
+    case FormulaResult::Kind::unconvertible:
+        links.phrases.insert(std::string(placesNotInResult));
+        return std::nullopt;
+    case FormulaResult::Kind::changed:
+        return "#" + result.text;
+    case FormulaResult::Kind::unchanged:
+        break;
+    }
+    return rel.target;
+}
+
 void OutputWorkbook::copyRelationshipsOf(std::string_view sourcePart, std::string_view destPart,
-                                         SourceBinding& binding, std::set<std::string>* notCopied) {
+                                         SourceBinding& binding, std::set<std::string>* notCopied,
+                                         LinkRules* links) {
     const OPCPackage& package = binding.src->package();
     const Relationships source = package.relationships(sourcePart);
     if (source.items.empty()) return;
@@ -67,6 +100,13 @@ void OutputWorkbook::copyRelationshipsOf(std::string_view sourcePart, std::strin
         if (notCopied != nullptr) notCopied->insert(rel.id);
     };
     for (const Relationship& rel : source.items) {
+        if (links != nullptr && rel.type == RelType::hyperlink) {
+            if (std::optional<std::string> target = keptLinkTarget(rel, binding, *links))
+                out.add(rel.type, *target, rel.external, rel.id, destPart);
+            else
+                links->leftOut.insert(rel.id);
+            continue;
+        }
         if (rel.external) {
             out.add(rel.type, rel.target, true, rel.id, destPart);
             continue;
@@ -94,19 +134,19 @@ void OutputWorkbook::copyRelationshipsOf(std::string_view sourcePart, std::strin
     }
     if (out.items.empty()) return;
     addPart(OPC::relsPath(destPart), out.xml());
-    defaults["rels"] = std::string(CT::relationships);
+    defaults_["rels"] = std::string(CT::relationships);
 }
 
 std::optional<std::string> OutputWorkbook::copyRawPart(SourceBinding& binding, std::string_view sourcePart) {
     const OPCPackage& package = binding.src->package();
     const std::string key = package.url().string() + "|" + std::string(sourcePart);
-    if (const auto done = copied.find(key); done != copied.end()) return done->second;
+    if (const auto done = copied_.find(key); done != copied_.end()) return done->second;
     const ZipArchive::Entry* entry = package.zip().entry(sourcePart);
     if (entry == nullptr) return std::nullopt;
     const std::string name = newPartName(sourcePart);
-    auto poll = [this] { return cancelled && cancelled(); };
+    auto poll = [this] { return isCancelled(); };
     try {
-        zip.copyRaw(*entry, package.zip(), name, poll);
+        zip_.copyRaw(*entry, package.zip(), name, poll);
     } catch (const CorvalenError& error) {
         if (error.kind() != CorvalenError::Kind::corrupt) throw;
         const bool checksum = error.description().find("checksum") != std::string::npos;
@@ -117,7 +157,7 @@ std::optional<std::string> OutputWorkbook::copyRawPart(SourceBinding& binding, s
     }
     written_.insert(UnicodeText::caseInsensitiveKey(name));
     registerContentType(name, std::nullopt, &package, sourcePart);
-    copied[key] = name;
+    copied_[key] = name;
     pendingRelated_.push_back({&binding, std::string(sourcePart), name});
     drainRelatedParts();
     return name;

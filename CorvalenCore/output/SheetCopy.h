@@ -14,11 +14,12 @@
 #include "workbook/SourceWorkbook.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 // Copying one worksheet of a bound source into an output workbook takes three calls:
 //   SheetCopyJob job = output.copySheet(binding, sheet, name, options);
-//   output.zip.addEntry(job.part, [&](ZipSink& sink) {
+//   output.zip().addEntry(job.part, [&](ZipSink& sink) {
 //       streamTransformedSheet(sink, job.cfg, binding.src->package(), job.sheet, output, stats); });
 //   output.finishSheet(job, stats);
 // A sheet is registered only when it is finished, so finish one before copying the next.
@@ -47,6 +48,8 @@ struct SheetCopyJob {
     Relationships outRels;
     std::string outName;
     SheetRef sheet;
+    // The kinds of content the copy noted as left behind; the statistics notes do not repeat them.
+    std::set<std::string> leftBehind;
 };
 
 // The body of a copied sheet's entry: the source part streamed through the transformer into `sink`.

@@ -16,7 +16,7 @@ struct SheetTransformStats {
     std::int64_t mergesDropped = 0;
     std::int64_t validationsDropped = 0;
     std::int64_t conditionalFormatsDropped = 0;
-    std::int64_t hyperlinksDropped = 0;
+    std::int64_t hyperlinksDropped = 0;    // not those whose relationship relMap leaves behind
     std::int64_t cfRulesDropped = 0;
     std::int64_t extrasSkipped = 0;        // extra cells whose source row never came
     std::int64_t ddeFormulas = 0;

@@ -431,10 +431,8 @@ std::vector<XElement> SheetTransformer::rewriteHyperlinks(XElement element) {
             range = mapped;
         }
         link.setAttr("ref", A1::formatRange(*range));
-        if (!remapRelationshipId(link, "id")) {
-            ++stats.hyperlinksDropped;
-            continue;
-        }
+        // A link whose relationship the caller left behind is the caller's to report.
+        if (!remapRelationshipId(link, "id")) continue;
         if (const auto location = link.attr("location")) {
             const FormulaResult result = FormulaRewriter::rewrite(*location, cfg_.sheetName, cfg_.formulaCtx, 0, 0, true);
             if (result.kind == FormulaResult::Kind::unconvertible) {

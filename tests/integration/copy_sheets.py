@@ -55,6 +55,7 @@ CORPUS = [
     "phpss__colortabs.xlsx",
     "poi__64759.xlsx",
     "poi__right-to-left.xlsx",
+    "poi__47504.xlsx",
 ]
 
 # Corpus workbooks merged together: two of them have a sheet Sheet1, the second one with a chart on it.
@@ -363,7 +364,8 @@ class Package:
                     yield kind, found, False
 
     def reached(self, sheet_part):
-        """Distinct parts of each carried kind reached from a sheet, and its web and mail links."""
+        """Distinct parts of each carried kind reached from a sheet, the objects its drawings hold, and
+        its web and mail links."""
         kinds = {k: set() for k in CARRIED}
         links = []
         for kind, target, external in self.walk(sheet_part):
@@ -372,7 +374,10 @@ class Package:
                     links.append(target)
             elif kind in kinds:
                 kinds[kind].add(target)
-        return {k: len(v) for k, v in kinds.items()}, sorted(links)
+        counts = {k: len(v) for k, v in kinds.items()}
+        counts["drawing objects"] = sum(
+            1 for d in kinds["drawing"] for e in ET.fromstring(self.zip.read(d)) if e.tag.endswith("Anchor"))
+        return counts, sorted(links)
 
     def chart_sheets(self, sheet_part):
         """Names of the sheets that the series formulas of the charts reached from a sheet read."""
@@ -419,7 +424,9 @@ class Package:
                 if owner and owner not in self.names:
                     faults.append("%s belongs to no part" % name)
                 for r in self.rels(owner):
-                    if not r["external"] and r["target"] not in self.names:
+                    # A hyperlink to a place in the workbook names no part.
+                    place = r["type"].endswith("/hyperlink") and r["raw"].startswith("#")
+                    if not r["external"] and not place and r["target"] not in self.names:
                         faults.append("%s: %s targets the missing part %s" % (name, r["id"], r["raw"]))
         for override in overrides:
             if override[1:] not in self.names:

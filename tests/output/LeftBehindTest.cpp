@@ -45,6 +45,8 @@ TEST(LeftBehind, PartTypesBecomePhrasesAndPhrasesNotes) {
         {std::string(RelType::oleObject), "embedded objects"},
         {std::string(RelType::package), "embedded objects"},
         {std::string(RelType::activeXControl), "form controls"},
+        {ecma + "control", "form controls"},  // as Excel writes an ActiveX control's
+        {ecma + "ctrlProp", "form controls"}, // a form control's properties
         {"http://schemas.microsoft.com/office/2007/relationships/slicer", "slicers"},
         {"http://schemas.microsoft.com/office/2011/relationships/timeline", "timelines"},
         {ecma + "customProperty", "custom properties"},

@@ -1,9 +1,11 @@
 #include "output/OutputWorkbook.h"
 #include "output/NewWorksheet.h"
+#include "output/SheetCopy.h"
 #include "package/XMLWriter.h"
 #include "package/ZipArchive.h"
 #include "support/WorkbookPackage.h"
 #include "base/CorvalenError.h"
+#include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
 #include "workbook/Theme.h"
 
@@ -26,7 +28,7 @@ protected:
     std::unique_ptr<OutputWorkbook> wb = OutputWorkbook::init(dir / "out.xlsx", *base, false, std::nullopt);
 
     ~GeneratedSheets() override {
-        if (wb) wb->zip.discard();
+        if (wb) wb->zip().discard();
     }
 
     // The XML of the given rows, written by the rows writer alone.
@@ -54,8 +56,8 @@ TEST_F(GeneratedSheets, TextsBecomeSharedStringsAndNumbersPlainCells) {
                    "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" s=\"3\"><v>1.5</v></c>"
                    "<c r=\"C2\"><v>-2</v></c></row>");
     EXPECT_EQ(counters, (GenCounters{2, 0, 0, 3, 0}));
-    EXPECT_EQ(wb->sst.count(), 2);
-    EXPECT_EQ(wb->sst.references(), 3);
+    EXPECT_EQ(wb->sst().count(), 2);
+    EXPECT_EQ(wb->sst().references(), 3);
 }
 
 TEST_F(GeneratedSheets, BlanksWriteNothingButTakeTheirRowAndColumn) {
@@ -83,11 +85,11 @@ TEST_F(GeneratedSheets, LongTextsAreCutAndCounted) {
     const std::string long40k(40'000, 'x');
     rowsXML({{GenCell::ofText(long40k), GenCell::ofText("short")}}, counters);
     EXPECT_EQ(counters.textsCut, 1);
-    EXPECT_EQ(wb->sst.added(0), "<si><t>" + std::string(32'767, 'x') + "</t></si>");
+    EXPECT_EQ(wb->sst().added(0), "<si><t>" + std::string(32'767, 'x') + "</t></si>");
 }
 
 TEST_F(GeneratedSheets, AFullTableSendsFurtherTextsInline) {
-    wb->sst.maxNew = 1;
+    wb->sst().maxNew = 1;
     GenCounters counters;
     const std::string xml =
         rowsXML({{GenCell::ofText("kept"), GenCell::ofText("a<b & \x01 _x0041_", 2), GenCell::ofText("kept")}}, counters);
@@ -97,13 +99,13 @@ TEST_F(GeneratedSheets, AFullTableSendsFurtherTextsInline) {
 }
 
 TEST_F(GeneratedSheets, AFullTableWritesALongTextInlineCutToTheCellLimit) {
-    wb->sst.maxNew = 0;
+    wb->sst().maxNew = 0;
     GenCounters counters;
     const std::string xml = rowsXML({{GenCell::ofText(std::string(40'000, 'x')), GenCell::ofText("short")}}, counters);
     EXPECT_EQ(xml, "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + std::string(32'767, 'x') +
                        "</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">short</t></is></c></row>");
     EXPECT_EQ(counters.textsCut, 1);
-    EXPECT_EQ(wb->sst.count(), 0);
+    EXPECT_EQ(wb->sst().count(), 0);
 }
 
 TEST_F(GeneratedSheets, TheFrameHoldsViewPaneWidthsFilterAndMargins) {
@@ -147,7 +149,7 @@ TEST_F(GeneratedSheets, FilterWidthAndEmptySheets) {
             const std::vector<GenCell> row(c.cells, GenCell::ofNumber(1));
             for (std::size_t i = 0; i < c.rowCount; ++i) emit(row);
         };
-        wb->addGeneratedSheet("S" + std::to_string(wb->sheets.size()), {}, 0, c.filter, rows);
+        wb->addGeneratedSheet("S" + std::to_string(wb->sheets().size()), {}, 0, c.filter, rows);
     }
     wb->finish();
     wb.reset();
@@ -165,10 +167,21 @@ TEST_F(GeneratedSheets, FilterWidthAndEmptySheets) {
 
 TEST_F(GeneratedSheets, AWorkbookOfHiddenSheetsStillSelectsTheNewOne) {
     auto none = [](OutputWorkbook::RowCallback) {};
-    wb->addGeneratedSheet("A", {}, 0, 0, none);
-    wb->sheets[0].state = "hidden";
+    // A hidden sheet copied from a source.
+    Testing::WorkbookPackage p = Testing::WorkbookPackage::minimal({"A"});
+    std::string& book = p.at("xl/workbook.xml");
+    book.insert(book.find("r:id=\"rId1\""), "state=\"hidden\" ");
+    p.writeTo(dir / "source.xlsx");
+    const auto binding = wb->bind(SourceWorkbook::open(dir / "source.xlsx"));
+    const SheetCopyJob job = wb->copySheet(*binding, binding->src->sheets()[0], "A", {});
+    SheetTransformStats stats;
+    wb->zip().addEntry(job.part, [&](ZipSink& sink) {
+        streamTransformedSheet(sink, job.cfg, binding->src->package(), job.sheet, *wb, stats);
+    });
+    wb->finishSheet(job, stats);
+    ASSERT_EQ(wb->sheets()[0].state, "hidden");
     wb->addGeneratedSheet("B", {}, 0, 0, none);
-    EXPECT_EQ(wb->sheets[1].part, "xl/worksheets/sheet2.xml");
+    EXPECT_EQ(wb->sheets()[1].part, "xl/worksheets/sheet2.xml");
     EXPECT_NE(finishedPart("xl/worksheets/sheet2.xml").find("tabSelected=\"1\""), std::string::npos);
 }
 
@@ -192,8 +205,8 @@ TEST_F(GeneratedSheets, AFailingProducerLeavesNoSheetBehind) {
     } catch (const CorvalenError& error) {
         EXPECT_EQ(error, CorvalenError::tooLarge("too many fields"));
     }
-    EXPECT_TRUE(wb->sheets.empty());
-    EXPECT_TRUE(wb->overrides.empty());
+    EXPECT_TRUE(wb->sheets().empty());
+    EXPECT_TRUE(wb->overrides().empty());
     const std::string workbook = finishedPart("xl/workbook.xml");
     EXPECT_NE(workbook.find("<sheets/>"), std::string::npos) << workbook;
     ZipArchive zip(dir / "out.xlsx");
@@ -261,7 +274,7 @@ TEST_F(GeneratedSheets, AMillionRowsAreWrittenWithFlatMemory) {
             result[0] = peakKiB() - before;
             result[1] = counts.rowsBeyond;
             result[2] = counts.cellsBeyond;
-            result[3] = static_cast<long>(wb->sst.count());
+            result[3] = static_cast<long>(wb->sst().count());
             result[4] = 0;
         } catch (...) {
             result[4] = 1;

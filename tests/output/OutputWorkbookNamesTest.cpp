@@ -1,4 +1,5 @@
 #include "output/OutputWorkbook.h"
+#include "platform/UnicodeText.h"
 #include "support/WorkbookPackage.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
@@ -18,7 +19,7 @@ protected:
     std::unique_ptr<OutputWorkbook> wb = OutputWorkbook::init(dir / "out.xlsx", *base, false, std::nullopt);
     int sources = 0;
 
-    ~OutputWorkbookNames() override { wb->zip.discard(); }
+    ~OutputWorkbookNames() override { wb->zip().discard(); }
 
     // A source with sheets Data and Other, the given defined names and one table per name on Data.
     std::unique_ptr<SourceBinding> bound(const std::string& names, const std::vector<std::string>& tables = {}) {
@@ -48,13 +49,13 @@ TEST_F(OutputWorkbookNames, TablesThatCollideAreRenamedWithANote) {
     wb->copyTables(*second, second->src->sheets());
     EXPECT_EQ(second->formulaCtx.tableRenames.at("sales"), "sales_3");
     EXPECT_EQ(second->tablePlan.at("sales"), "sales_3");
-    ASSERT_EQ(wb->notes.size(), 2u);
-    EXPECT_EQ(wb->notes[0].message, "Table Sales was renamed Sales_2 because the name was already used, and formulas "
+    ASSERT_EQ(wb->notes().size(), 2u);
+    EXPECT_EQ(wb->notes()[0].message, "Table Sales was renamed Sales_2 because the name was already used, and formulas "
                                     "that use it now use the new name.");
-    EXPECT_EQ(wb->notes[0].sheet, "Data");
-    EXPECT_EQ(wb->notes[1].message.substr(0, 29), "Table sales was renamed sales");
-    EXPECT_TRUE(wb->tableNames.contains("sales_2"));
-    EXPECT_TRUE(wb->tableNames.contains("sales_3"));
+    EXPECT_EQ(wb->notes()[0].sheet, "Data");
+    EXPECT_EQ(wb->notes()[1].message.substr(0, 29), "Table sales was renamed sales");
+    EXPECT_TRUE(wb->tableNames().contains("sales_2"));
+    EXPECT_TRUE(wb->tableNames().contains("sales_3"));
 }
 
 TEST_F(OutputWorkbookNames, DefinedNamesArePlannedThenCopied) {
@@ -81,14 +82,14 @@ TEST_F(OutputWorkbookNames, DefinedNamesArePlannedThenCopied) {
     EXPECT_TRUE(second->formulaCtx.droppedNames.contains("gone"));
     EXPECT_FALSE(second->formulaCtx.droppedNames.contains("_xlnm.print_area"));
 
-    wb->notes.clear();
+    wb->takeNotes();
     wb->renameConflictingNames(*second, {{0, 2}});
     std::vector<std::string> written;
-    for (const auto& n : wb->definedNames)
+    for (const auto& n : wb->definedNames())
         written.push_back(n.name + (n.localSheetId ? "@" + std::to_string(*n.localSheetId) : "") + "=" + n.text);
     EXPECT_EQ(written, (std::vector<std::string>{"Rate=0.2", "TaxRate=0.1", "Rate_2=0.25", "_xlnm.Print_Area@2=Data!$A$1:$B$2"}));
     std::vector<std::string> messages;
-    for (const auto& n : wb->notes) messages.push_back(n.message);
+    for (const auto& n : wb->notes()) messages.push_back(n.message);
     EXPECT_EQ(messages,
               (std::vector<std::string>{
                   "Defined name Rate already exists with another meaning; this file's copy was saved as Rate_2, and "
@@ -107,6 +108,62 @@ TEST_F(OutputWorkbookNames, SplitAndComparePlannersCountOnlyTheirSheets) {
     wb->copyDefinedNamesForCompare(*source, {{sheets[1], sheets[0]}});
     EXPECT_FALSE(source->formulaCtx.droppedNames.contains("ondata"));
     EXPECT_TRUE(source->formulaCtx.droppedNames.contains("onother"));
+}
+
+} // namespace
+
+namespace {
+
+// Names of one spelling clash whatever their letter case or Unicode composition; a renamed copy
+// takes the first free number, counting names already in the output and names renamed before it.
+TEST_F(OutputWorkbookNames, ClashesFollowCaseFoldingAndCanonicalForm) {
+    auto all = [](std::int64_t) { return true; };
+    auto first = bound("<definedName name=\"\xC3\x84rger\">1</definedName>"      // Ärger, composed
+                       "<definedName name=\"Rate_2\">2</definedName>"
+                       "<definedName name=\"Same\">3</definedName>");
+    wb->copyDefinedNames(*first, all);
+    wb->renameConflictingNames(*first, {{0, 0}, {1, 1}});
+    auto second = bound("<definedName name=\"a\xCC\x88rger\">10</definedName>" // ärger, decomposed
+                        "<definedName name=\"RATE\">20</definedName>"
+                        "<definedName name=\"rate\">21</definedName>"
+                        "<definedName name=\"SAME\">3</definedName>");
+    wb->copyDefinedNames(*second, all);
+    EXPECT_EQ(second->formulaCtx.nameRenames,
+              (NameMap<std::string>{{UnicodeText::caseInsensitiveKey("a\xCC\x88rger"), "a\xCC\x88rger_2"}}));
+    auto third = bound("<definedName name=\"rate\">30</definedName>");
+    wb->copyDefinedNames(*third, all);
+    EXPECT_TRUE(third->formulaCtx.nameRenames.empty()); // no Rate in the output yet
+    wb->renameConflictingNames(*second, {{0, 0}});
+    wb->copyDefinedNames(*third, all);
+    // The output holds Rate_2 and RATE: the next free number is 3.
+    EXPECT_EQ(third->formulaCtx.nameRenames.at("rate"), "rate_3");
+    std::vector<std::string> written;
+    for (const auto& n : wb->definedNames()) written.push_back(n.name + "=" + n.text);
+    // The two spellings of rate in the second source share one plan: the first is added, the
+    // second clashes with it and stays out; SAME means what Same means and is not added again.
+    EXPECT_EQ(written, (std::vector<std::string>{"\xC3\x84rger=1", "Rate_2=2", "Same=3", "a\xCC\x88rger_2=10",
+                                                 "RATE=20"}));
+}
+
+// A clash that planning could not foresee (the second source was planned before the first one's
+// names were added) keeps the output's name and says that the other was not copied.
+TEST_F(OutputWorkbookNames, AnUnforeseenClashLeavesTheNameOutWithANote) {
+    auto all = [](std::int64_t) { return true; };
+    auto first = bound("<definedName name=\"Rate\">0.2</definedName><definedName name=\"Same\">1</definedName>");
+    auto second = bound("<definedName name=\"rate\">0.25</definedName><definedName name=\"same\">1</definedName>");
+    wb->copyDefinedNames(*first, all);
+    wb->copyDefinedNames(*second, all);
+    wb->renameConflictingNames(*first, {{0, 0}});
+    wb->takeNotes();
+    wb->renameConflictingNames(*second, {{0, 1}});
+    std::vector<std::string> written;
+    for (const auto& n : wb->definedNames()) written.push_back(n.name + "=" + n.text);
+    EXPECT_EQ(written, (std::vector<std::string>{"Rate=0.2", "Same=1"}));
+    ASSERT_EQ(wb->notes().size(), 1u);
+    EXPECT_EQ(wb->notes()[0].severity, ReportNote::Severity::dropped);
+    EXPECT_EQ(wb->notes()[0].file, "source2.xlsx");
+    EXPECT_EQ(wb->notes()[0].sheet, std::nullopt);
+    EXPECT_EQ(wb->notes()[0].message, "Defined name rate already exists with another meaning and was not copied.");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "output/OutputWorkbook.h"
+#include "output/SheetCopy.h"
 #include "package/ZipArchive.h"
 #include "support/WorkbookPackage.h"
 #include "workbook/RelType.h"
@@ -24,16 +25,22 @@ protected:
     int sources = 0;
 
     ~OutputWorkbookTest() override {
-        if (wb) wb->zip.discard();
+        if (wb) wb->zip().discard();
     }
 
-    // A source with the given sheets, extra workbook XML after <sheets> and extra parts.
+    // A source with the given sheets (in the given states, from the first), extra workbook XML
+    // before and after <sheets> and extra parts.
     std::shared_ptr<SourceWorkbook> source(const std::vector<std::string>& sheetNames, const std::string& before,
                                            const std::string& after,
                                            const std::vector<std::pair<std::string, std::string>>& parts = {},
-                                           const std::string& typesExtra = "") {
+                                           const std::string& typesExtra = "",
+                                           const std::vector<std::string>& states = {}) {
         WorkbookPackage p = WorkbookPackage::minimal(sheetNames);
         std::string& wbXML = p.at("xl/workbook.xml");
+        for (std::size_t i = 0; i < states.size(); ++i) {
+            const std::string named = "name=\"" + sheetNames[i] + "\" ";
+            wbXML.insert(wbXML.find(named) + named.size(), "state=\"" + states[i] + "\" ");
+        }
         wbXML.insert(wbXML.find("<sheets>"), before);
         wbXML.insert(wbXML.find("</sheets>") + 9, after);
         std::string& types = p.at("[Content_Types].xml");
@@ -42,6 +49,21 @@ protected:
         const auto path = dir / ("source" + std::to_string(++sources) + ".xlsx");
         p.writeTo(path);
         return SourceWorkbook::open(path);
+    }
+
+    // Copies every sheet of a bound source as a tool does, then adds its defined names.
+    void copyAll(SourceBinding& binding) {
+        std::map<std::int64_t, std::int64_t> positions;
+        for (const SheetRef& sheet : binding.src->sheets()) {
+            const SheetCopyJob job = wb->copySheet(binding, sheet, wb->uniqueSheetName(sheet.name), {});
+            SheetTransformStats stats;
+            wb->zip().addEntry(job.part, [&](ZipSink& sink) {
+                streamTransformedSheet(sink, job.cfg, binding.src->package(), job.sheet, *wb, stats);
+            });
+            wb->finishSheet(job, stats);
+            positions[sheet.index] = static_cast<std::int64_t>(wb->sheets().size()) - 1;
+        }
+        wb->renameConflictingNames(binding, positions);
     }
 
     std::string finishedPart(const std::string& part) {
@@ -53,7 +75,7 @@ protected:
 
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (const ReportNote& n : wb->notes) out.push_back(n.message);
+        for (const ReportNote& n : wb->notes()) out.push_back(n.message);
         return out;
     }
 };
@@ -72,10 +94,10 @@ TEST_F(OutputWorkbookTest, NewPartNamesCountPerKindAndNeverTakeAReservedOrWritte
 const std::string pngTypes = "<Default Extension=\"png\" ContentType=\"image/png\"/>";
 
 TEST_F(OutputWorkbookTest, AWrittenNameIsSkippedEvenWhenTheCounterWouldGiveItAgain) {
-    auto src = source({"A"}, "", "", {{"xl/media/image4.png", "PNG1"}}, pngTypes);
+    auto src = source({"A"}, "", "", {{"xl/media/Image4.png", "PNG1"}}, pngTypes);
     auto binding = wb->bind(src);
-    EXPECT_EQ(wb->copyRawPart(*binding, "xl/media/image4.png"), "xl/media/image1.png");
-    wb->counters.clear();
+    EXPECT_EQ(wb->copyRawPart(*binding, "xl/media/Image4.png"), "xl/media/Image1.png");
+    // The stem in other letters counts on its own and would give a name already written.
     EXPECT_EQ(wb->newPartName("xl/media/image9.png"), "xl/media/image2.png");
 }
 
@@ -91,12 +113,12 @@ TEST_F(OutputWorkbookTest, ContentTypesThatDisagreeBetweenSourcesBecomeOverrides
     EXPECT_EQ(wb->copyRawPart(*b2, "xl/media/b.png"), "xl/media/b1.png");
     EXPECT_EQ(wb->copyRawPart(*b2, "xl/media/d.png"), "xl/media/d1.png");
     wb->registerContentType("xl/custom/c1.xml", std::nullopt, &b2->src->package(), "xl/custom/c.xml");
-    EXPECT_EQ(wb->defaults, (std::map<std::string, std::string>{{"png", "image/png"}, {"xml", "application/xml"}}));
-    EXPECT_EQ(wb->overrides.at("xl/media/b1.png"), "image/x-png");
-    EXPECT_EQ(wb->overrides.at("xl/media/d1.png"), "image/special");
-    EXPECT_FALSE(wb->overrides.contains("xl/custom/c1.xml")); // application/xml: the default written anyway
+    EXPECT_EQ(wb->defaults(), (std::map<std::string, std::string>{{"png", "image/png"}, {"xml", "application/xml"}}));
+    EXPECT_EQ(wb->overrides().at("xl/media/b1.png"), "image/x-png");
+    EXPECT_EQ(wb->overrides().at("xl/media/d1.png"), "image/special");
+    EXPECT_FALSE(wb->overrides().contains("xl/custom/c1.xml")); // application/xml: the default written anyway
     wb->registerContentType("xl/custom/e1.xml", "application/vnd.custom+xml");
-    EXPECT_EQ(wb->overrides.at("xl/custom/e1.xml"), "application/vnd.custom+xml");
+    EXPECT_EQ(wb->overrides().at("xl/custom/e1.xml"), "application/vnd.custom+xml");
     const std::string types = finishedPart("[Content_Types].xml");
     EXPECT_NE(types.find("<Default Extension=\"png\" ContentType=\"image/png\"/>"), std::string::npos) << types;
     EXPECT_NE(types.find("<Override PartName=\"/xl/media/b1.png\" ContentType=\"image/x-png\"/>"), std::string::npos);
@@ -116,7 +138,7 @@ TEST_F(OutputWorkbookTest, RelatedPartsAreCopiedFromAWorkListOnceEach) {
     auto src = source({"A"}, "", "", parts, pngTypes);
     auto binding = wb->bind(src);
     EXPECT_EQ(wb->copyRawPart(*binding, "xl/media/image5.png"), "xl/media/image1.png");
-    EXPECT_EQ(wb->copied.size(), static_cast<std::size_t>(length));
+    EXPECT_EQ(wb->copied().size(), static_cast<std::size_t>(length));
     wb->finish();
     wb.reset();
     ZipArchive zip(dir / "out.xlsx");
@@ -176,7 +198,37 @@ TEST_F(OutputWorkbookTest, NotesShowOutsideTextWithoutControlCharacters) {
     wb->copyRelatedParts("xl/drawings/drawing1.xml", "xl/drawings/drawing1.xml", *binding, nullptr);
     EXPECT_EQ(messages(), (std::vector<std::string>{"Not copied: a part of type custom\xEF\xBF\xBD\xEF\xBF\xBD[8mXml."}));
     wb->note(ReportNote::Severity::warning, "S\n1", "Table \x7F" "T was renamed.");
-    EXPECT_EQ(wb->notes.back().message, "Table \xEF\xBF\xBDT was renamed.");
+    EXPECT_EQ(wb->notes().back().message, "Table \xEF\xBF\xBDT was renamed.");
+}
+
+// A note equal to a listed one (severity, file, sheet and message) is not added again; one that
+// differs in any of them is. Notes taken away by the caller can come again.
+TEST_F(OutputWorkbookTest, NotesAreListedOnce) {
+    using S = ReportNote::Severity;
+    const std::optional<std::string> none;
+    wb->note(S::dropped, "S", "m");
+    wb->note(S::dropped, "S", "m");
+    wb->note(S::warning, "S", "m");
+    wb->note(S::dropped, "T", "m");
+    wb->note(S::dropped, "", "m");
+    wb->note(S::dropped, none, "m");
+    wb->note(S::dropped, none, "m");
+    wb->note(S::dropped, "S", "n");
+    wb->setCurrentFile("other.xlsx");
+    wb->note(S::dropped, "S", "m");
+    const std::vector<ReportNote> expected = {{S::dropped, "", "S", "m"},         {S::warning, "", "S", "m"},
+                                              {S::dropped, "", "T", "m"},         {S::dropped, "", "", "m"},
+                                              {S::dropped, "", none, "m"},        {S::dropped, "", "S", "n"},
+                                              {S::dropped, "other.xlsx", "S", "m"}};
+    EXPECT_EQ(wb->notes(), expected);
+    wb->takeNotes();
+    wb->note(S::dropped, "S", "m");
+    wb->note(S::dropped, "S", "m");
+    // Canonically equivalent messages are one note, whatever bytes spell them.
+    wb->note(S::dropped, "S", "Table caf\u00e9 was renamed.");
+    wb->note(S::dropped, "S", "Table cafe\u0301 was renamed.");
+    EXPECT_EQ(wb->notes(), (std::vector<ReportNote>{{S::dropped, "other.xlsx", "S", "m"},
+                                                    {S::dropped, "other.xlsx", "S", "Table caf\u00e9 was renamed."}}));
 }
 
 TEST_F(OutputWorkbookTest, BindingNotesDateShiftsProtectionAndCalculationOnce) {
@@ -206,7 +258,7 @@ TEST_F(OutputWorkbookTest, BindingNotesDateShiftsProtectionAndCalculationOnce) {
 }
 
 TEST_F(OutputWorkbookTest, A1900SourceIntoA1904OutputShiftsBack) {
-    wb->zip.discard();
+    wb->zip().discard();
     wb = OutputWorkbook::init(dir / "out1904.xlsx", *base, true, std::nullopt);
     auto b = wb->bind(source({"A"}, "", ""));
     EXPECT_EQ(b->dateShift, -1462);
@@ -214,14 +266,15 @@ TEST_F(OutputWorkbookTest, A1900SourceIntoA1904OutputShiftsBack) {
 }
 
 TEST_F(OutputWorkbookTest, FinishWritesTheWorkbookPartsInOrder) {
-    auto none = [](OutputWorkbook::RowCallback) {};
-    for (const char* name : {"One", "Two", "Three"}) wb->addGeneratedSheet(name, {}, 0, 0, none);
-    wb->sheets[0].state = "hidden";
-    wb->sheets[1].state = "veryHidden";
-    wb->definedNames = {{"b", std::nullopt, false, {}, "1"}, {"A", 0, true, {{"comment", "x"}}, "2"}, {"a", std::nullopt, false, {}, "3"}};
-    wb->sst.truncated = 3;
+    auto src = source({"One", "Two", "Three"}, "",
+                      "<definedNames><definedName name=\"b\">1</definedName><definedName name=\"A\" localSheetId=\"0\" "
+                      "hidden=\"1\" comment=\"x\">2</definedName><definedName name=\"a\">3</definedName></definedNames>",
+                      {}, "", {"hidden", "veryHidden"});
+    auto binding = wb->bind(src);
+    copyAll(*binding);
+    wb->sst().truncated = 3;
     wb->finish();
-    EXPECT_EQ(wb->notes.back().message,
+    EXPECT_EQ(wb->notes().back().message,
               "3 text values held more than Excel's limit of 32,767 characters per cell (the file was written by "
               "another program) and were cut. Excel would otherwise ask to repair the file.");
     wb.reset();
@@ -250,13 +303,11 @@ TEST_F(OutputWorkbookTest, FinishWritesTheWorkbookPartsInOrder) {
 }
 
 TEST_F(OutputWorkbookTest, AllHiddenSheetsMakeTheFirstVisibleAndAThemeIsWrittenWithItsRelationship) {
-    wb->zip.discard();
+    wb->zip().discard();
     const std::string theme = "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\"/>";
     wb = OutputWorkbook::init(dir / "themed.xlsx", *base, false, theme);
-    auto none = [](OutputWorkbook::RowCallback) {};
-    wb->addGeneratedSheet("One", {}, 0, 0, none);
-    wb->addGeneratedSheet("Two", {}, 0, 0, none);
-    for (auto& s : wb->sheets) s.state = "hidden";
+    auto binding = wb->bind(source({"One", "Two"}, "", "", {}, "", {"hidden", "hidden"}));
+    copyAll(*binding);
     wb->finish();
     wb.reset();
     ZipArchive zip(dir / "themed.xlsx");
@@ -269,6 +320,35 @@ TEST_F(OutputWorkbookTest, AllHiddenSheetsMakeTheFirstVisibleAndAThemeIsWrittenW
     EXPECT_EQ(rels.items[4].id, "rId5");
     EXPECT_EQ(rels.items[4].target, "theme/theme1.xml");
     EXPECT_NE(zip.data("[Content_Types].xml", 1 << 20).find("/xl/theme/theme1.xml"), std::string::npos);
+}
+
+// The output's theme has the script fonts every major and minor font must hold (a theme without
+// them fails the schema); a theme that has them is written as it came.
+TEST_F(OutputWorkbookTest, TheThemeIsWrittenWithItsScriptFontsComplete) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                             "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\">"
+                             "<a:themeElements><a:fontScheme name=\"F\">";
+    const std::string tail = "</a:fontScheme></a:themeElements></a:theme>";
+    struct Case {
+        std::string theme, written;
+    } cases[] = {
+        {head + "<a:majorFont><a:latin typeface=\"Cambria\"/></a:majorFont><a:minorFont><a:latin typeface=\"Calibri\"/>"
+                "<a:cs typeface=\"\"/></a:minorFont>" + tail,
+         head + "<a:majorFont><a:latin typeface=\"Cambria\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont>"
+                "<a:minorFont><a:latin typeface=\"Calibri\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:minorFont>" +
+             tail},
+        {head + "<a:majorFont><a:latin typeface='A'/><a:ea typeface=''/><a:cs typeface=''/></a:majorFont>" + tail,
+         head + "<a:majorFont><a:latin typeface='A'/><a:ea typeface=''/><a:cs typeface=''/></a:majorFont>" + tail},
+        {"not a theme <", "not a theme <"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const auto path = dir / ("theme" + std::to_string(++n) + ".xlsx");
+        auto themed = OutputWorkbook::init(path, *base, false, c.theme);
+        themed->finish();
+        themed.reset();
+        EXPECT_EQ(ZipArchive(path).data("xl/theme/theme1.xml", 1 << 20), c.written) << c.theme;
+    }
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
     int sources = 0;
 
     ~SheetCopyFixture() override {
-        if (wb) wb->zip.discard();
+        if (wb) wb->zip().discard();
     }
 
     std::shared_ptr<SourceWorkbook> open(const WorkbookPackage& p) {
@@ -72,13 +72,21 @@ protected:
                       SheetTransformStats* statsOut = nullptr) {
         SheetCopyJob job = wb->copySheet(binding, sheet, sheet.name, options);
         SheetTransformStats stats;
-        wb->zip.addEntry(job.part, [&](ZipSink& sink) {
+        wb->zip().addEntry(job.part, [&](ZipSink& sink) {
             streamTransformedSheet(sink, job.cfg, binding.src->package(), job.sheet, *wb, stats);
         });
         wb->finishSheet(job, stats);
         if (statsOut != nullptr) *statsOut = stats;
         return job;
     }
+
+    // A new, empty output in place of the current one, which is discarded.
+    void restart() {
+        bindings.clear();
+        wb->zip().discard();
+        wb = OutputWorkbook::init(dir / ("out" + std::to_string(++restarts) + ".xlsx"), *base, false, std::nullopt);
+    }
+    int restarts = 0;
 
     // Finishes the output and opens it.
     std::unique_ptr<ZipArchive> finished() {
@@ -89,7 +97,7 @@ protected:
 
     std::vector<std::string> messages() const {
         std::vector<std::string> out;
-        for (const ReportNote& n : wb->notes) out.push_back(n.message);
+        for (const ReportNote& n : wb->notes()) out.push_back(n.message);
         return out;
     }
 };

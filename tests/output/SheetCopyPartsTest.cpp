@@ -63,7 +63,7 @@ TEST_F(SheetCopyPartsTest, SheetsSharingADrawingShareOneCopyOfItAndOfWhatItShows
     const SheetCopyJob second = copy(b, b.src->sheets()[1]);
     EXPECT_EQ(first.outRels.items.at(0).target, "../drawings/drawing1.xml");
     EXPECT_EQ(second.outRels.items.at(0).target, "../drawings/drawing1.xml");
-    EXPECT_TRUE(wb->notes.empty());
+    EXPECT_TRUE(wb->notes().empty());
     auto zip = finished();
     std::vector<std::string> copiedParts;
     for (const auto& e : zip->entries())
@@ -90,9 +90,9 @@ TEST_F(SheetCopyPartsTest, AChartWithoutItsDataLeavesItsFrameAndADamagedImageLea
                               "A chart refers to data that is not in the result and was not copied.",
                               "Part xl/media/image7.png is damaged (it fails its checksum) and was not copied.",
                               "Some drawing objects (diagrams, embedded objects) were not copied."}));
-    EXPECT_EQ(wb->notes[0].sheet, std::nullopt);
-    EXPECT_EQ(wb->notes[1].severity, ReportNote::Severity::warning);
-    EXPECT_EQ(wb->notes[2].sheet, std::optional<std::string>("S1"));
+    EXPECT_EQ(wb->notes()[0].sheet, std::nullopt);
+    EXPECT_EQ(wb->notes()[1].severity, ReportNote::Severity::warning);
+    EXPECT_EQ(wb->notes()[2].sheet, std::optional<std::string>("S1"));
     auto out = finished();
     EXPECT_FALSE(out->contains("xl/charts/chart1.xml"));
     EXPECT_FALSE(out->contains("xl/media/image1.png"));
@@ -115,13 +115,104 @@ TEST_F(SheetCopyPartsTest, AChartThatIsNotXMLIsLeftOutWithItsFrame) {
     EXPECT_TRUE(contains(drawingXML, "r:embed=\"rId2\"")) << drawingXML;
 }
 
+// A picture with a hyperlink: the picture always comes; the link is kept (and follows the renamed
+// sheet) for a place in the workbook and for the web, and stays behind for files, other programs
+// and places that are not in the result.
+TEST_F(SheetCopyPartsTest, PicturesTravelWithTheirSheetAndOnlyTheirLinksFollowTheLinkRules) {
+    auto linked = [](int n, const std::string& link) {
+        return anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(n + 1) + "\" name=\"P" +
+                      std::to_string(n) + "\"><a:hlinkClick r:id=\"rIdL" + link +
+                      "\"/></xdr:cNvPr></xdr:nvPicPr><xdr:blipFill><a:blip r:embed=\"rId2\"/></xdr:blipFill></xdr:pic>");
+    };
+    struct Link {
+        std::string id, target, mode;
+    } links[] = {
+        {"rIdLplace", "#Data!B3", ""},                     // internal, as Excel writes it
+        {"rIdLhere", "#'Data'!$A$1", "External"},          // the same kind, marked external
+        {"rIdLgone", "#Gone!A1", ""},                      // a sheet that is not in the result
+        {"rIdLfile", "file:///C:/reports/q1.pdf", "External"},
+        {"rIdLpath", "../reports/q1.pdf", "External"},
+        {"rIdLweb", "https://example.com/q1", "External"},
+    };
+    std::string anchors;
+    std::vector<std::vector<std::string>> rels = {{"rId2", "image", "../media/image1.png"}};
+    for (int n = 0; n < 6; ++n) {
+        anchors += linked(n, links[n].id.substr(4));
+        std::vector<std::string> rel = {links[n].id, "hyperlink", links[n].target};
+        if (!links[n].mode.empty()) rel.push_back(links[n].mode);
+        rels.push_back(rel);
+    }
+    WorkbookPackage p = package({"Data"}, "<sheetData/><drawing r:id=\"rId1\"/>",
+                                {{"rId1", "drawing", "../drawings/drawing1.xml"}},
+                                {{"xl/drawings/drawing1.xml", drawing(anchors)},
+                                 {"xl/drawings/_rels/drawing1.xml.rels", relsXML(rels)},
+                                 {"xl/media/image1.png", "PNG!"}},
+                                pngType);
+    SourceBinding& b = bind(open(p));
+    b.formulaCtx.renames["data"] = "Data (2)";
+    b.formulaCtx.unavailable.insert("gone");
+    copy(b, b.src->sheets()[0]);
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{"Hyperlinks that start with file: were not copied, because they can open local "
+                                        "files or other programs. Only web and mail links are kept.",
+                                        "Not copied: links to files and folders.",
+                                        "Not copied: links to places that are not in the result."}));
+    for (const ReportNote& n : wb->notes()) {
+        EXPECT_EQ(n.severity, ReportNote::Severity::dropped);
+        EXPECT_EQ(n.sheet, std::optional<std::string>("Data"));
+    }
+    auto out = finished();
+    const XElement root = XElement::parse(out->data("xl/drawings/drawing1.xml", 1 << 20), "drawing");
+    std::vector<std::string> pictures;
+    for (const XElement& a : root.elements()) {
+        const XElement nv = a.child("pic")->child("nvPicPr")->child("cNvPr").value();
+        const std::optional<XElement> click = nv.child("hlinkClick");
+        pictures.push_back(*nv.attr("name") + (click ? "->" + click->attr("r:id").value_or("?") : ""));
+    }
+    EXPECT_EQ(pictures, (std::vector<std::string>{"P0->rIdLplace", "P1->rIdLhere", "P2", "P3", "P4", "P5->rIdLweb"}));
+    const Relationships kept = Relationships::parse(out->data("xl/drawings/_rels/drawing1.xml.rels", 1 << 20), "rels",
+                                                    "xl/drawings/drawing1.xml");
+    std::vector<std::string> targets;
+    for (const Relationship& r : kept.items)
+        targets.push_back(r.id + " " + r.target + (r.external ? " external" : ""));
+    EXPECT_EQ(targets, (std::vector<std::string>{"rId2 ../media/image1.png", "rIdLplace #'Data (2)'!B3",
+                                                 "rIdLhere #'Data (2)'!$A$1 external",
+                                                 "rIdLweb https://example.com/q1 external"}));
+}
+
+// A link to a place on the copied sheet follows its rows; one to a row that is gone stays behind.
+TEST_F(SheetCopyPartsTest, APictureLinkToTheCopiedSheetFollowsItsRows) {
+    const std::string pictures =
+        anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"2\" name=\"P\"><a:hlinkClick r:id=\"rId3\"/></xdr:cNvPr>"
+               "</xdr:nvPicPr></xdr:pic>") +
+        anchor("<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"3\" name=\"Q\"><a:hlinkHover r:id=\"rId4\"/></xdr:cNvPr>"
+               "</xdr:nvPicPr></xdr:pic>");
+    WorkbookPackage p = package({"Data"}, "<sheetData/><drawing r:id=\"rId1\"/>",
+                                {{"rId1", "drawing", "../drawings/drawing1.xml"}},
+                                {{"xl/drawings/drawing1.xml", drawing(pictures)},
+                                 {"xl/drawings/_rels/drawing1.xml.rels",
+                                  relsXML({{"rId3", "hyperlink", "#Data!B5"}, {"rId4", "hyperlink", "#Data!B2"}})}});
+    SourceBinding& b = bind(open(p));
+    CopyOptions options;
+    options.grid.rows = AxisMap::deleted({2});
+    copy(b, b.src->sheets()[0], options);
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Not copied: links to places that are not in the result."}));
+    auto out = finished();
+    const std::string drawingXML = out->data("xl/drawings/drawing1.xml", 1 << 20);
+    EXPECT_TRUE(contains(drawingXML, "name=\"P\"><a:hlinkClick r:id=\"rId3\"/>")) << drawingXML;
+    EXPECT_TRUE(contains(drawingXML, "name=\"Q\"/>")) << drawingXML;
+    const std::string rels = out->data("xl/drawings/_rels/drawing1.xml.rels", 1 << 20);
+    EXPECT_TRUE(contains(rels, "Target=\"#Data!B4\"")) << rels;
+    EXPECT_FALSE(contains(rels, "rId4")) << rels;
+}
+
 TEST_F(SheetCopyPartsTest, ChartSeriesWithoutTheirCellsKeepTheirValuesAndAreCounted) {
     SourceBinding& b = bind(open(sharedDrawingSource(chart("Gone!$A$1"))));
     b.formulaCtx.unavailable.insert("gone");
     copy(b, b.src->sheets()[0]);
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "1 chart series now use fixed values because their source cells are not in the result."}));
-    EXPECT_EQ(wb->notes[0].severity, ReportNote::Severity::converted);
+    EXPECT_EQ(wb->notes()[0].severity, ReportNote::Severity::converted);
     auto out = finished();
     EXPECT_FALSE(contains(out->data("xl/charts/chart1.xml", 1 << 20), "<c:f>"));
 }
@@ -143,8 +234,11 @@ WorkbookPackage tableSource(const std::string& tableXML, const std::string& form
                                      {{"xl/tables/table1.xml", tableXML}});
 }
 
+// Takes a table name in the output, as the table of an earlier source does.
+void reserveTableName(OutputWorkbook& wb, SourceBinding& binding) { wb.copyTables(binding, binding.src->sheets()); }
+
 TEST_F(SheetCopyPartsTest, ATableNameAlreadyTakenIsRenamedAndFormulasFollowIt) {
-    wb->tableNames.insert("sales");
+    reserveTableName(*wb, bind(open(tableSource(table("sales", "A1:B5")))));
     std::vector<std::string> sheetsXML;
     for (int i = 0; i < 2; ++i) {
         SourceBinding& b = bind(open(tableSource(table("Sales", "A1:B5"))));
@@ -152,7 +246,7 @@ TEST_F(SheetCopyPartsTest, ATableNameAlreadyTakenIsRenamedAndFormulasFollowIt) {
     }
     EXPECT_EQ(messages(), (std::vector<std::string>{"Table Sales was renamed Sales_2 because the name was already used.",
                                                     "Table Sales was renamed Sales_3 because the name was already used."}));
-    EXPECT_EQ(wb->tableIdCounter, 2);
+    EXPECT_EQ(wb->tableIdCounter(), 2);
     auto out = finished();
     const std::string first = out->data("xl/tables/table1.xml", 1 << 20);
     EXPECT_TRUE(contains(first, "id=\"1\" name=\"Sales_2\" displayName=\"Sales_2\"")) << first;
@@ -171,8 +265,7 @@ TEST_F(SheetCopyPartsTest, ATableThatCannotKeepItsRangeBecomesAPlainRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wb->notes.clear();
-        wb->tableNames.clear();
+        restart();
         SourceBinding& b = bind(open(tableSource(table("Sales", "A1:B5"))));
         CopyOptions options;
         options.grid = c.grid;
@@ -188,7 +281,7 @@ TEST_F(SheetCopyPartsTest, ATableThatCannotKeepItsRangeBecomesAPlainRange) {
 // A renamed table that is then given up: formulas must not be sent to the new name, which will
 // not exist in the result.
 TEST_F(SheetCopyPartsTest, FormulasOfARenamedTableThatIsGivenUpKeepTheirValues) {
-    wb->tableNames.insert("sales");
+    reserveTableName(*wb, bind(open(tableSource(table("sales", "A1:B5")))));
     SourceBinding& b = bind(open(tableSource(table("Sales", "A2:B5"))));
     CopyOptions options;
     options.grid.rows = AxisMap::deleted({2});
@@ -273,7 +366,7 @@ TEST_F(SheetCopyPartsTest, NoteDrawingsGetBlocksOfTheirOwnAsManyAsTheirShapesSpa
         const SheetCopyJob job = copy(b, b.src->sheets()[0]);
         parts.push_back(job.outRels.items.at(0).target);
     }
-    EXPECT_EQ(wb->vmlBlock, 5);
+    EXPECT_EQ(wb->vmlBlock(), 5);
     auto out = finished();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
@@ -323,7 +416,7 @@ TEST_F(SheetCopyPartsTest, CommentsAreCopiedAsStoredUnderTheIdentityGridAndMoved
     const std::string stored = commentsPart(comment("A1", "first") + comment("A3", "third"));
     SourceBinding& same = bind(open(notesSource(vmlHead + noteShape(1025, 0) + "</xml>", stored)));
     copy(same, same.src->sheets()[0]);
-    EXPECT_TRUE(wb->notes.empty());
+    EXPECT_TRUE(wb->notes().empty());
 
     PartRewriters::AnnotationCache cache;
     CopyOptions options;

@@ -20,8 +20,8 @@ TEST_F(SheetCopyTest, ASheetWithoutRelationshipsGivesAnEmptyJob) {
     EXPECT_TRUE(job.cfg.relMap.empty());
     EXPECT_EQ(job.outName, "Out");
     EXPECT_EQ(job.sheet.name, "Data");
-    EXPECT_TRUE(wb->notes.empty());
-    EXPECT_TRUE(wb->sheets.empty()); // registered only when finished
+    EXPECT_TRUE(wb->notes().empty());
+    EXPECT_TRUE(wb->sheets().empty()); // registered only when finished
 }
 
 TEST_F(SheetCopyTest, ADrawingGetsTheFirstOutputNameAndKeepsItsRelationshipId) {
@@ -93,7 +93,7 @@ TEST_F(SheetCopyTest, EveryRelationshipIsKeptOrDroppedWithTheNoteOfItsKind) {
                   "Not copied: pivot tables.",
                   "Printer settings were not copied (paper size and margins are kept).",
                   "Slicers and timelines were not copied. Add them again in Excel after recreating the pivot or table."}));
-    for (const ReportNote& n : wb->notes) {
+    for (const ReportNote& n : wb->notes()) {
         EXPECT_EQ(n.sheet, std::optional<std::string>("S"));
         EXPECT_EQ(n.severity, ReportNote::Severity::dropped);
     }
@@ -109,9 +109,9 @@ TEST_F(SheetCopyTest, ThreadedCommentsGiveTheConvertedNoteWhateverBecameOfTheCom
                                           {"xl/persons/person.xml", "<x/>"}})));
     const SheetCopyJob job = wb->copySheet(b, b.src->sheets()[0], "S", {});
     EXPECT_TRUE(job.outRels.items.empty());
-    ASSERT_EQ(wb->notes.size(), 1u);
-    EXPECT_EQ(wb->notes[0].severity, ReportNote::Severity::converted);
-    EXPECT_EQ(wb->notes[0].message,
+    ASSERT_EQ(wb->notes().size(), 1u);
+    EXPECT_EQ(wb->notes()[0].severity, ReportNote::Severity::converted);
+    EXPECT_EQ(wb->notes()[0].message,
               "Threaded comments became plain notes. The text of each thread is kept inside the note; the replies are "
               "no longer threaded.");
 }
@@ -129,7 +129,7 @@ TEST_F(SheetCopyTest, DroppedDrawingsAndTablesAreNotedAsKinds) {
     options.dropTables = true;
     const SheetCopyJob job = wb->copySheet(b, b.src->sheets()[0], "S", options);
     EXPECT_TRUE(job.outRels.items.empty());
-    EXPECT_TRUE(wb->copied.empty());
+    EXPECT_TRUE(wb->copied().empty());
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "Tables on this sheet became plain ranges. Cell formatting is kept; table features "
                               "(filter buttons, banded styles, formulas that use column names) are not.",
@@ -144,13 +144,13 @@ TEST_F(SheetCopyTest, AMissingPartIsNotedOnlyWhenTheReaderSetItAside) {
     for (RawEntry& e : zip.entries)
         if (e.name == "xl/media/image1.png") e.flags = 1, e.localFlags = 1; // encrypted: set aside
     SourceBinding& b = bind(open(zip));
-    wb->notes.clear(); // the binding's own note about the entry
+    wb->takeNotes(); // the binding's own note about the entry
     const SheetCopyJob job = wb->copySheet(b, b.src->sheets()[0], "S", {});
     EXPECT_TRUE(job.outRels.items.empty());
     EXPECT_EQ(job.cfg.relMap.size(), 2u);
-    ASSERT_EQ(wb->notes.size(), 1u);
-    EXPECT_EQ(wb->notes[0].severity, ReportNote::Severity::warning);
-    EXPECT_EQ(wb->notes[0].message,
+    ASSERT_EQ(wb->notes().size(), 1u);
+    EXPECT_EQ(wb->notes()[0].severity, ReportNote::Severity::warning);
+    EXPECT_EQ(wb->notes()[0].message,
               "A part this sheet uses (xl/media/image1.png) could not be read (encrypted entry) and was not copied.");
 }
 
@@ -169,8 +169,8 @@ TEST_F(SheetCopyTest, OnlyTheFirstVisibleSheetHasItsTabSelectedAndPartsFollowThe
     EXPECT_EQ(parts, (std::vector<std::string>{"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
                                                "xl/worksheets/sheet3.xml"}));
     EXPECT_EQ(selected, (std::vector<std::optional<bool>>{false, true, false}));
-    EXPECT_EQ(wb->sheets[0].state, "hidden");
-    EXPECT_EQ(wb->sheets[1].state, "visible");
+    EXPECT_EQ(wb->sheets()[0].state, "hidden");
+    EXPECT_EQ(wb->sheets()[1].state, "visible");
 }
 
 TEST_F(SheetCopyTest, TheConfigurationFollowsTheGridAndTheBinding) {
@@ -217,7 +217,7 @@ TEST_F(SheetCopyTest, ASourceInTheOtherDateSystemCarriesItsDateKinds) {
 
 TEST_F(SheetCopyTest, ACancelledOutputStopsBeforeTheCopy) {
     SourceBinding& b = bind(open(WorkbookPackage::minimal({"S"})));
-    wb->cancelled = [] { return true; };
+    wb->setCancelled([] { return true; });
     try {
         wb->copySheet(b, b.src->sheets()[0], "S", {});
         FAIL() << "no error";

@@ -103,7 +103,7 @@ TEST_P(UniqueSheetName, EveryNameIsValidAndUnique) {
         EXPECT_LE(UnicodeText::utf16Length(g), 31u) << g;
         EXPECT_TRUE(keys.insert(UnicodeText::caseInsensitiveKey(g)).second) << g;
     }
-    workbook->zip.discard();
+    workbook->zip().discard();
 }
 
 const std::string w31 = "abcdefghijklmnopqrstuvwxyz01234"; // 31 characters

@@ -37,10 +37,10 @@ TEST_F(SourceBindingTest, SharedStringsAreInternedOnceAndLongTextsCutOnce) {
     EXPECT_EQ(b.mapSharedString(3), SSTRef::ofIndex(2)); // the rich text's cut is plain: the same item
     EXPECT_EQ(b.mapSharedString(4), SSTRef::ofIndex(0));
     EXPECT_EQ(b.mapSharedString(2), SSTRef::ofIndex(2));
-    EXPECT_EQ(wb->sst.truncated, 2);
-    EXPECT_EQ(wb->sst.count(), 3);
-    EXPECT_EQ(wb->sst.added(1), richItem);
-    EXPECT_EQ(wb->sst.added(2), "<si><t>" + cut + "</t></si>");
+    EXPECT_EQ(wb->sst().truncated, 2);
+    EXPECT_EQ(wb->sst().count(), 3);
+    EXPECT_EQ(wb->sst().added(1), richItem);
+    EXPECT_EQ(wb->sst().added(2), "<si><t>" + cut + "</t></si>");
     // Indices the source table does not hold name no item at all.
     EXPECT_EQ(b.mapSharedString(-1), SSTRef::ofText(""));
     EXPECT_EQ(b.mapSharedString(5), SSTRef::ofText(""));
@@ -48,12 +48,12 @@ TEST_F(SourceBindingTest, SharedStringsAreInternedOnceAndLongTextsCutOnce) {
 
 TEST_F(SourceBindingTest, OnceTheOutputTableIsFullTextsGoInline) {
     SourceBinding& b = bind(open(stringsSource()));
-    wb->sst.maxNew = 0;
+    wb->sst().maxNew = 0;
     EXPECT_EQ(b.mapSharedString(0), SSTRef::ofText("plain"));
     EXPECT_EQ(b.mapSharedString(1), SSTRef::ofRich(richItem));
     EXPECT_EQ(b.mapSharedString(3), SSTRef::ofText(std::string(32'767, 'a')));
     EXPECT_EQ(b.mapSharedString(1), SSTRef::ofRich(richItem));
-    EXPECT_EQ(wb->sst.count(), 0);
+    EXPECT_EQ(wb->sst().count(), 0);
 }
 
 TEST_F(SourceBindingTest, TheSourceTableIsTheWorkbooksOwn) {
@@ -91,9 +91,9 @@ TEST_F(SourceBindingTest, CanonicallyEquivalentSourceItemsStayApartInTheOutput) 
                                       "<si><t>\uf900</t></si><si><t>\u8c48</t></si></sst>");
     SourceBinding& b = bind(open(p));
     for (std::int64_t i = 0; i < 4; ++i) EXPECT_EQ(b.mapSharedString(i), SSTRef::ofIndex(i)) << i;
-    ASSERT_EQ(wb->sst.count(), 4);
-    EXPECT_EQ(wb->sst.added(1), "<si><t>\u03a9</t></si>");
-    EXPECT_EQ(wb->sst.added(3), "<si><t>\u8c48</t></si>");
+    ASSERT_EQ(wb->sst().count(), 4);
+    EXPECT_EQ(wb->sst().added(1), "<si><t>\u03a9</t></si>");
+    EXPECT_EQ(wb->sst().added(3), "<si><t>\u8c48</t></si>");
 }
 
 TEST_F(SourceBindingTest, ACopiedSheetNamesItsStringsInTheOutputTable) {

@@ -75,11 +75,11 @@ void copySource(OutputWorkbook& output, const std::shared_ptr<SourceWorkbook>& s
         const SheetRef& sheet = worksheets[i];
         const SheetCopyJob job = output.copySheet(*binding, sheet, outNames[i], CopyOptions{});
         SheetTransformStats stats;
-        output.zip.addEntry(job.part, [&](ZipSink& sink) {
+        output.zip().addEntry(job.part, [&](ZipSink& sink) {
             streamTransformedSheet(sink, job.cfg, src->package(), job.sheet, output, stats);
         });
         output.finishSheet(job, stats);
-        positions[sheet.index] = static_cast<std::int64_t>(output.sheets.size()) - 1;
+        positions[sheet.index] = static_cast<std::int64_t>(output.sheets().size()) - 1;
         addUp(total, stats);
     }
     output.renameConflictingNames(*binding, positions);
@@ -101,11 +101,11 @@ nlohmann::json copySheets(const Probe::Args& args) {
         for (const auto& src : sources) copySource(*output, src, total);
         output->finish();
     } catch (...) {
-        output->zip.discard();
+        output->zip().discard();
         throw;
     }
     const auto final = OutputFiles::commit(temp, folder, args[1], "xlsx", {});
-    return {{"path", final.string()}, {"notes", Probe::notesJson(output->notes)}, {"stats", ProbeJson::stats(total)}};
+    return {{"path", final.string()}, {"notes", Probe::notesJson(output->notes())}, {"stats", ProbeJson::stats(total)}};
 }
 
 const Probe::Registrar copySheetsCommand("copy-sheets", "OUTDIR NAME IN...", &copySheets);

@@ -63,10 +63,10 @@ nlohmann::json generate(const Probe::Args& args) {
     nlohmann::json sheetCounts = nlohmann::json::array();
     try {
         Styles styles;
-        styles.date = static_cast<std::int32_t>(workbook->styles.derivedXf(0, "yyyy-mm-dd", std::nullopt, false, false));
+        styles.date = static_cast<std::int32_t>(workbook->styles().derivedXf(0, "yyyy-mm-dd", std::nullopt, false, false));
         styles.dateTime =
-            static_cast<std::int32_t>(workbook->styles.derivedXf(0, "yyyy-mm-dd hh:mm:ss", std::nullopt, false, false));
-        styles.header = static_cast<std::int32_t>(workbook->styles.derivedXf(0, std::nullopt, std::nullopt, true, false));
+            static_cast<std::int32_t>(workbook->styles().derivedXf(0, "yyyy-mm-dd hh:mm:ss", std::nullopt, false, false));
+        styles.header = static_cast<std::int32_t>(workbook->styles().derivedXf(0, std::nullopt, std::nullopt, true, false));
         for (const nlohmann::json& sheet : input["sheets"]) {
             const std::string name = workbook->uniqueSheetName(sheet.value("name", std::string()));
             const nlohmann::json rows = sheet.value("rows", nlohmann::json::array());
@@ -97,11 +97,11 @@ nlohmann::json generate(const Probe::Args& args) {
         }
         workbook->finish();
     } catch (...) {
-        workbook->zip.discard();
+        workbook->zip().discard();
         throw;
     }
     const auto final = OutputFiles::commit(temp, folder, args[1], "xlsx", {});
-    return {{"path", final.string()}, {"notes", Probe::notesJson(workbook->notes)}, {"sheets", sheetCounts}};
+    return {{"path", final.string()}, {"notes", Probe::notesJson(workbook->notes())}, {"sheets", sheetCounts}};
 }
 
 Probe::Registrar generateCommand("generate", "OUTDIR NAME < {\"sheets\": [...]}", &generate);

@@ -197,7 +197,9 @@ TEST(SheetTransformerElementsTest, ValidationsAndHyperlinksAreDroppedAndCountedW
               "</dataValidation></dataValidations><hyperlinks><hyperlink ref=\"B3\" r:id=\"rId7\"/>"
               "<hyperlink ref=\"D2\" location=\"Sheet1!A3\"/></hyperlinks>");
     EXPECT_EQ(stats.validationsDropped, 2);
-    EXPECT_EQ(stats.hyperlinksDropped, 3);
+    // The bad range and the place that is gone; the link whose relationship the caller left
+    // behind (rId1) is the caller's to report.
+    EXPECT_EQ(stats.hyperlinksDropped, 2);
 }
 
 TEST(SheetTransformerElementsTest, FiltersAndSortStatesFollowTheirRange) {

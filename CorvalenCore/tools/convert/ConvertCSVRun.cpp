@@ -35,7 +35,7 @@ bool isEmptyText(std::string_view text, std::uint8_t delimiter) {
 }
 
 void appendWorkbookNotes(OperationReport& report, const OutputWorkbook& workbook) {
-    for (const ReportNote& note : workbook.notes)
+    for (const ReportNote& note : workbook.notes())
         if (!ReportNote::isListed(report.notes, note)) report.notes.push_back(note);
 }
 
@@ -126,7 +126,7 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
         run.current = newConvertedWorkbook(run.out.temporaryURL(), control);
         workbook = run.current->workbook.get();
     }
-    workbook->currentFile = fileName;
+    workbook->setCurrentFile(fileName);
     ConvertedFormats formats = convertedFormats(*workbook);
 
     const std::int64_t count = options.inferTypes ? evidence.count : counted;
@@ -204,7 +204,7 @@ void runAll(RunState& run, const std::vector<std::filesystem::path>& inputs) {
     for (std::size_t i = 0; i < inputs.size(); ++i) convertFile(run, inputs[i], i, inputs.size());
     if (run.options.oneWorkbook && run.shared) {
         OutputWorkbook& workbook = *run.shared->workbook;
-        const std::string description = countedNoun(static_cast<std::int64_t>(workbook.sheets.size()), "sheet");
+        const std::string description = countedNoun(static_cast<std::int64_t>(workbook.sheets().size()), "sheet");
         workbook.finish();
         run.out.commit(run.shared->url, run.options.outputName, "xlsx", description);
         appendWorkbookNotes(run.report, workbook);

@@ -68,7 +68,7 @@ ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& url, const R
     const StyleBook book(XElement("styleSheet", {XAttr{"xmlns", std::string(XML::mainNamespace)}}),
                          convertedTheme());
     result.workbook = OutputWorkbook::init(result.url, book, false, std::nullopt);
-    result.workbook->cancelled = control.isCancelled;
+    result.workbook->setCancelled(control.isCancelled);
     return result;
 }
 
@@ -78,14 +78,14 @@ ConvertedFormats convertedFormats(OutputWorkbook& workbook) {
     ConvertedFormats formats;
     for (std::size_t i = 0; i < codes.size(); ++i)
         formats.xf[i] = static_cast<std::int32_t>(
-            workbook.styles.derivedXf(0, codes[i], std::nullopt, i == ConvertedFormats::bold, false));
+            workbook.styles().derivedXf(0, codes[i], std::nullopt, i == ConvertedFormats::bold, false));
     return formats;
 }
 
 std::int32_t decimalsStyle(std::int64_t n, ConvertedFormats& formats, OutputWorkbook& workbook) {
     if (const auto it = formats.decimals.find(n); it != formats.decimals.end()) return it->second;
     const std::string code = "0." + std::string(static_cast<std::size_t>(n), '0');
-    const auto xf = static_cast<std::int32_t>(workbook.styles.derivedXf(0, code, std::nullopt, false, false));
+    const auto xf = static_cast<std::int32_t>(workbook.styles().derivedXf(0, code, std::nullopt, false, false));
     formats.decimals.emplace(n, xf);
     return xf;
 }

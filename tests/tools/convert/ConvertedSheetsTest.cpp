@@ -30,7 +30,7 @@ protected:
     std::vector<NumberRules> rules;
     std::int64_t convertedValues = 0;
 
-    ~ConvertedCells() override { wb.zip.discard(); }
+    ~ConvertedCells() override { wb.zip().discard(); }
 
     // The single data cell that `text` becomes under the column's mark and rules.
     GenCell dataCell(const std::string& text, Decimal mark = Decimal::dot, NumberRules columnRules = {}) {
