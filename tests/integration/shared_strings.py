@@ -9,11 +9,6 @@ import zipfile
 
 from support import harness
 
-try:
-    import openpyxl
-except ImportError:
-    sys.exit(77)
-
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
@@ -54,8 +49,12 @@ def build(path):
 
 def main():
     args = harness.arguments()
-    os.makedirs(args.work, exist_ok=True)
-    path = os.path.join(args.work, "strings.xlsx")
+    status = harness.require("openpyxl")
+    if status is not None:
+        return status
+    import openpyxl
+    work = harness.work_folder(args, "shared-strings")
+    path = os.path.join(work, "strings.xlsx")
     build(path)
 
     expected = [row[0] if row[0] is not None else "" for row in openpyxl.load_workbook(path).active.iter_rows(values_only=True)]
@@ -74,9 +73,7 @@ def main():
     first = json.loads(run.stdout)
     if first != {"count": len(ITEMS), "items": expected[:2]}:
         failures.append(f"first two: {first!r}")
-    for f in failures:
-        print(f)
-    return 1 if failures else 0
+    return harness.finish(failures, work, "shared strings read as openpyxl reads them")
 
 
 if __name__ == "__main__":
