@@ -231,9 +231,11 @@ def main():
     os.makedirs(runs)
     caught = {"committed": 0, "temporary": 0, "before": 0, "ended": 0, "finished": 0, "failed": 0}
     for scenario in scenarios:
-        length, outcome, outputs = attempt(args.probe, runs, rng, scenario, TIMEOUT, failures)
-        if outcome != "finished":
+        # Two uncut runs, the shorter one the measure: the first also warms the file cache.
+        uncut = [attempt(args.probe, runs, rng, scenario, TIMEOUT, failures) for _ in range(2)]
+        if any(outcome != "finished" for _, outcome, _ in uncut):
             continue
+        length, outputs = min(took for took, _, _ in uncut), uncut[0][2]
         print(f"{scenario[0]}: an uncut run takes {length:.2f} s and writes {sorted(outputs)}")
         for k in range(KILLS):
             # One moment in each of KILLS equal slices of the run, the last slice a little past its end.
@@ -254,7 +256,7 @@ def main():
     # Spread over whole runs of several outputs, kills land after a commit and while a file is written.
     if not caught["committed"] or not caught["temporary"]:
         failures.append(f"no kill came after a commit or during a write ({caught}); seed {seed}")
-    return harness.finish(failures, work, f"{2 * KILLS} killed runs recovered exactly ({caught})")
+    return harness.finish(failures, work, f"{2 * KILLS} kills at random moments, every run cut off recovered exactly ({caught})")
 
 
 if __name__ == "__main__":
