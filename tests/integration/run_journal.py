@@ -256,7 +256,8 @@ def main():
     # Spread over whole runs of several outputs, kills land after a commit and while a file is written.
     if not caught["committed"] or not caught["temporary"]:
         failures.append(f"no kill came after a commit or during a write ({caught}); seed {seed}")
-    return harness.finish(failures, work, f"{2 * KILLS} kills at random moments, every run cut off recovered exactly ({caught})")
+    return harness.finish(failures, work,
+                          f"{2 * KILLS} kills at random moments, every run cut off recovered exactly ({caught})")
 
 
 if __name__ == "__main__":
