@@ -1,7 +1,8 @@
 // Writing generated rows end to end: OutputWorkbook::addGeneratedSheet (row and cell XML, shared
 // strings, ISA-L deflate through the ZIP writer), finish and commit, beside the floor cost in the
 // same run: the same rows serialised by a plain loop into XML text with inline strings and
-// deflated by bare isal_deflate at the same level, the output only counted.
+// deflated by bare isal_deflate at the same level, the output only counted; and beside the peer,
+// libxlsxwriter (linked) writing the same cells into a workbook file in its constant-memory mode.
 //
 // bench-generated_sheet [ROWS]   (default 1,000,000 rows of 10 cells)
 
@@ -12,6 +13,7 @@
 #include "workbook/Theme.h"
 
 #include <isa-l.h>
+#include <xlsxwriter.h>
 
 #include <charconv>
 #include <chrono>
@@ -120,6 +122,41 @@ double floorCost(std::int64_t rows, std::uint64_t& compressed) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The peer: libxlsxwriter writes the same rows, row by row, and zips the workbook itself.
+double libxlsxwriterCost(std::int64_t rows, const fs::path& folder, std::uint64_t& size) {
+    const auto start = Clock::now();
+    const fs::path path = folder / "libxlsxwriter.xlsx";
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = LXW_TRUE;
+    lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
+    if (workbook == nullptr) std::abort();
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Data");
+    worksheet_set_column(sheet, 0, columns - 1, 12, nullptr);
+    worksheet_freeze_panes(sheet, 1, 0);
+    if (rows > 0) worksheet_autofilter(sheet, 0, 0, static_cast<lxw_row_t>(rows - 1), columns - 1);
+    RowMaker maker;
+    std::string text; // NUL-terminated, as the library takes texts
+    for (std::int64_t r = 0; r < rows; ++r) {
+        const std::vector<GenCell>& cells = maker.make(r);
+        const auto row = static_cast<lxw_row_t>(r);
+        for (int c = 0; c < columns; ++c) {
+            const GenCell& cell = cells[c];
+            if (cell.kind == GenCell::Kind::text) {
+                text.assign(cell.text);
+                worksheet_write_string(sheet, row, static_cast<lxw_col_t>(c), text.c_str(), nullptr);
+            } else {
+                worksheet_write_number(sheet, row, static_cast<lxw_col_t>(c), cell.number, nullptr);
+            }
+        }
+    }
+    if (workbook_close(workbook) != LXW_NO_ERROR) std::abort();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    size = fs::file_size(path);
+    fs::remove(path);
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +173,10 @@ int main(int argc, char** argv) {
         std::printf("  ours  %.2f s  %6.2f M cells/s  %.1f MB file\n", t, cells / t / 1e6, size / 1e6);
         std::printf("  floor %.2f s  %6.2f M cells/s  %.1f MB deflated (plain loop + bare isal_deflate)\n", f,
                     cells / f / 1e6, floorBytes / 1e6);
+        std::uint64_t peerBytes = 0;
+        const double p = libxlsxwriterCost(rows, folder, peerBytes);
+        std::printf("  peer  %.2f s  %6.2f M cells/s  %.1f MB file (libxlsxwriter %s, constant memory)\n", p,
+                    cells / p / 1e6, peerBytes / 1e6, LXW_VERSION);
     }
     fs::remove_all(folder);
     return 0;

@@ -312,17 +312,15 @@ def check_corpus_workbook(path, records, exact, label, failures):
                 failures.append(f"{label} {cell.coordinate}: {field!r} left as text in a converted column")
 
 
-def check_libreoffice(soffice, work, books, failures):
+def check_libreoffice(work, books, failures):
     """books: {xlsx path: (rows, label)}, a cell None where nothing is expected. LibreOffice must show every
     cell as its number format says, and keep numbers as numbers and texts as texts when it saves again."""
     import openpyxl
 
-    profile = "file://" + os.path.join(work, "lo-profile")
     shown_dir, saved_dir = os.path.join(work, "lo-shown"), os.path.join(work, "lo-saved")
     flt = "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true,false,false,1"
     for outdir, target in ((shown_dir, flt), (saved_dir, "xlsx")):
-        run = subprocess.run([soffice, f"-env:UserInstallation={profile}", "--headless", "--convert-to", target,
-                              "--outdir", outdir] + list(books), capture_output=True, timeout=TIMEOUT)
+        run = harness.libreoffice(work, target, outdir, books, TIMEOUT)
         if run.returncode != 0:
             failures.append(f"LibreOffice --convert-to {target.split(':')[0]} failed: {run.stderr[-300:]!r}")
             return
@@ -437,13 +435,10 @@ def check_refusals(exe, work, good, failures):
 
 def main():
     args = harness.arguments()
-    missing = harness.missing_readers()
-    if missing:
-        print("skipped:", missing)
-        return 77
-    soffice = harness.soffice()
-    os.makedirs(args.work, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="convert-csv-", dir=args.work)
+    status = harness.require("openpyxl", "soffice")
+    if status is not None:
+        return status
+    work = harness.work_folder(args, "convert-csv")
     failures, notes = [], []
 
     inputs_dir = os.path.join(work, "in")
@@ -509,7 +504,7 @@ def main():
     else:
         notes.append(f"corpus folder {corpus_dir} is absent: corpus files not converted")
 
-    check_libreoffice(soffice, work, books, failures)
+    check_libreoffice(work, books, failures)
 
     good = os.path.join(inputs_dir, cases[0].name)
     check_cancel(args.probe, work, [good, os.path.join(inputs_dir, cases[1].name)], failures)

@@ -16,7 +16,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import warnings
 
 from support import harness
@@ -301,10 +300,8 @@ def check_number_texts(label, ours, source, failures):
 
 # --- the test ----------------------------------------------------------------------------------------
 
-def libreoffice(soffice, work, target, outdir, paths):
-    profile = "file://" + os.path.join(work, "lo-profile")
-    run = subprocess.run([soffice, f"-env:UserInstallation={profile}", "--headless", "--convert-to", target,
-                          "--outdir", outdir] + list(paths), capture_output=True, timeout=TIMEOUT)
+def libreoffice(work, target, outdir, paths):
+    run = harness.libreoffice(work, target, outdir, paths, TIMEOUT)
     if run.returncode != 0:
         raise RuntimeError(f"LibreOffice --convert-to {target.split(':')[0]} failed: {run.stderr[-300:]!r}")
 
@@ -353,18 +350,11 @@ def check_bytes(path, label, bom, encoding, line_end, failures):
 def main():
     args = harness.arguments()
     warnings.filterwarnings("ignore")  # openpyxl's remarks on parts it does not keep
-    missing = harness.missing_readers()
-    if missing:
-        print("skipped:", missing)
-        return 77
-    soffice = harness.soffice()
+    status = harness.require("openpyxl", "soffice")
+    if status is not None:
+        return status
     import openpyxl
-    os.makedirs(args.work, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="convert-xlsx-", dir=args.work)
-    code, doc = run_probe(args.probe, work, os.path.join(work, "none"), [])
-    if "unknown tool" in doc.get("error", ""):
-        print("skipped: this engine-probe has no convert-xlsx")
-        return 77
+    work = harness.work_folder(args, "convert-xlsx")
     failures, notes = [], []
 
     made = os.path.join(work, "made")
@@ -372,7 +362,7 @@ def main():
     pyxl = os.path.join(made, "pyxl.xlsx")
     make_openpyxl_workbook(pyxl)
     make_libreoffice_source(os.path.join(made, "src", "lomade.xlsx"))
-    libreoffice(soffice, work, "xlsx", made, [os.path.join(made, "src", "lomade.xlsx")])
+    libreoffice(work, "xlsx", made, [os.path.join(made, "src", "lomade.xlsx")])
     lomade = os.path.join(made, "lomade.xlsx")
     inputs = [pyxl, lomade]
     corpus_dir = os.path.join(args.corpus, "xlsx")
@@ -383,7 +373,7 @@ def main():
 
     # LibreOffice: comma, double quote, UTF-8, en-US, unformatted values, every sheet to its own file.
     lo_dir = os.path.join(work, "lo")
-    libreoffice(soffice, work, "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false,false,-1",
+    libreoffice(work, "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false,false,-1",
                 lo_dir, inputs)
 
     out = os.path.join(work, "out")

@@ -95,11 +95,7 @@ GENERATED = [
 
 def main():
     args = harness.arguments()
-    if not os.access(args.probe, os.X_OK):
-        print("skipped: engine-probe is not built")
-        return 77
-    work = os.path.join(args.work, "csv_read")
-    os.makedirs(work, exist_ok=True)
+    work = harness.work_folder(args, "csv-read")
 
     files = []
     for name, data, expected, extra in GENERATED:
@@ -154,10 +150,7 @@ def main():
     if code == 0 or read.get("error") != "Corvalen could not read odd_utf16.csv: it could not be read as UTF-16 LE text.":
         failures.append(f"odd_utf16.csv: {read}")
 
-    for failure in failures:
-        print("FAIL", failure)
-    print(f"{len(files)} files compared, {len(failures)} failures")
-    return 1 if failures else 0
+    return harness.finish(failures, work, f"{len(files)} files compared")
 
 
 if __name__ == "__main__":

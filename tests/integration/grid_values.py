@@ -14,6 +14,7 @@ import json
 import math
 import os
 import re
+import shutil
 import subprocess
 import sys
 import warnings
@@ -272,20 +273,18 @@ def generate(work):
 
 def main():
     args = harness.arguments()
-    try:
-        import openpyxl  # noqa: F401
-    except ImportError:
-        print("openpyxl is not installed")
-        return 77
+    status = harness.require("openpyxl")
+    if status is not None:
+        return status
     # openpyxl can take a great deal of memory on a large sheet; fail rather than swap.
     # Only openpyxl's side is bounded: the probe (sanitizer builds map huge shadow regions) gets
     # the limit lifted again.
     _, hard = resource.getrlimit(resource.RLIMIT_AS)
     resource.setrlimit(resource.RLIMIT_AS, (4 << 30 if hard == resource.RLIM_INFINITY else min(4 << 30, hard), hard))
-    os.makedirs(args.work, exist_ok=True)
+    work = harness.work_folder(args, "grid-values")
     failures, skipped = [], []
     checked = 0
-    generated = generate(args.work)
+    generated = generate(work)
     for path in generated:
         n = compare_workbook(args.probe, path, failures, skipped)
         if n == 0:
@@ -309,7 +308,10 @@ def main():
         print("FAIL " + f)
     if len(failures) > 200:
         print(f"... and {len(failures) - 200} more")
-    return 1 if failures else 0
+    if failures:
+        return 1
+    shutil.rmtree(work, ignore_errors=True)
+    return 0
 
 
 if __name__ == "__main__":

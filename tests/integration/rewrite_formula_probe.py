@@ -50,7 +50,7 @@ def main():
             failures += 1
 
     code, answer = probe(args.probe, {"text": "A1", "context": {"gridMaps": {"s": {"rows": {"kept": [3, 1]}}}}})
-    if code != 1 or "ascending" not in answer.get("error", ""):
+    if code != 2 or "ascending" not in answer.get("error", ""):
         print(f"FAIL an unsorted kept list: {code} {answer}")
         failures += 1
     return 1 if failures else 0

@@ -13,11 +13,6 @@ import zipfile
 
 from support import harness
 
-try:
-    import openpyxl
-except ImportError:
-    sys.exit(77)
-
 MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
@@ -58,8 +53,12 @@ def build(path, items=ITEMS):
 
 def main():
     args = harness.arguments()
-    os.makedirs(args.work, exist_ok=True)
-    path = os.path.join(args.work, "strings.xlsx")
+    status = harness.require("openpyxl")
+    if status is not None:
+        return status
+    import openpyxl
+    work = harness.work_folder(args, "shared-strings")
+    path = os.path.join(work, "strings.xlsx")
     build(path)
 
     expected = [row[0] if row[0] is not None else "" for row in openpyxl.load_workbook(path).active.iter_rows(values_only=True)]
@@ -78,14 +77,13 @@ def main():
     first = json.loads(run.stdout)
     if first != {"count": len(ITEMS), "items": expected[:2]}:
         failures.append(f"first two: {first!r}")
-    check_refused_table(args, failures)
-    for f in failures:
-        print(f)
-    return 1 if failures else 0
+    check_refused_table(args, work, failures)
+    return harness.finish(failures, work, "shared strings read as openpyxl reads them")
 
 
-def check_refused_table(args, failures):
-    path = os.path.join(args.work, "dashes.xlsx")
+def check_refused_table(args, work, failures):
+    import openpyxl
+    path = os.path.join(work, "dashes.xlsx")
     build(path, ["<si><t>" + "-" * 5000 + "</t></si>"] * 1000)
     with zipfile.ZipFile(path) as z:
         info = z.getinfo("xl/sharedStrings.xml")
@@ -98,10 +96,10 @@ def check_refused_table(args, failures):
     run = subprocess.run([args.probe, "strings", path], capture_output=True, timeout=60)
     if run.returncode == 0 or json.loads(run.stdout) != {"error": sentence}:
         failures.append(f"dashes: strings gave {run.stdout[:200]!r}")
-    out = os.path.join(args.work, "dashes-csv")
+    out = os.path.join(work, "dashes-csv")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(args.work, "xdg"))
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "xdg"))
     run = subprocess.run([args.probe, "run", "convert-xlsx", "--out", out, path], capture_output=True, timeout=60,
                          env=env)
     if run.returncode == 0 or json.loads(run.stdout).get("error") != sentence:

@@ -22,7 +22,7 @@ def probe(path, *args):
 
 def main():
     args = harness.arguments()
-    os.makedirs(args.work, exist_ok=True)
+    work = harness.work_folder(args, "text-values")
     failures = []
 
     def expect(what, got, want):
@@ -48,7 +48,7 @@ def main():
         expect(text, (got["case"], got["resolved"], got["serial"]),
                ("ambiguous", {"y": day.year, "m": day.month, "d": day.day}, float((day - epoch).days)))
 
-    path = os.path.join(args.work, "values.csv")
+    path = os.path.join(work, "values.csv")
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write("Customer ID;Amount;Booked;Zip;Ratio\r\n")
         f.write("00123;1.234,56;28/10/2026;0150;1,234\r\n")
@@ -62,9 +62,7 @@ def main():
                     "so the digits stay as they are (text)."))
     expect("E mark", columns["E"]["mark"], "comma")
 
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    return harness.finish(failures, work, "numbers, dates and column plans as expected")
 
 
 if __name__ == "__main__":

@@ -54,11 +54,9 @@ def replaced(original, part, data, out):
             dst.writestr(info.filename, data if info.filename == part else src.read(info.filename))
 
 
-def to_csv(soffice, profile, paths, outdir):
+def to_csv(work, paths, outdir):
     """Converts every path in one LibreOffice run; the CSV bytes by path (None when it failed)."""
-    os.makedirs(outdir, exist_ok=True)
-    subprocess.run([soffice, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "csv",
-                    "--outdir", outdir] + paths, capture_output=True, timeout=900)
+    harness.libreoffice(work, "csv", outdir, paths, 900)
     result = {}
     for path in paths:
         csv = os.path.join(outdir, os.path.splitext(os.path.basename(path))[0] + ".csv")
@@ -68,25 +66,22 @@ def to_csv(soffice, profile, paths, outdir):
 
 def generated(work):
     """Small workbooks written by openpyxl and by hand: numbers, strings, dates, formulas, a shared group."""
+    import openpyxl
+
     books = []
-    try:
-        import openpyxl
-    except ImportError:
-        openpyxl = None
-    if openpyxl is not None:
-        wb = openpyxl.Workbook()
-        ws = wb.active
-        ws.title = "Data"
-        for r in range(1, 40):
-            ws.cell(r, 1, r * 1.5)
-            ws.cell(r, 2, "text %d & <more>" % r)
-            ws.cell(r, 3, datetime.date(2020, 1, 1) + datetime.timedelta(days=r))
-            ws.cell(r, 4, "=A%d*2" % r)
-            ws.cell(r, 5, r % 2 == 0)
-        ws.merge_cells("F1:G2")
-        path = os.path.join(work, "openpyxl.xlsx")
-        wb.save(path)
-        books.append(path)
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    for r in range(1, 40):
+        ws.cell(r, 1, r * 1.5)
+        ws.cell(r, 2, "text %d & <more>" % r)
+        ws.cell(r, 3, datetime.date(2020, 1, 1) + datetime.timedelta(days=r))
+        ws.cell(r, 4, "=A%d*2" % r)
+        ws.cell(r, 5, r % 2 == 0)
+    ws.merge_cells("F1:G2")
+    path = os.path.join(work, "openpyxl.xlsx")
+    wb.save(path)
+    books.append(path)
     # A hand-written package with shared strings, a shared-formula group and inline strings.
     sheet = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
              + "".join('<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="s"><v>%d</v></c>%s</row>'
@@ -114,15 +109,10 @@ def generated(work):
 def main():
     args = harness.arguments()
 
-    soffice = harness.soffice()
-    if soffice is None:
-        print("LibreOffice (soffice) is not installed")
-        return 77
-
-    work = os.path.join(args.work, "transform_identity")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    profile = "file://" + os.path.join(work, "profile")
+    status = harness.require("openpyxl", "soffice")
+    if status is not None:
+        return status
+    work = harness.work_folder(args, "transform-identity")
 
     books = generated(work)
     if args.corpus and os.path.isdir(os.path.join(args.corpus, "xlsx")):
@@ -153,7 +143,7 @@ def main():
         replaced(book, part, result["xml"].encode("utf-8"), copy)
         pairs.append((book, original, copy))
 
-    csv = to_csv(soffice, profile, [p for _, o, c in pairs for p in (o, c)], os.path.join(work, "csv"))
+    csv = to_csv(work, [p for _, o, c in pairs for p in (o, c)], os.path.join(work, "csv"))
     checked = 0
     for book, original, copy in pairs:
         before, after = csv[original], csv[copy]
@@ -166,10 +156,9 @@ def main():
             failures.append("%s: values differ\n--- original\n%s\n--- transformed\n%s"
                             % (book, before.decode(errors="replace")[:2000], after.decode(errors="replace")[:2000]))
 
-    for f in failures:
-        print(f)
-    print("%d workbooks compared, %d failures" % (checked, len(failures)))
-    return 1 if failures or checked == 0 else 0
+    if checked == 0:
+        failures.append("no workbook compared")
+    return harness.finish(failures, work, "%d workbooks compared" % checked)
 
 
 if __name__ == "__main__":

@@ -137,18 +137,16 @@ def generated_workbooks(work):
 
 def main():
     args = harness.arguments()
-    try:
-        import openpyxl  # noqa: F401
-    except ImportError:
-        print("skipped: openpyxl is not installed")
-        return 77
+    status = harness.require("openpyxl")
+    if status is not None:
+        return status
     good_dir = os.path.join(args.corpus, "xlsx")
     bad_dir = os.path.join(args.corpus, "bad")
-    os.makedirs(args.work, exist_ok=True)
+    work = harness.work_folder(args, "workbook-model")
     failures, unread, refused = [], [], []
     compared = 0
 
-    for path, expected in generated_workbooks(args.work):
+    for path, expected in generated_workbooks(work):
         doc, code, failure = run_probe(args.probe, "workbook", path)
         if failure or code != 0:
             failures.append(f"{os.path.basename(path)}: {failure or doc}")
@@ -164,9 +162,7 @@ def main():
             failures.append(f"{os.path.basename(path)}: kinds {kinds} != {expected['kinds']}")
         compared += 1
 
-    fifo = os.path.join(args.work, "pipe.xlsx")
-    if os.path.exists(fifo):
-        os.unlink(fifo)
+    fifo = os.path.join(work, "pipe.xlsx")
     os.mkfifo(fifo)
     for command in ("workbook", "inspect"):
         doc, code, failure = run_probe(args.probe, command, fifo)
@@ -208,9 +204,7 @@ def main():
         print(f"openpyxl cannot read, skipped: {line}")
     for line in refused:
         print(f"refused by us, read by openpyxl: {line}")
-    for line in failures:
-        print(f"FAIL {line}")
-    return 1 if failures else 0
+    return harness.finish(failures, work, "workbook models agree with openpyxl")
 
 
 if __name__ == "__main__":

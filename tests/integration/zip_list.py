@@ -49,7 +49,7 @@ def main():
     bad_dir = os.path.join(args.corpus, "bad")
     if not os.path.isdir(good_dir):
         print(f"skipped: no corpus at {good_dir}")
-        return 77
+        return harness.SKIP
 
     failures = []
     refused = []

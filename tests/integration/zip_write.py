@@ -53,14 +53,15 @@ def check(probe, source, out):
 def main():
     args = harness.arguments()
 
+    status = harness.require("unzip")
+    if status is not None:
+        return status
     folder = os.path.join(args.corpus, "xlsx")
-    if not os.path.isdir(folder) or shutil.which("unzip") is None:
-        print("skipped: no corpus xlsx folder or no unzip")
-        return 77
+    if not os.path.isdir(folder):
+        print(f"skipped: no corpus at {folder}")
+        return harness.SKIP
     sources = sorted(f for f in os.listdir(folder) if f.lower().endswith((".xlsx", ".xlsm")))
-    work = os.path.join(args.work, "zip_write")
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    work = harness.work_folder(args, "zip-write")
 
     failures = []
     for index, name in enumerate(sources):

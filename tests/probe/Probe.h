@@ -1,7 +1,9 @@
 #pragma once
 
 // engine-probe: the test driver. Each subcommand returns one JSON document; the driver prints it
-// and exits 0, or prints {"error": description} and exits 1 when the engine throws.
+// and exits 0, or prints {"error": description} and exits 1 when the engine throws, or prints
+// {"error": "usage: ..."} and exits 2 for a command line it does not understand (an unknown
+// command, a flag its usage line does not name, a missing or malformed argument).
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,11 @@
-// engine-probe run TOOL / preview TOOL: the general form through which every tool is tried.
+// engine-probe run TOOL / preview TOOL: the general form through which every tool is tried. With
+// --journal DIR a run keeps a run journal in DIR from before the tool starts until it returns or
+// throws, as the application does; `engine-probe recover DIR` cleans up after a run cut off.
 #include "probe/Probe.h"
 #include "probe/ReportJson.h"
 
 #include "tools/convert/Convert.h"
+#include "output/RunJournal.h"
 #include "base/CorvalenError.h"
 
 #include <array>
@@ -193,8 +196,23 @@ RunControl controlFrom(Args& args) {
     return control;
 }
 
+// Ends the run's journal on every way out, as the application does.
+struct JournalOfRun {
+    explicit JournalOfRun(const std::string& folder) : begun(!folder.empty()) {
+        if (begun) RunJournal::begin(folder);
+    }
+    ~JournalOfRun() {
+        if (begun) RunJournal::end();
+    }
+    JournalOfRun(const JournalOfRun&) = delete;
+    JournalOfRun& operator=(const JournalOfRun&) = delete;
+    bool begun;
+};
+
 nlohmann::json run(const Args& arguments) {
     Args args = arguments;
+    const std::string journal = takeOption(args, "--journal");
+    const JournalOfRun journalled(journal);
     const std::string out = takeOption(args, "--out");
     const std::string options = takeOption(args, "--options");
     const RunControl control = controlFrom(args);
@@ -226,7 +244,7 @@ nlohmann::json preview(const Args& arguments) {
     return all;
 }
 
-const Registrar runCommand("run", "TOOL --out DIR [--options JSON] [--cancel-after N] INPUT...", &run);
+const Registrar runCommand("run", "TOOL --out DIR [--options JSON] [--cancel-after N] [--journal DIR] INPUT...", &run);
 const Registrar previewCommand("preview", "TOOL [--options JSON] [--rows N] [--cancel-after N] INPUT... (one record, or a list for several inputs)", &preview);
 
 } // namespace

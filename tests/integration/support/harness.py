@@ -1,11 +1,29 @@
-"""What every integration script shares: the arguments CTest passes and where the outside readers are."""
+"""What every integration script shares: the arguments CTest passes, its own work folder, and the
+outside readers (openpyxl, LibreOffice, unzip, the schema validator).
+
+A script whose outside reader is missing skips (exit 77) saying which one, so the project still
+tests where a reader is not installed; with CORVALEN_REQUIRE_READERS=1 (scripts/test sets it, since
+it installs every reader) a missing reader fails the script instead. Nothing else skips: a missing
+engine-probe command is a failure like any other.
+"""
 
 import argparse
+import importlib.util
+import json
+import os
 import shutil
+import subprocess
+import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+# Installed by scripts/install-deps at the version pinned in scripts/npm-packages.txt.
+VALIDATOR = os.path.join(ROOT, "build-tools", "node_modules", ".bin", "ooxml-validator")
+SKIP = 77
 
 
 def arguments():
-    """--probe (engine-probe), --corpus (the shared corpus folder) and --work (a scratch folder)."""
+    """--probe (engine-probe), --corpus (the shared corpus folder) and --work (a scratch folder that
+    every script shares; see work_folder)."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--probe", required=True)
     parser.add_argument("--corpus", default="")
@@ -13,24 +31,83 @@ def arguments():
     return parser.parse_args()
 
 
+def work_folder(args, name):
+    """A new folder of this run alone inside --work: scripts run side by side, and so may two runs of one."""
+    os.makedirs(args.work, exist_ok=True)
+    return tempfile.mkdtemp(prefix=name + "-", dir=os.path.abspath(args.work))
+
+
 def soffice():
     """LibreOffice's command, or None when it is not installed."""
     return shutil.which("soffice") or shutil.which("libreoffice")
 
 
-def missing_readers(commands=()):
-    """Why the outside readers cannot check this run (openpyxl, LibreOffice, then each of
-    `commands`), or None when all are there."""
-    try:
-        import openpyxl  # noqa: F401
-    except ImportError:
-        return "openpyxl is absent"
-    if not soffice():
-        return "LibreOffice is absent"
-    for command in commands:
-        if not shutil.which(command):
-            return f"{command} is absent"
+def _absent(reader):
+    if reader in ("openpyxl", "PIL"):
+        return importlib.util.find_spec(reader) is None
+    if reader == "soffice":
+        return soffice() is None
+    if reader == "validator":
+        return not os.access(VALIDATOR, os.X_OK)
+    return shutil.which(reader) is None
+
+
+HINTS = {"PIL": "Pillow (python3-pil)", "validator": "the schema validator (" + VALIDATOR + ")"}
+
+
+def missing_readers(readers=("openpyxl", "soffice")):
+    """Why the outside readers cannot check this run, or None when all are there."""
+    for reader in readers:
+        if _absent(reader):
+            return f"{HINTS.get(reader, reader)} is absent; scripts/install-deps installs it"
     return None
+
+
+def require(*readers):
+    """None when every reader is there; otherwise prints why and gives the script's exit status:
+    skipped, or failed where every reader is required."""
+    missing = missing_readers(readers)
+    if missing is None:
+        return None
+    if os.environ.get("CORVALEN_REQUIRE_READERS") == "1":
+        print("FAIL:", missing)
+        return 1
+    print("skipped:", missing)
+    return SKIP
+
+
+def libreoffice(work, target, outdir, paths, timeout, settings=None):
+    """Runs LibreOffice's --convert-to in a profile of this call alone (two instances sharing one
+    profile hand their work to each other or refuse to start). `settings`: the text of the profile's
+    registrymodifications.xcu. Returns the finished process."""
+    profile = tempfile.mkdtemp(prefix="lo-profile-", dir=work)
+    if settings is not None:
+        os.makedirs(os.path.join(profile, "user"))
+        with open(os.path.join(profile, "user", "registrymodifications.xcu"), "w", encoding="utf-8") as f:
+            f.write(settings)
+    os.makedirs(outdir, exist_ok=True)
+    try:
+        return subprocess.run([soffice(), "-env:UserInstallation=file://" + profile, "--headless",
+                               "--convert-to", target, "--outdir", outdir] + list(paths),
+                              capture_output=True, timeout=timeout)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def validate(path, timeout=300):
+    """The schema validator's verdict on one package: ({"ok": ..., "errors": [...]}, None), or
+    (None, why it gave none)."""
+    try:
+        run = subprocess.run([VALIDATOR, path], capture_output=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, f"the schema validator timed out after {timeout} s"
+    try:
+        result = json.loads(run.stdout)
+    except ValueError:
+        return None, f"the schema validator gave no verdict (exit {run.returncode}): {run.stderr[-300:]!r}"
+    if not isinstance(result, dict) or "ok" not in result:
+        return None, f"the schema validator answered {str(result)[:300]}"
+    return result, None
 
 
 def finish(failures, work, success, remarks=()):
