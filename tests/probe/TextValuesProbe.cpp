@@ -24,16 +24,6 @@ std::string onlyArgument(const Args& args, const char* what) {
 
 const char* markName(Decimal mark) { return mark == Decimal::dot ? "dot" : "comma"; }
 
-const char* severityName(NoteSeverity severity) {
-    switch (severity) {
-    case NoteSeverity::info: return "info";
-    case NoteSeverity::converted: return "converted";
-    case NoteSeverity::dropped: return "dropped";
-    case NoteSeverity::warning: return "warning";
-    }
-    return "info";
-}
-
 // {"value", "isPercent", "decimals"}, or null when the text is no number.
 nlohmann::json parseNumberCommand(const Args& arguments) {
     Args args = arguments;
@@ -127,7 +117,7 @@ nlohmann::json columnPlanCommand(const Args& arguments) {
         if (r.durationsAreTimes) format = r.durationSeconds ? "[h]:mm:ss" : "[h]:mm";
         else if (!r.keepText) format = std::string(markName(plan.mark)) + " decimal";
         nlohmann::json notes = nlohmann::json::array();
-        if (plan.note) notes.push_back({{"severity", severityName(plan.note->severity)}, {"text", plan.note->text}});
+        if (plan.note) notes.push_back({{"severity", std::string(rawValue(plan.note->severity))}, {"text", plan.note->text}});
         columns.push_back({
             {"column", columnLetters(j + 1)},
             {"header", e.header ? nlohmann::json(*e.header) : nlohmann::json(nullptr)},
