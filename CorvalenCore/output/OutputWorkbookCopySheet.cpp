@@ -18,14 +18,6 @@ constexpr std::string_view externalTargetKind = "an external link target";
 constexpr std::string_view drawingsKind = "images and charts";
 constexpr std::string_view tablesKind = "a table (kept as a plain range)";
 
-// The first entry the reader set aside under this part's name, ignoring case.
-const ZipArchive::Skipped* skippedEntry(const ZipArchive& zip, std::string_view part) {
-    const std::string key = UnicodeText::lowercased(part);
-    for (const ZipArchive::Skipped& s : zip.skipped())
-        if (UnicodeText::lowercased(s.name) == key) return &s;
-    return nullptr;
-}
-
 // The name on a pivot table part's root, or none when it cannot be read or has none.
 std::optional<std::string> pivotTableName(const OPCPackage& package, const std::string& part) {
     try {
@@ -90,7 +82,7 @@ SheetCopyJob OutputWorkbook::copySheet(SourceBinding& binding, const SheetRef& s
         const std::string& target = *rel.part;
         if (!package.hasPart(target)) {
             drop(std::nullopt);
-            if (const ZipArchive::Skipped* lost = skippedEntry(package.zip(), target)) {
+            if (const ZipArchive::Skipped* lost = package.zip().setAside(target)) {
                 note(ReportNote::Severity::warning, sheet.name,
                      "A part this sheet uses (" + target + ") could not be read (" + lost->reason +
                          ") and was not copied.");

@@ -141,4 +141,14 @@ void ZipArchive::readEntry(const Entry& e, std::uint64_t limit, Consumer consume
     if (~reg != e.crc) throw CorvalenError::corrupt(label_, "part " + e.name + " failed its checksum");
 }
 
+const ZipArchive::Skipped* ZipArchive::setAside(std::string_view part) const {
+    const std::string exact = UnicodeText::textKey(part);
+    for (const Skipped& s : skipped_)
+        if (UnicodeText::textKey(s.name) == exact) return &s;
+    const std::string folded = UnicodeText::caseInsensitiveKey(part);
+    for (const Skipped& s : skipped_)
+        if (UnicodeText::caseInsensitiveKey(s.name) == folded) return &s;
+    return nullptr;
+}
+
 } // namespace Corvalen

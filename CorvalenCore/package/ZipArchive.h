@@ -54,6 +54,9 @@ public:
     const std::filesystem::path& url() const { return url_; }
     const std::vector<Entry>& entries() const { return entries_; }
     const std::vector<Skipped>& skipped() const { return skipped_; }
+    // The entry set aside under this part's name: the exact name first, then one that differs only
+    // in case.
+    const Skipped* setAside(std::string_view part) const;
     const std::vector<Entry>& rawOnly() const { return rawOnly_; }
     int fd() const { return fd_.get(); }
     std::uint64_t fileSize() const { return fileSize_; }

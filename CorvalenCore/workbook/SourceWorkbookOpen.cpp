@@ -47,18 +47,6 @@ bool isTrue(const std::optional<std::string>& value) { return value && (*value =
 
 bool isVBAProjectName(std::string_view name) { return UnicodeText::lowercased(name) == "xl/vbaproject.bin"; }
 
-// The entry the ZIP reader set aside under this part's name: the exact name first, then one that
-// differs only in case.
-const ZipArchive::Skipped* setAside(const ZipArchive& zip, std::string_view part) {
-    const std::string exact = UnicodeText::textKey(part);
-    for (const ZipArchive::Skipped& s : zip.skipped())
-        if (UnicodeText::textKey(s.name) == exact) return &s;
-    const std::string folded = UnicodeText::caseInsensitiveKey(part);
-    for (const ZipArchive::Skipped& s : zip.skipped())
-        if (UnicodeText::caseInsensitiveKey(s.name) == folded) return &s;
-    return nullptr;
-}
-
 } // namespace
 
 SourceWorkbook::SourceWorkbook(std::unique_ptr<OPCPackage> package) : package_(std::move(package)) {}
@@ -190,7 +178,7 @@ std::shared_ptr<const SharedStringList> SourceWorkbook::sharedStringTable() cons
     } else if (sstPart_) {
         // Cells name items of a part that is there but was refused: reading none would blank
         // every text cell.
-        if (const ZipArchive::Skipped* refused = setAside(package_->zip(), *sstPart_))
+        if (const ZipArchive::Skipped* refused = package_->zip().setAside(*sstPart_))
             throw CorvalenError::corrupt(package_->partLabel(*sstPart_), refused->reason);
     }
     sstCache_ = std::make_shared<const SharedStringList>(std::move(items));
