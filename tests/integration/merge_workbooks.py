@@ -508,6 +508,33 @@ def main():
     cancel_points(check, "split cancel", args, "split-sheets", keep_split, None, [made["styled"], made["calc"]],
                   ["styled - Sheet1.xlsx"])
 
+    # --- The column pickers: header texts as openpyxl reads row 1, columns to the sheet's last one.
+    for path in (made["report"], made["lo_report"], made["styled"]):
+        ws = sources[path].worksheets[0]
+        doc, code = probe(args, "header-columns", path)
+        want = []
+        for col in range(1, ws.max_column + 1):
+            value = ws.cell(1, col).value
+            text = " ".join(str(value).split()) if value is not None else ""
+            letters = ws.cell(1, col).column_letter
+            want.append({"index": col, "header": text, "letters": letters,
+                         "label": letters + ": " + text if text else "Column " + letters})
+        if doc.get("columns") != want:
+            check.fail("header columns", "%s: %s, openpyxl reads %s" % (os.path.basename(path), doc, want))
+    import openpyxl
+    keyed = []
+    for i, ids in enumerate([[3, 1, 2], [2, 3, 1], [2, 2, 1]]):
+        wb = openpyxl.Workbook()
+        wb.active.append(["Name", "ID"])
+        for n in ids:
+            wb.active.append(["n%d" % n, n])
+        keyed.append(os.path.join(inputs_dir, "keyed%d.xlsx" % i))
+        wb.save(keyed[-1])
+    for a, b, want in [(0, 1, 2), (0, 2, None)]:
+        doc, code = probe(args, "compare-columns", keyed[a], keyed[b])
+        if doc != {"key": want}:
+            check.fail("compare columns", "keyed%d against keyed%d: %s, wanted %s" % (a, b, doc, want))
+
     # --- One LibreOffice run recalculates and exports every sheet of every source and output.
     poison = os.path.join(inputs_dir, "poisoned.xlsx")
     cs.poisoned_workbook(poison)

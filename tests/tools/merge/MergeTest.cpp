@@ -226,11 +226,23 @@ TEST_F(Merge, NotesSayWhatCouldNotComeAlong) {
                             "-|2 links to other workbooks were replaced by the last saved values. The numbers are the "
                             "same today but will no longer update.",
                         }));
+    // The preview words the same from the inspection, in the inspection's order of features.
     const MergePreview preview = previewMerge({a}, options);
     std::vector<std::string> previewNotes;
-    for (const ReportNote& note : preview.notes) previewNotes.push_back(note.message.substr(0, 30));
-    EXPECT_NE(std::find(previewNotes.begin(), previewNotes.end(), std::string("Chart sheets and other tabs th")),
-              previewNotes.end());
+    for (const ReportNote& note : preview.notes)
+        previewNotes.push_back(std::string(rawValue(note.severity)) + "|" + note.file + "|" + note.message);
+    EXPECT_EQ(previewNotes,
+              (Names{
+                  "converted|a.xlsm|Links to other workbooks are replaced by their last saved values. The numbers are "
+                  "the same today but will no longer update.",
+                  "dropped|a.xlsm|Macros are not copied because the merged workbook is an .xlsx file. Keep the "
+                  "original .xlsm if you still need them.",
+                  "dropped|a.xlsm|Pivot tables are not copied into a merged workbook. The cells they show are copied "
+                  "as plain values; recreate the pivot in Excel.",
+                  "dropped|a.xlsm|Chart sheets and other tabs that are not worksheets are left out. Move the chart "
+                  "onto a worksheet in Excel first if you need it.",
+              }));
+    EXPECT_EQ(preview.sheets, (std::vector<PlannedSheet>{{"a.xlsm", "Data", "Data"}}));
 }
 
 TEST_F(Merge, AnInputOfChartSheetsOnlyCountsAsAFile) {
