@@ -509,19 +509,20 @@ def main():
                   ["styled - Sheet1.xlsx"])
 
     # --- The column pickers: header texts as openpyxl reads row 1, columns to the sheet's last one.
+    from openpyxl.utils import get_column_letter
+    import openpyxl
     for path in (made["report"], made["lo_report"], made["styled"]):
-        ws = sources[path].worksheets[0]
+        ws = openpyxl.load_workbook(path, data_only=True).worksheets[0]  # a formula's header is its result
         doc, code = probe(args, "header-columns", path)
         want = []
         for col in range(1, ws.max_column + 1):
             value = ws.cell(1, col).value
             text = " ".join(str(value).split()) if value is not None else ""
-            letters = ws.cell(1, col).column_letter
+            letters = get_column_letter(col)
             want.append({"index": col, "header": text, "letters": letters,
                          "label": letters + ": " + text if text else "Column " + letters})
         if doc.get("columns") != want:
             check.fail("header columns", "%s: %s, openpyxl reads %s" % (os.path.basename(path), doc, want))
-    import openpyxl
     keyed = []
     for i, ids in enumerate([[3, 1, 2], [2, 3, 1], [2, 2, 1]]):
         wb = openpyxl.Workbook()

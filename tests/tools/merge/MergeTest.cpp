@@ -292,4 +292,11 @@ TEST_F(Merge, FormulasReadingASheetWithoutAPartKeepTheirValues) {
     EXPECT_EQ(sheetsOf(parts.outputs.at(0).url)[0].xml.find("Gone!"), std::string::npos);
 }
 
+TEST_F(Merge, ProgressNamesEachInputAndEndsWithDone) {
+    std::vector<std::pair<double, std::string>> progress;
+    control.progress = [&](double fraction, const std::string& text) { progress.emplace_back(fraction, text); };
+    run({book("a.xlsx", {sheet("One"), sheet("Two")}), book("b.xlsx", {sheet("Three")})});
+    EXPECT_EQ(progress, (std::vector<std::pair<double, std::string>>{{0.0, "a.xlsx"}, {0.5, "b.xlsx"}, {1.0, "Done"}}));
+}
+
 } // namespace

@@ -151,4 +151,13 @@ TEST_F(SplitSheets, AFullDiskOnALaterResultDeletesTheEarlierOnes) {
     EXPECT_EQ(namesIn(volume / "out"), Names{});
 }
 
+TEST_F(SplitSheets, ProgressNamesEachSheetOfEachInput) {
+    std::vector<std::pair<double, std::string>> progress;
+    control.progress = [&](double fraction, const std::string& text) { progress.emplace_back(fraction, text); };
+    splitSheets({book("a.xlsx", {sheet("One"), sheet("Old", "hidden"), sheet("Two")}), book("b.xlsx", {sheet("Three")})},
+                out.path(), control);
+    EXPECT_EQ(progress, (std::vector<std::pair<double, std::string>>{
+                            {0.0, "a.xlsx - One"}, {0.25, "a.xlsx - Two"}, {0.5, "b.xlsx - Three"}}));
+}
+
 } // namespace
