@@ -12,18 +12,7 @@ namespace Corvalen {
 using UnicodeText::caseInsensitiveKey;
 
 std::string OutputWorkbook::uniqueSheetName(std::string_view wanted) {
-    const std::string base = sanitizedSheetName(wanted);
-    std::string candidate = base;
-    for (std::int64_t n = 2;; ++n) {
-        std::string key = caseInsensitiveKey(candidate);
-        if (!sheetNameSet_.contains(key)) {
-            sheetNameSet_.insert(std::move(key));
-            return candidate;
-        }
-        const std::string suffix = " (" + std::to_string(n) + ")";
-        const std::size_t room = maxSheetNameUnits + 1 - UnicodeText::utf16Length(suffix);
-        candidate = std::string(SheetNames::prefixBelowUnits(base, room)) + suffix;
-    }
+    return SheetNames::uniqueName(wanted, sheetNameSet_);
 }
 
 void OutputWorkbook::copyTables(SourceBinding& binding, const std::vector<SheetRef>& sheetsToCopy) {

@@ -39,6 +39,21 @@ std::string_view prefixBelowUnits(std::string_view text, std::size_t units) {
     return {};
 }
 
+std::string uniqueName(std::string_view wanted, NameSet& used) {
+    const std::string base = sanitizedSheetName(wanted);
+    std::string candidate = base;
+    for (std::int64_t n = 2;; ++n) {
+        std::string key = UnicodeText::caseInsensitiveKey(candidate);
+        if (!used.contains(key)) {
+            used.insert(std::move(key));
+            return candidate;
+        }
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        const std::size_t room = maxSheetNameUnits + 1 - UnicodeText::utf16Length(suffix);
+        candidate = std::string(prefixBelowUnits(base, room)) + suffix;
+    }
+}
+
 } // namespace SheetNames
 
 std::string sanitizedSheetName(std::string_view proposed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sheet/NameTables.h"
+
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,11 @@ namespace SheetNames {
 // The longest prefix of `text` made of whole user-perceived characters whose UTF-16 length stays
 // below `units`.
 std::string_view prefixBelowUnits(std::string_view text, std::size_t units);
+
+// `wanted` cleaned by sanitizedSheetName and made unique against `used` (case-insensitive keys)
+// by " (2)", " (3)", ... with the name shortened to make room; the winner's key joins `used`.
+// The output workbook and the merge preview both name sheets through this, so they agree.
+std::string uniqueName(std::string_view wanted, NameSet& used);
 
 } // namespace SheetNames
 

@@ -1,0 +1,163 @@
+#include "tools/merge/MergeOptions.h"
+
+#include "support/FileStates.h"
+#include "support/ScratchFolder.h"
+#include "tools/merge/MergeFixtures.h"
+#include "base/CorvalenError.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+using namespace Corvalen;
+using namespace Corvalen::MergeTesting;
+using TestSupport::namesIn;
+using TestSupport::ScratchFolder;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+class SplitSheets : public ::testing::Test {
+protected:
+    ScratchFolder in;
+    ScratchFolder out;
+    RunControl control;
+
+    fs::path book(const std::string& name, const std::vector<Tab>& tabs, const Extras& extras = {}) {
+        const fs::path path = in / name;
+        writeBook(path, tabs, extras);
+        return path;
+    }
+    std::string failure(const std::vector<fs::path>& inputs) {
+        try {
+            splitSheets(inputs, out.path(), control);
+        } catch (const CorvalenError& error) {
+            return error.description();
+        }
+        return "(no failure)";
+    }
+};
+
+Tab sheet(const std::string& name, const std::string& state = "") { return Tab{name, row(1, numberCell("A1", "1")), state}; }
+
+TEST_F(SplitSheets, OneFilePerVisibleSheetAndANoteOnTheHiddenOnes) {
+    const fs::path q1 = book("Q1.xlsx", {sheet("North"), sheet("Old", "hidden"), Tab{"Chart", "", "", true},
+                                         sheet("South"), sheet("Calc", "veryHidden")});
+    const OperationReport report = splitSheets({q1}, out.path(), control);
+    EXPECT_EQ(report.operation, "Split into one file per sheet");
+    ASSERT_EQ(report.outputs.size(), 2u);
+    EXPECT_EQ(report.outputs[0].url.filename(), "Q1 - North.xlsx");
+    EXPECT_EQ(report.outputs[0].description, "sheet North of Q1.xlsx");
+    EXPECT_EQ(report.outputs[1].url.filename(), "Q1 - South.xlsx");
+    EXPECT_EQ(sheetNamesOf(report.outputs[1].url), Names{"South"});
+    ASSERT_FALSE(report.notes.empty());
+    EXPECT_EQ(report.notes[0].message, "2 hidden sheets were not written as files: Old, Calc.");
+    EXPECT_EQ(report.notes[0].severity, ReportNote::Severity::info);
+    EXPECT_EQ(report.stats.at("sheets"), 2);
+    EXPECT_EQ(report.stats.at("files"), 1);
+    EXPECT_EQ(report.summary, "Wrote 2 file(s) from 1 workbook(s).");
+
+    ScratchFolder again;
+    const fs::path one = book("One.xlsx", {sheet("A"), sheet("Old", "hidden")});
+    EXPECT_EQ(splitSheets({one}, again.path(), control).notes.at(0).message,
+              "1 hidden sheet was not written as a file: Old.");
+}
+
+TEST_F(SplitSheets, InputsWithoutAVisibleWorksheetAreSkippedWithTheirReason) {
+    const fs::path charts = book("charts.xlsx", {Tab{"C", "", "", true}});
+    const fs::path hidden = book("hidden.xlsx", {sheet("Old", "hidden"), Tab{"C", "", "", true}});
+    EXPECT_EQ(failure({charts, hidden}),
+              "None of the files could be read: charts.xlsx (it has no worksheets) hidden.xlsx (all its sheets are "
+              "hidden)");
+    const OperationReport report = splitSheets({charts, book("a.xlsx", {sheet("S")})}, out.path(), control);
+    ASSERT_EQ(report.skippedInputs.size(), 1u);
+    EXPECT_EQ(report.skippedInputs[0].reason, "it has no worksheets");
+    EXPECT_EQ(failure({}), "Add at least one workbook to split.");
+}
+
+TEST_F(SplitSheets, FormulasKeepTheirOwnSheetAndGiveValuesForTheOthers) {
+    const fs::path q1 = book("Q1.xlsx", {Tab{"History", row(1, formulaCell("A1", "History!B1+1", "3") +
+                                                              numberCell("B1", "2") + formulaCell("C1", "Other!A1", "9")), ""},
+                                         sheet("Other")});
+    const OperationReport report = splitSheets({q1}, out.path(), control);
+    // The file is named after the sheet as the input has it; inside, the name is made valid.
+    EXPECT_EQ(report.outputs.at(0).url.filename(), "Q1 - History.xlsx");
+    const std::vector<OutputSheet> sheets = sheetsOf(report.outputs.at(0).url);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].name, "History_");
+    const bool renamed = sheets[0].xml.find("<f>History_!B1+1</f>") != std::string::npos ||
+                         sheets[0].xml.find("<f>'History_'!B1+1</f>") != std::string::npos;
+    EXPECT_TRUE(renamed) << sheets[0].xml;
+    EXPECT_EQ(sheets[0].xml.find("Other!"), std::string::npos) << sheets[0].xml;
+}
+
+TEST_F(SplitSheets, TheSameNameFromTwoFoldersGetsAFreeName) {
+    ScratchFolder second;
+    const fs::path a = book("Q1.xlsx", {sheet("North")});
+    const fs::path b = second / "Q1.xlsx";
+    writeBook(b, {sheet("North")});
+    const OperationReport report = splitSheets({a, b}, out.path(), control);
+    ASSERT_EQ(report.outputs.size(), 2u);
+    EXPECT_EQ(report.outputs[1].url.filename(), "Q1 - North (2).xlsx");
+}
+
+TEST_F(SplitSheets, ACancelOrAFailureLaterInTheRunDeletesWhatWasWritten) {
+    TestSupport::writeText(out / "keep.txt", "mine");
+    const auto before = TestSupport::FileStates::pinned({out / "keep.txt"});
+    const std::vector<fs::path> inputs{book("a.xlsx", {sheet("One"), sheet("Two")}), book("b.xlsx", {sheet("Three")})};
+    for (int limit = 1;; ++limit) {
+        SCOPED_TRACE(limit);
+        int calls = 0;
+        control.isCancelled = [&] { return ++calls >= limit; };
+        try {
+            const OperationReport report = splitSheets(inputs, out.path(), control);
+            EXPECT_EQ(report.outputs.size(), 3u);
+            break;
+        } catch (const CorvalenError& error) {
+            EXPECT_EQ(error.description(), "Cancelled.");
+        }
+        EXPECT_EQ(namesIn(out.path()), Names{"keep.txt"});
+        ASSERT_LT(limit, 1000);
+    }
+    EXPECT_EQ(before.changed(), Names{});
+}
+
+TEST_F(SplitSheets, AFullDiskOnALaterResultDeletesTheEarlierOnes) {
+    const fs::path volume = out / "volume";
+    fs::create_directory(volume);
+    TestSupport::TmpfsMount mount(volume, "size=256k");
+    if (!mount.mounted()) GTEST_SKIP() << mount.failure();
+    // Digits that do not repeat: each result takes about 100 KB, so the third one does not fit.
+    std::string rows;
+    std::uint64_t x = 88172645463325252ull;
+    for (int r = 1; r <= 8'000; ++r) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        rows += row(r, numberCell("A" + std::to_string(r), std::to_string(x % 1'000'000'000'000ull)));
+    }
+    const fs::path input = book("a.xlsx", {Tab{"One", rows, ""}, Tab{"Two", rows, ""}, Tab{"Three", rows, ""},
+                                           Tab{"Four", rows, ""}});
+    std::vector<std::string> progress;
+    control.progress = [&](double, const std::string& text) { progress.push_back(text); };
+    try {
+        splitSheets({input}, volume / "out", control);
+        ADD_FAILURE() << "the disk was not full";
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e, CorvalenError::cannotWrite(CorvalenError::reasonForErrno(ENOSPC)));
+    }
+    EXPECT_GE(progress.size(), 2u) << "the disk filled up on the first result already";
+    EXPECT_EQ(namesIn(volume / "out"), Names{});
+}
+
+TEST_F(SplitSheets, ProgressNamesEachSheetOfEachInput) {
+    std::vector<std::pair<double, std::string>> progress;
+    control.progress = [&](double fraction, const std::string& text) { progress.emplace_back(fraction, text); };
+    splitSheets({book("a.xlsx", {sheet("One"), sheet("Old", "hidden"), sheet("Two")}), book("b.xlsx", {sheet("Three")})},
+                out.path(), control);
+    EXPECT_EQ(progress, (std::vector<std::pair<double, std::string>>{
+                            {0.0, "a.xlsx - One"}, {0.25, "a.xlsx - Two"}, {0.5, "b.xlsx - Three"}}));
+}
+
+} // namespace
