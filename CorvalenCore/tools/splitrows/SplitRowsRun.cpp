@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 using Severity = ReportNote::Severity;
 
 constexpr std::uint64_t themeLimit = 268'435'456;
+// An output's sheet XML is reserved from its share of the source part, up to this much, so that
+// the in-memory writers do not copy themselves while growing.
+constexpr std::uint64_t maxWriterReserve = std::uint64_t{8} << 20;
 
 // One group's output while its batch is written. Releasing it closes an unfinished package but
 // deletes nothing; the run's own clean-up removes the temporary file.
@@ -54,6 +57,7 @@ struct Input {
     std::map<std::string, SheetTransformStats> stats; // by source sheet name
     PartRewriters::AnnotationCache annotations;
     std::int64_t filesDone = 0;
+    std::uint64_t partBytes = 0; // the sheet part's uncompressed size
     std::size_t index = 0; // i of n
     std::size_t inputs = 1;
 };
@@ -124,6 +128,7 @@ void SplitRun::prepare(Input& in) const {
         }
     }
     in.stylesBytes = workbook.styles()->xml();
+    if (const ZipArchive::Entry* entry = workbook.package().zip().entry(in.sheet.part)) in.partBytes = entry->size;
 
     FormulaContext& ctx = in.formulaCtx;
     for (const SheetRef& s : workbook.sheets())
@@ -179,6 +184,10 @@ std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group, 
             out->streamed = true;
         } else {
             out->writer = std::make_unique<XMLWriter>();
+            const double share = static_cast<double>(in.plan.headerRows.size() + rows.size()) /
+                                 static_cast<double>(std::max<std::size_t>(1, in.plan.headerRows.size() + in.plan.dataRows.size()));
+            out->writer->buf.reserve(static_cast<std::size_t>(
+                std::min<double>(static_cast<double>(maxWriterReserve), share * static_cast<double>(in.partBytes) + 4096)));
             out->writer->declaration();
             out->transformer = std::make_unique<SheetTransformer>(job.cfg, *out->writer);
         }

@@ -24,7 +24,8 @@ inline const char* stylesPart = R"(<styleSheet xmlns="http://schemas.openxmlform
 
 
 inline void writeBook(const std::filesystem::path& path, const std::vector<BookSheet>& sheets,
-               const std::vector<std::string>& strings = {}, const std::string& workbookExtra = "") {
+               const std::vector<std::string>& strings = {}, const std::string& workbookExtra = "",
+               const std::vector<std::pair<std::string, std::string>>& extraParts = {}) {
     std::vector<std::string> names;
     for (const BookSheet& s : sheets) names.push_back(s.name);
     Testing::WorkbookPackage p = Testing::WorkbookPackage::minimal(names);
@@ -48,6 +49,7 @@ inline void writeBook(const std::filesystem::path& path, const std::vector<BookS
         rels.push_back({"rId91", "sharedStrings", "sharedStrings.xml"});
     }
     p.set("xl/_rels/workbook.xml.rels", Testing::relsXML(rels));
+    for (const auto& [name, content] : extraParts) p.set(name, content);
     p.writeTo(path);
 }
 

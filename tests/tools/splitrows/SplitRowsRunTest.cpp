@@ -214,6 +214,22 @@ TEST_F(SplitRowsRun, InputsWithNothingToSplitAreSkippedAndNoneAtAllFails) {
     EXPECT_EQ(report.skippedInputs[0].reason, "there are no rows below the header");
 }
 
+TEST_F(SplitRowsRun, MacrosAndPivotTablesAreNotedOncePerInput) {
+    writeBook(in / "Macro.xlsm", {{"Data", row(1, str("A1", "K")) + row(2, str("A2", "x")) + row(3, str("A3", "y"))}}, {},
+              "<pivotCaches><pivotCache cacheId=\"1\" r:id=\"rId99\"/></pivotCaches>", {{"xl/vbaProject.bin", "binary"}});
+    const OperationReport report =
+        splitRows({in / "Macro.xlsm"}, out.path(), SplitRowsOptions(Mode::byColumn(1)), control);
+    EXPECT_EQ(fileNames(report), (Names{"Macro - x.xlsx", "Macro - y.xlsx"}));
+    const std::vector<ReportNote> dropped = report.notesOfSeverity(ReportNote::Severity::dropped);
+    EXPECT_EQ(dropped, (std::vector<ReportNote>{
+                           {ReportNote::Severity::dropped, "Macro.xlsm", std::nullopt,
+                            "Macros were not copied because each result is an .xlsx file. Keep the original .xlsm if "
+                            "you still need them."},
+                           {ReportNote::Severity::dropped, "Macro.xlsm", std::nullopt,
+                            "Pivot tables were not copied. The cells they showed are copied as plain values. Recreate "
+                            "the pivot in Excel from the data."}}));
+}
+
 TEST_F(SplitRowsRun, AnEmptyInputListFailsBeforeTheFolderIsTouched) {
     const fs::path folder = out / "not yet";
     try {
