@@ -1,0 +1,54 @@
+#include "base/CorvalenError.h"
+#include "output/OutputFiles.h"
+#include "tools/copying/ChosenWorksheet.h"
+#include "tools/splitrows/GroupedCount.h"
+#include "tools/splitrows/SplitPlan.h"
+#include "tools/splitrows/SplitRowsOptions.h"
+#include "workbook/SourceWorkbook.h"
+
+#include <set>
+
+namespace Corvalen {
+
+SplitRowsPreview previewSplitRows(const std::vector<std::filesystem::path>& inputs, const SplitRowsOptions& options,
+                                  std::int64_t maxRows, const RunControl& control) {
+    SplitRowsPreview preview;
+    std::set<std::string> taken; // lower-cased file names proposed so far, across all inputs
+    auto isCancelled = [&control] { return control.isCancelled(); };
+    for (const std::filesystem::path& input : inputs) {
+        if (isCancelled()) return preview;
+        const std::string fileName = input.filename().string();
+        std::shared_ptr<SourceWorkbook> workbook;
+        try {
+            workbook = SourceWorkbook::open(input);
+        } catch (const CorvalenError&) {
+            preview.notes.push_back({ReportNote::Severity::warning, fileName, std::nullopt, "This file could not be read."});
+            continue;
+        }
+        const std::optional<SheetRef> sheet = chosenWorksheet(*workbook, options.sheet);
+        if (!sheet) {
+            preview.notes.push_back({ReportNote::Severity::warning, fileName, std::nullopt, "No worksheet to split."});
+            continue;
+        }
+        const SplitPlan plan = buildSplitPlan(*workbook, *sheet, options, maxRows, false, false, isCancelled);
+        if (plan.sampledAfterRow) {
+            preview.notes.push_back({ReportNote::Severity::info, fileName, sheet->name,
+                                     "Preview based on the first " + groupedCount(maxRows) +
+                                         " rows. The files and row counts below can grow when the whole sheet is "
+                                         "read; the run uses every row."});
+            preview.sampled = true;
+        }
+        const std::string base = input.filename().stem().string();
+        for (std::size_t g = 0; g < plan.names.size(); ++g) {
+            const std::string cleaned = OutputFiles::sanitizedBaseName(base + " - " + plan.names[g], "Untitled");
+            std::string chosen = cleaned;
+            for (std::int64_t n = 2; taken.contains(OutputFiles::takenNameKey(chosen)); ++n)
+                chosen = cleaned + " (" + std::to_string(n) + ")";
+            taken.insert(OutputFiles::takenNameKey(chosen));
+            preview.groups.push_back({fileName, plan.names[g], plan.counts[g], chosen + ".xlsx"});
+        }
+    }
+    return preview;
+}
+
+} // namespace Corvalen

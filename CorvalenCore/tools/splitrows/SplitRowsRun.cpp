@@ -1,0 +1,299 @@
+#include "base/CorvalenError.h"
+#include "output/AnnotationCache.h"
+#include "output/OutputRun.h"
+#include "output/OutputWorkbook.h"
+#include "output/SheetCopy.h"
+#include "package/XMLPushParser.h"
+#include "package/XMLWriter.h"
+#include "platform/UnicodeText.h"
+#include "sheet/FormulaRewriter.h"
+#include "sheet/SheetTransformer.h"
+#include "tools/copying/ChosenWorksheet.h"
+#include "tools/splitrows/SplitPlan.h"
+#include "tools/splitrows/SplitRowRouter.h"
+#include "tools/splitrows/SplitRowsBatches.h"
+#include "tools/splitrows/SplitRowsOptions.h"
+#include "workbook/SourceWorkbook.h"
+
+#include <map>
+#include <memory>
+
+namespace Corvalen {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Severity = ReportNote::Severity;
+
+constexpr std::uint64_t themeLimit = 268'435'456;
+// An output's sheet XML is reserved from its share of the source part, up to this much, so that
+// the in-memory writers do not copy themselves while growing.
+constexpr std::uint64_t maxWriterReserve = std::uint64_t{8} << 20;
+
+// One group's output while its batch is written. Releasing it closes an unfinished package but
+// deletes nothing; the run's own clean-up removes the temporary file.
+struct SplitOut {
+    std::int32_t group = 0;
+    fs::path temp;
+    std::unique_ptr<OutputWorkbook> o;
+    std::unique_ptr<SourceBinding> b;
+    std::optional<SheetCopyJob> job;
+    std::unique_ptr<XMLWriter> writer;
+    std::unique_ptr<SheetTransformer> transformer;
+    bool committed = false;
+    bool streamed = false;
+};
+
+struct Input {
+    std::shared_ptr<SourceWorkbook> workbook;
+    SheetRef sheet;
+    std::string fileName;
+    std::string baseName;
+    SplitPlan plan;
+    std::optional<std::string> stylesBytes;
+    std::optional<std::string> themeBytes;
+    FormulaContext formulaCtx;
+    std::vector<std::vector<std::int32_t>> rowsByGroup;
+    std::map<std::string, SheetTransformStats> stats; // by source sheet name
+    PartRewriters::AnnotationCache annotations;
+    std::int64_t filesDone = 0;
+    std::uint64_t partBytes = 0; // the sheet part's uncompressed size
+    std::size_t index = 0; // i of n
+    std::size_t inputs = 1;
+};
+
+class SplitRun {
+public:
+    SplitRun(OutputRun& out, const SplitRowsOptions& options, const RunControl& control)
+        : out_(out), report_(out.report), options_(options), control_(control) {}
+
+    void input(const fs::path& url, std::size_t i, std::size_t n);
+
+private:
+    void checkCancel() const {
+        if (control_.isCancelled()) throw CorvalenError::cancelled();
+    }
+    void skip(const std::string& file, std::string reason) { report_.skippedInputs.push_back({file, std::move(reason)}); }
+    void prepare(Input& in) const;
+    void writeBatch(Input& in, const SplitBatch& batch);
+    std::unique_ptr<SplitOut> createOutput(Input& in, std::int32_t group, bool direct);
+    void route(Input& in, const SplitBatch& batch, std::vector<std::unique_ptr<SplitOut>>& outs);
+    void finishOutput(Input& in, SplitOut& out);
+    void summaryNotes(const Input& in);
+
+    OutputRun& out_;
+    OperationReport& report_;
+    const SplitRowsOptions& options_;
+    const RunControl& control_;
+};
+
+void SplitRun::input(const fs::path& url, std::size_t i, std::size_t n) {
+    checkCancel();
+    const std::string fileName = url.filename().string();
+    Input in;
+    try {
+        in.workbook = SourceWorkbook::open(url);
+    } catch (const CorvalenError& error) {
+        skip(fileName, error.description());
+        return;
+    }
+    in.fileName = fileName;
+    in.baseName = url.filename().stem().string();
+    in.index = i;
+    in.inputs = n;
+    const std::optional<SheetRef> sheet = chosenWorksheet(*in.workbook, options_.sheet);
+    if (!sheet) {
+        skip(fileName, options_.sheet ? "it has no sheet named " + *options_.sheet : "it has no worksheet");
+        return;
+    }
+    in.sheet = *sheet;
+    auto isCancelled = [this] { return control_.isCancelled(); };
+    in.plan = buildSplitPlan(*in.workbook, in.sheet, options_, 0, true, true, isCancelled);
+    if (in.plan.names.empty()) {
+        skip(fileName, "there are no rows below the header");
+        return;
+    }
+    prepare(in);
+    for (const SplitBatch& batch : splitBatches(in.plan.counts, splitRowBudget(in.plan.maxCol))) writeBatch(in, batch);
+    summaryNotes(in);
+}
+
+void SplitRun::prepare(Input& in) const {
+    SourceWorkbook& workbook = *in.workbook;
+    if (const auto& part = workbook.themePart()) {
+        try {
+            in.themeBytes = workbook.package().partData(*part, themeLimit);
+        } catch (const CorvalenError&) {
+            // A theme that cannot be read leaves the outputs without one.
+        }
+    }
+    in.stylesBytes = workbook.styles()->xml();
+    if (const ZipArchive::Entry* entry = workbook.package().zip().entry(in.sheet.part)) in.partBytes = entry->size;
+
+    FormulaContext& ctx = in.formulaCtx;
+    for (const SheetRef& s : workbook.sheets())
+        if (s.index != in.sheet.index) ctx.unavailable.insert(UnicodeText::caseInsensitiveKey(s.name));
+    ctx.dropExternal = true;
+    for (const DefinedName& d : workbook.definedNames()) {
+        if (UnicodeText::lowercased(d.name).starts_with("_xlnm")) continue;
+        ctx.droppedNames.insert(UnicodeText::caseInsensitiveKey(d.name));
+    }
+    for (const std::string& table : workbook.allTableNames()) ctx.droppedTables.insert(UnicodeText::caseInsensitiveKey(table));
+    ctx.failFunctions = FormulaRewriter::positionDependentFunctions();
+    in.rowsByGroup = in.plan.rowsByGroup();
+}
+
+std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group, bool direct) {
+    auto out = std::make_unique<SplitOut>();
+    out->group = group;
+    out->temp = out_.temporaryURL();
+    out->o = OutputWorkbook::initSharingStyles(out->temp, in.workbook->styles(), in.stylesBytes,
+                                               in.workbook->date1904(), in.themeBytes);
+    OutputWorkbook& o = *out->o;
+    try {
+        o.setCancelled(control_.isCancelled);
+        o.setStatsCollector([&in](const std::string& sheetName, const SheetTransformStats& stats) {
+            in.stats[sheetName].merge(stats);
+        });
+        out->b = o.bind(in.workbook);
+        out->b->formulaCtx = in.formulaCtx;
+
+        // Header rows first: they are numbered below every data row.
+        std::vector<std::int64_t> kept(in.plan.headerRows.begin(), in.plan.headerRows.end());
+        std::sort(kept.begin(), kept.end());
+        const std::vector<std::int32_t>& rows = in.rowsByGroup[static_cast<std::size_t>(group)];
+        kept.insert(kept.end(), rows.begin(), rows.end());
+        // Repeated row numbers only come from damaged parts; a kept list holds each once.
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        CopyOptions copy;
+        copy.grid.rows = AxisMap::kept(std::move(kept), 1);
+        copy.dropDrawings = true;
+        copy.dropTables = true;
+        copy.strictMerges = true;
+        copy.sharedMasters = in.plan.masters;
+        copy.annotations = &in.annotations;
+        const std::string name = o.uniqueSheetName(in.sheet.name);
+        out->job = o.copySheet(*out->b, in.sheet, name, copy);
+        const SheetCopyJob& job = *out->job;
+        if (direct) {
+            SheetTransformStats stats;
+            o.zip().addEntry(job.part, [&](ZipSink& sink) {
+                streamTransformedSheet(sink, job.cfg, in.workbook->package(), job.sheet, o, stats);
+            });
+            o.finishSheet(job, stats);
+            out->streamed = true;
+        } else {
+            out->writer = std::make_unique<XMLWriter>();
+            const double share = static_cast<double>(in.plan.headerRows.size() + rows.size()) /
+                                 static_cast<double>(std::max<std::size_t>(1, in.plan.headerRows.size() + in.plan.dataRows.size()));
+            out->writer->buf.reserve(static_cast<std::size_t>(
+                std::min<double>(static_cast<double>(maxWriterReserve), share * static_cast<double>(in.partBytes) + 4096)));
+            out->writer->declaration();
+            out->transformer = std::make_unique<SheetTransformer>(job.cfg, *out->writer);
+        }
+    } catch (...) {
+        o.zip().discard();
+        throw;
+    }
+    return out;
+}
+
+void SplitRun::writeBatch(Input& in, const SplitBatch& batch) {
+    checkCancel();
+    std::vector<std::unique_ptr<SplitOut>> outs;
+    outs.reserve(batch.end - batch.first);
+    for (std::size_t g = batch.first; g < batch.end; ++g)
+        outs.push_back(createOutput(in, static_cast<std::int32_t>(g), batch.direct));
+    if (!batch.direct) route(in, batch, outs);
+    for (std::unique_ptr<SplitOut>& out : outs) {
+        finishOutput(in, *out);
+        out.reset(); // its package is closed; its memory goes now, not at the batch's end
+    }
+}
+
+void SplitRun::route(Input& in, const SplitBatch& batch, std::vector<std::unique_ptr<SplitOut>>& outs) {
+    std::vector<SheetTransformer*> transformers;
+    std::vector<std::int32_t> outputOfGroup(in.plan.names.size(), -1);
+    for (std::size_t k = 0; k < outs.size(); ++k) {
+        transformers.push_back(outs[k]->transformer.get());
+        outputOfGroup[static_cast<std::size_t>(outs[k]->group)] = static_cast<std::int32_t>(k);
+    }
+    const double groups = static_cast<double>(in.plan.names.size());
+    const double rowsInPlan = static_cast<double>(std::max<std::size_t>(1, in.plan.dataRows.size() + in.plan.headerRows.size()));
+    const std::string progressText = in.fileName + " - " + in.plan.names[batch.first];
+    const double n = static_cast<double>(in.inputs);
+    auto poll = [&](std::int64_t rowsSeen) {
+        checkCancel();
+        const double f = std::min(1.0, static_cast<double>(rowsSeen) / rowsInPlan);
+        const double inBatch = static_cast<double>(batch.end - batch.first);
+        control_.progress(static_cast<double>(in.index) / n +
+                              (1.0 / n) * (static_cast<double>(in.filesDone) + f * inBatch) / groups,
+                          progressText);
+    };
+    SplitRowRouter router(in.plan, transformers, outputOfGroup, poll);
+    XMLPushParser parser(in.fileName + ": " + in.sheet.part, router);
+    parser.fastCells = true;
+    parser.skipSignal = &router.skipSignal;
+    auto isCancelled = [this] { return control_.isCancelled(); };
+    in.workbook->package().parsePart(in.sheet.part, isCancelled, parser);
+    // Throws corrupt ("the XML ends early") unless the root element was seen and closed.
+    parser.finish();
+}
+
+void SplitRun::finishOutput(Input& in, SplitOut& out) {
+    checkCancel();
+    OutputWorkbook& o = *out.o;
+    const SheetCopyJob& job = *out.job;
+    if (!out.streamed) {
+        out.writer->flush();
+        o.zip().addData(job.part, out.writer->buf);
+        const SheetTransformStats stats = out.transformer->stats;
+        out.transformer.reset();
+        out.writer.reset();
+        o.finishSheet(job, stats);
+    }
+    o.setPrintTitles(*out.b, in.sheet.index, 0);
+    if (in.workbook->hasVBA())
+        o.note(Severity::dropped, std::nullopt,
+               "Macros were not copied because each result is an .xlsx file. Keep the original .xlsm if you still "
+               "need them.");
+    if (in.workbook->hasPivotCaches())
+        o.note(Severity::dropped, std::nullopt,
+               "Pivot tables were not copied. The cells they showed are copied as plain values. Recreate the pivot in "
+               "Excel from the data.");
+    o.finish();
+    const std::size_t g = static_cast<std::size_t>(out.group);
+    out_.commit(out.temp, in.baseName + " - " + in.plan.names[g], "xlsx", std::to_string(in.plan.counts[g]) + " row(s)");
+    out.committed = true;
+    for (ReportNote& note : o.takeNotes()) report_.note(std::move(note));
+    report_.count("files", 1);
+    ++in.filesDone;
+}
+
+void SplitRun::summaryNotes(const Input& in) {
+    const bool severalFiles = in.plan.names.size() >= 2;
+    for (const auto& [sheetName, stats] : in.stats)
+        for (auto& [severity, message] : OutputWorkbook::statsSummaryNotes(stats, severalFiles))
+            report_.note(ReportNote{severity, in.fileName, sheetName, std::move(message)});
+}
+
+} // namespace
+
+OperationReport splitRows(const std::vector<fs::path>& inputs, const fs::path& outputFolder,
+                          const SplitRowsOptions& options, const RunControl& control) {
+    if (inputs.empty()) throw CorvalenError::invalidOptions("Add at least one workbook to split.");
+    return runWithOutputs(outputFolder, "Split by rows", control, [&](OutputRun& out) {
+        SplitRun run(out, options, control);
+        for (std::size_t i = 0; i < inputs.size(); ++i) run.input(inputs[i], i, inputs.size());
+        OperationReport& report = out.report;
+        if (report.outputs.empty()) {
+            std::string message = "Nothing was split.";
+            for (const OperationReport::SkippedInput& skipped : report.skippedInputs)
+                message += " " + skipped.file + " (" + skipped.reason + ")";
+            throw CorvalenError::invalidOptions(message);
+        }
+        report.summary = "Wrote " + std::to_string(report.outputs.size()) + " file(s).";
+    });
+}
+
+} // namespace Corvalen
