@@ -92,9 +92,11 @@ std::vector<StackSource> collectSources(const std::vector<std::filesystem::path>
                              "under Options and try again."});
                 continue;
             }
-            std::vector<std::int64_t> named = nameUnnamedColumns(*header, *workbook, sheet, cancelled);
+            bool sharedFormulas = true;
+            std::vector<std::int64_t> named =
+                nameUnnamedColumns(*header, *workbook, sheet, cancelled, std::nullopt, &sharedFormulas);
             if (!named.empty()) report.note({Severity::info, label, sheet.name, unnamedColumnsMessage(named, true)});
-            sources.push_back({input, label, workbook, sheet, std::move(*header), std::move(named)});
+            sources.push_back({input, label, workbook, sheet, std::move(*header), std::move(named), sharedFormulas});
         }
     }
     return sources;

@@ -145,7 +145,8 @@ void copyStackedSource(std::size_t index, const StackSource& source, const Stack
     cfg.formulaCtx = formulaContextOf(workbook, source.sheet, grid, setup.sheetName);
     cfg.grid = grid;
     if (!source.named.empty()) cfg.hook = hook;
-    cfg.sharedMasters = SharedFormulaScan::scan(workbook, source.sheet.part, cancelled);
+    // Without a shared formula on the rows written the masters are never asked for.
+    if (source.sharedFormulas) cfg.sharedMasters = SharedFormulaScan::scan(workbook, source.sheet.part, cancelled);
     cfg.rowsOnly = true;
     cfg.dropAllExtensions = true;
     cfg.cancelled = cancelled;

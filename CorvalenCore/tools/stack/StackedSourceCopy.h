@@ -26,6 +26,7 @@ struct StackSource {
     SheetRef sheet;
     HeaderInfo header;                   // with the generated names of `named`
     std::vector<std::int64_t> named;     // columns with data but no header text, ascending
+    bool sharedFormulas = true;          // false: no cell of the header row or below is in a shared formula
 };
 
 // What every copy of a run reads.

@@ -16,7 +16,8 @@ struct Done {};
 } // namespace
 
 std::vector<std::int64_t> nameUnnamedColumns(HeaderInfo& header, const SourceWorkbook& workbook, const SheetRef& sheet,
-                                             FunctionRef<bool()> isCancelled, std::optional<std::int64_t> maxRows) {
+                                             FunctionRef<bool()> isCancelled, std::optional<std::int64_t> maxRows,
+                                             bool* sharedFormulaSeen) {
     const SharedStringList& sst = workbook.sharedStrings();
     // Per column: already named by the header, or seen holding data. Only the other columns'
     // cells are looked at, so a long sheet costs one table lookup per cell.
@@ -25,11 +26,18 @@ std::vector<std::int64_t> nameUnnamedColumns(HeaderInfo& header, const SourceWor
     for (const auto& [column, text] : header.cells)
         if (column >= 1 && column <= A1::maxColumns) known[static_cast<std::size_t>(column)] = 1;
 
+    bool shared = false;
     auto rowStart = [&](std::int64_t row, bool) {
         if (maxRows && row > header.row + *maxRows) throw Done{};
-        return row > header.row;
+        // The header row itself is read only for its shared formulas.
+        return row > header.row || (sharedFormulaSeen && row == header.row);
     };
     auto cell = [&](Cell& c) {
+        if (sharedFormulaSeen && !shared) {
+            const CellFormula* formula = c.formula();
+            shared = formula && formula->type && *formula->type == "shared";
+        }
+        if (c.row() <= header.row) return;
         const std::int64_t column = c.col();
         if (column < 1 || column > A1::maxColumns) return;
         const auto slot = static_cast<std::size_t>(column);
@@ -52,6 +60,7 @@ std::vector<std::int64_t> nameUnnamedColumns(HeaderInfo& header, const SourceWor
     } catch (const Done&) {
     }
 
+    if (sharedFormulaSeen) *sharedFormulaSeen = shared;
     std::vector<std::int64_t> named;
     for (std::size_t column = 1; column < hasData.size(); ++column) {
         if (!hasData[column]) continue;

@@ -73,6 +73,35 @@ TEST(UnnamedColumnsTest, RowLimitStopsTheScan) {
     EXPECT_EQ(nameUnnamedColumns(all, *wb, wb->worksheets()[0], {}, 6), (std::vector<std::int64_t>{3}));
 }
 
+TEST(UnnamedColumnsTest, TellsWhetherTheRowsFromTheHeaderOnHoldASharedFormula) {
+    const std::string master = "<c r=\"B%\"><f t=\"shared\" ref=\"B%:B9\" si=\"0\">A1</f><v>0</v></c>";
+    auto at = [&](int row) {
+        std::string xml = master;
+        for (std::size_t p; (p = xml.find('%')) != std::string::npos;) xml.replace(p, 1, std::to_string(row));
+        return "<row r=\"" + std::to_string(row) + "\">" + cellXML("A" + std::to_string(row), "x") + xml + "</row>";
+    };
+    struct Case {
+        const char* what;
+        std::string rows;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", rowsXML(1, {{"t"}, {"a", "b"}, {"1", "=A3"}}), false},
+        {"above the header only", at(1) + rowsXML(2, {{"a", "b"}, {"1", "2"}}), false},
+        {"on the header row", rowsXML(1, {{"t"}}) + at(2) + rowsXML(3, {{"1", "2"}}), true},
+        {"below the header", rowsXML(1, {{"t"}, {"a", "b"}}) + at(3), true},
+    };
+    for (const Case& c : cases) {
+        Testing::TempDir dir;
+        writeWorkbook(dir / "s.xlsx", {{"S", c.rows}});
+        const auto wb = SourceWorkbook::open(dir / "s.xlsx");
+        HeaderInfo h{2, {{1, "a"}, {2, "b"}}};
+        bool seen = !c.expected;
+        nameUnnamedColumns(h, *wb, wb->worksheets()[0], {}, std::nullopt, &seen);
+        EXPECT_EQ(seen, c.expected) << c.what;
+    }
+}
+
 TEST(UnnamedColumnsTest, DamagedOrCancelledScansThrow) {
     Testing::TempDir dir;
     Testing::WorkbookPackage p = Testing::WorkbookPackage::minimal({"S"});

@@ -156,6 +156,27 @@ TEST(StackRunTest, FormulasFollowTheirCellsOrKeepTheirValues) {
     }
 }
 
+TEST(StackRunTest, SharedFormulaGroupsFollowTheirCells) {
+    TestSupport::ScratchFolder dir;
+    writeWorkbook(dir / "a.xlsx", {{"S", table(1, {"A", "B"}, 4)}});
+    // A group whose master stands on the header row, and one below it.
+    const std::string shared = "<row r=\"1\">" + cellXML("A1", "A") + cellXML("B1", "B") +
+                               "<c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" si=\"0\">A1&amp;\"!\"</f><v>0</v></c></row>"
+                               "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><f t=\"shared\" ref=\"B2:B3\" si=\"1\">A2*2</f>"
+                               "<v>2</v></c><c r=\"C2\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>"
+                               "<row r=\"3\"><c r=\"A3\"><v>5</v></c><c r=\"B3\"><f t=\"shared\" si=\"1\"/><v>10</v></c>"
+                               "<c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row>";
+    writeWorkbook(dir / "b.xlsx", {{"S", shared}});
+    StackOptions options;
+    options.include = [](const std::string&, const std::string&) { return true; };
+    const OperationReport report = stack({dir / "a.xlsx", dir / "b.xlsx"}, dir.path(), options, RunControl{});
+    const StackedSheet out = readStacked(report.outputs[0].url);
+    // b's rows 2 and 3 become rows 6 and 7; its header names columns A and B only.
+    EXPECT_EQ(out.cells.at("B6").formula, "A6*2");
+    EXPECT_EQ(out.cells.at("B7").formula, "A7*2");
+    EXPECT_EQ(out.at("B7"), "10");
+}
+
 TEST(StackRunTest, RowGapsStayAndTheNextSourceFollowsTheLastRow) {
     TestSupport::ScratchFolder dir;
     writeWorkbook(dir / "a.xlsx", {{"S", table(1, {"k"}, 8)}});
