@@ -75,8 +75,8 @@ def preview_stack(exe, work, inputs, options=None):
 
 
 def north_workbook(path):
-    """openpyxl: Jan has a merged title row, a blank row and its header on row 3, a column with
-    data but no header (F); Feb has its header on row 1 in another order with an extra Notes
+    """openpyxl: Jan has a merged title row, a blank row and its header on row 3 with a merged cell,
+    a column with data but no header (F); Feb has its header on row 1 in another order with an extra Notes
     column; Hidden is hidden."""
     import openpyxl
 
@@ -87,6 +87,8 @@ def north_workbook(path):
     jan.merge_cells("A1:D1")
     for col, text in enumerate(["Date", "Region", "Amount", "Units"], start=1):
         jan.cell(row=3, column=col, value=text)
+    # A merged header cell over a column without data: in the stacked sheet it would cover one cell.
+    jan.merge_cells("D3:E3")
     rows = []
     for i in range(6):
         r = 4 + i
@@ -413,7 +415,8 @@ def main():
         for note in [("info", "north.xlsx", "Jan", 'Column F has data but no header, so it was named "Column <letter>".'),
                      ("dropped", "north.xlsx", "Jan", "The 2 rows above the header (for example a title) were not copied."),
                      ("dropped", "south.xlsx", "South", "The 1 row above the header (for example a title) was not copied."),
-                     ("info", "south.xlsx", "South", "Columns missing in south.xlsx: Column F, Notes")]:
+                     ("info", "south.xlsx", "South", "Columns missing in south.xlsx: Column F, Notes"),
+                     ("dropped", "north.xlsx", "Jan", "1 merged range(s) no longer exist.")]:
             if note not in notes:
                 failures.append(f"note missing: {note}; notes: {doc['notes']}")
 

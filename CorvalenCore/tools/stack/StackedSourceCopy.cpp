@@ -133,7 +133,15 @@ void copyStackedSource(std::size_t index, const StackSource& source, const Stack
     auto hook = [&](Cell& cell) { return !(cell.row() == h && namedColumns.contains(cell.col())); };
 
     auto cancelled = [&control] { return control.isCancelled(); };
-    auto addPlain = [&output](std::string_view text) { return output.sst().internText(text); };
+    // Every data row asks for the same file and sheet names: the last answers are kept.
+    std::vector<std::pair<std::string, std::optional<std::int64_t>>> plainSeen;
+    auto addPlain = [&output, &plainSeen](std::string_view text) {
+        for (const auto& [seen, index] : plainSeen)
+            if (seen == text) return index;
+        const std::optional<std::int64_t> index = output.sst().internText(text);
+        if (plainSeen.size() < 4) plainSeen.emplace_back(text, index);
+        return index;
+    };
     auto addRaw = [&output](std::string_view item) { return output.sst().intern(item); };
 
     SheetTransformConfig cfg(source.sheet.name, *binding.styleMap);
