@@ -21,12 +21,15 @@ struct FormulaContext {
     NameSet droppedTables;                // tables that will not exist
     std::vector<std::string> sourceSheetOrder; // the source workbook's sheets in order, for 3-D spans
     NameSet failFunctions;                // used when some sheet keeps only a subset of its rows
+    // Whole-column and whole-row references of moving sheets are unconvertible: in a sheet that
+    // gathers other rows beside the moved ones they would cover cells the source never had.
+    bool wholeLinesFail = false;
 
     // sourceSheetOrder does not count: it only refines the unavailable test.
     bool isEmpty() const {
         return gridMaps.empty() && renames.empty() && unavailable.empty() && tableRenames.empty() &&
                droppedNames.empty() && nameRenames.empty() && droppedTables.empty() && failFunctions.empty() &&
-               !dropExternal;
+               !dropExternal && !wholeLinesFail;
     }
 };
 

@@ -220,11 +220,11 @@ RefEdit rewriteReferenceOn(RefToken& token, std::string_view sheetKey, const Gri
         }
         break;
     case RefToken::Kind::rowRange:
-        if (restricted || !mapSpanInPlace(rows, token.r1, token.r2)) return RefEdit::fail();
+        if (context.wholeLinesFail || restricted || !mapSpanInPlace(rows, token.r1, token.r2)) return RefEdit::fail();
         break;
     case RefToken::Kind::colRange:
         // A whole column cannot follow a sheet that keeps only some of its rows.
-        if (rows.isKept() || !mapSpanInPlace(cols, token.c1, token.c2)) return RefEdit::fail();
+        if (context.wholeLinesFail || rows.isKept() || !mapSpanInPlace(cols, token.c1, token.c2)) return RefEdit::fail();
         break;
     }
     if (!withinSheet(token)) return RefEdit::fail(); // never written beyond the sheet

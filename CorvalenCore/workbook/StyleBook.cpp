@@ -28,6 +28,26 @@ std::string paletteEntry(const std::string& rgb) {
 
 XElement emptyElement(std::string_view name) { return XElement(name); }
 
+// The children of a font in the order of the schema's sequence. Some writers (openpyxl) put the
+// name first, which the schema refuses; unknown children keep their order after the known ones.
+void orderFontChildren(const XElement& font) {
+    static constexpr std::string_view sequence[] = {"b",         "i",  "strike", "condense", "extend",
+                                                    "outline",   "shadow", "u",  "vertAlign", "sz",
+                                                    "color",     "name", "family", "charset", "scheme"};
+    auto rank = [](const XElement::Child& child) {
+        const XElement* element = std::get_if<XElement>(&child);
+        if (!element) return std::size(sequence);
+        const std::string local = element->localName();
+        const auto at = std::find(std::begin(sequence), std::end(sequence), local);
+        return static_cast<std::size_t>(at - std::begin(sequence));
+    };
+    std::vector<XElement::Child> children = font.childNodes();
+    if (std::is_sorted(children.begin(), children.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); }))
+        return;
+    std::stable_sort(children.begin(), children.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    XElement(font).setChildNodes(children);
+}
+
 XElement withChildren(std::string_view name, std::vector<XAttr> attrs, const std::vector<XElement>& children) {
     XElement e(name, attrs);
     for (const XElement& c : children) e.append(c);
@@ -168,6 +188,9 @@ void StyleBook::refreshCounts() {
 
 std::string StyleBook::xml() {
     refreshCounts();
+    for (const XElement& font : elements(Section::fonts)) orderFontChildren(font);
+    for (const XElement& dxf : elements(Section::dxfs))
+        if (const std::optional<XElement> font = dxf.child("font")) orderFontChildren(*font);
     root_.addDefaultMainNamespace();
     XMLWriter writer;
     writer.declaration();
