@@ -22,7 +22,16 @@ import zipfile
 from support import harness
 
 TIMEOUT = 600
-CORPUS_SELF = ["sheetjs__1900.xlsx", "rxlsxw__outline06.xlsx"]
+CORPUS_SELF = ["sheetjs__1900.xlsx", "rxlsxw__outline06.xlsx", "rxlsxw__macro04.xlsm",
+               "closedxml__TwoPivotTablesWithSingleSource_output.xlsx"]
+# Notes the difference workbook of a corpus workbook must carry, by file.
+CORPUS_NOTES = {
+    "rxlsxw__macro04.xlsm": ("dropped", "Macros were not copied because the result is an .xlsx file. Keep the "
+                             "original .xlsm if you still need them."),
+    "closedxml__TwoPivotTablesWithSingleSource_output.xlsx": (
+        "dropped", "Pivot tables were not copied. The cells they showed are copied as plain values. Recreate the "
+        "pivot in Excel from the data."),
+}
 
 YELLOW, ORANGE, BLUE, GREEN = "FFFFEB9C", "FFF8CBAD", "FFDDEBF7", "FFC6EFCE"
 
@@ -483,6 +492,13 @@ def check_identical(exe, work, corpus, failures, remarks):
         if (doc["summary"] != "No differences found." or result["differences"] or not zero
                 or doc["counters"] != {"differences": 0}):
             failures.append(f"identical {os.path.basename(a)}: {doc['summary']} {listed(result)[:5]}")
+        name = os.path.basename(a)
+        if name in CORPUS_NOTES:
+            wanted = {"severity": CORPUS_NOTES[name][0], "file": name, "message": CORPUS_NOTES[name][1]}
+            if wanted not in doc["notes"]:
+                failures.append(f"identical {name}: no note {wanted['message']!r} in {doc['notes']}")
+        if not doc["outputs"][0]["path"].endswith("/Comparison.xlsx"):
+            failures.append(f"identical {name}: wrote {doc['outputs'][0]['path']}")
         n = len(result["sheets"])
         if doc["outputs"][0]["description"] != "0 differences in %d sheet%s" % (n, "" if n == 1 else "s"):
             failures.append(f"identical {os.path.basename(a)}: {doc['outputs'][0]['description']}")

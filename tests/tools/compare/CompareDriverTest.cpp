@@ -309,3 +309,13 @@ TEST(CompareGridTest, ASheetOverTheCellLimitIsRefused) {
                                        "Split it into smaller sheets or files first.");
     }
 }
+
+TEST_F(CompareDriverTest, FarApartCellsAreComparedWithoutWalkingTheEmptyGrid) {
+    // Walking every row and column between these would take some 17 billion steps.
+    const std::string a = row(1, num("A1", "1")) + row(1048576, num("XFD1048576", "2"));
+    const std::string b = row(1, num("A1", "1")) + row(1048576, num("XFD1048576", "3") + num("XFC1048576", "4"));
+    const CompareOutcome outcome = compareRows(a, b);
+    EXPECT_EQ(listed(outcome.result), (std::vector<std::string>{"XFC1048576 Added", "XFD1048576 Value changed"}));
+    EXPECT_EQ(outcome.highlights[0].find(1048576, 16384), Kind::valueChanged);
+    EXPECT_EQ(outcome.highlights[0].find(1048576, 16383), Kind::added);
+}
