@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 namespace Corvalen::CompareValues {
@@ -28,6 +29,26 @@ std::string formulaKey(std::string_view formula) {
     std::string upper;
     text.toUTF8String(upper);
     return UnicodeText::textKey(upper);
+}
+
+// Full Unicode case folding, the locale-free case-insensitive form.
+std::string folded(std::string_view text) {
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    unicode.foldCase(U_FOLD_CASE_DEFAULT);
+    std::string out;
+    unicode.toUTF8String(out);
+    return out;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (isASCII(a) && isASCII(b)) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+                   return lower(x) == lower(y);
+               });
+    }
+    if (!UnicodeText::isValidUTF8(a) || !UnicodeText::isValidUTF8(b)) return a == b;
+    return UnicodeText::sameText(folded(a), folded(b));
 }
 
 } // namespace
@@ -58,7 +79,7 @@ bool textsMatch(std::string_view a, std::string_view b, const Rules& rules) {
         left = TextParsing::normalizeSpaces(std::move(left), true);
         right = TextParsing::normalizeSpaces(std::move(right), true);
     }
-    if (rules.ignoreCase) return UnicodeText::caseInsensitiveKey(left) == UnicodeText::caseInsensitiveKey(right);
+    if (rules.ignoreCase) return sameIgnoringCase(left, right);
     return left == right || UnicodeText::sameText(left, right);
 }
 
