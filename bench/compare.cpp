@@ -3,7 +3,8 @@
 // opened, compared and written as a difference workbook, by position and by key column 1 (the
 // second's rows in another order). Beside it, in the same run, openpyxl loading both read-only
 // and comparing values cell by cell. Memory: the peak resident size of the whole run and the bytes
-// per loaded cell of the compact grid, at 100,000 and at 1,000,000 cells.
+// per loaded cell of the compact grid, at 100,000 and at 1,000,000 cells. Rates are cells of one
+// workbook per second, by wall time and by the run's CPU time.
 
 #include "support/Measure.h"
 #include "support/PeerCommand.h"
@@ -15,6 +16,13 @@
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
 
+#include "tools/compare/CompareDriver.h"
+
+#include <sys/mman.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -74,13 +82,57 @@ fs::path generate(const fs::path& folder, const std::string& name, std::int64_t 
     return OutputFiles::commit(temp, folder, name, "xlsx", {});
 }
 
-void print(const char* label, const Measure& m, double cells) {
+double cpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The best CPU time of the rounds, written by the measured child into memory both processes share
+// (wall time suffers when other work shares the machine; CPU time of one thread much less).
+double* sharedCPU() {
+    static double* slot = static_cast<double*>(
+        ::mmap(nullptr, sizeof(double), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    return slot;
+}
+
+void print(const char* label, const Measure& m, double cells, double cpu = 0) {
     if (!m.ok) {
-        std::printf("  %-62s failed\n", label);
+        std::printf("  %-50s failed\n", label);
         return;
     }
-    std::printf("  %-62s %8.3f s  %7.2f M cells/s  peak %6ld MiB\n", label, m.seconds, cells / m.seconds / 1e6,
-                m.peakKiB / 1024);
+    std::printf("  %-50s %7.3f s wall %6.2f M cells/s", label, m.seconds, cells / m.seconds / 1e6);
+    if (cpu > 0) std::printf(" | %7.3f s CPU %6.2f M cells/s", cpu, cells / cpu / 1e6);
+    std::printf("  peak %5ld MiB\n", m.peakKiB / 1024);
+}
+
+// Where one run's time goes: loading both grids, the rest of the comparison, and the difference
+// workbook (everything else of the run).
+void phases(const fs::path& first, const fs::path& second, const fs::path& out, const CompareOptions& options) {
+    double load = 1e9, driver = 1e9, run = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        double t = cpuSeconds();
+        {
+            const auto a = SourceWorkbook::open(first);
+            const auto b = SourceWorkbook::open(second);
+            const CompareGrid ga = CompareGrid::load(*a, a->worksheets().at(0), 10'000'000, std::nullopt);
+            const CompareGrid gb = CompareGrid::load(*b, b->worksheets().at(0), 10'000'000, std::nullopt);
+        }
+        load = std::min(load, cpuSeconds() - t);
+        t = cpuSeconds();
+        {
+            const auto a = SourceWorkbook::open(first);
+            const auto b = SourceWorkbook::open(second);
+            CompareDriver::compareWorkbooks(*a, *b, options, RunControl(), std::nullopt);
+        }
+        driver = std::min(driver, cpuSeconds() - t);
+        t = cpuSeconds();
+        compare(first, second, out / std::to_string(round), options, RunControl());
+        run = std::min(run, cpuSeconds() - t);
+    }
+    std::printf("    CPU by phase (best of 3 each): open and load both grids %.3f s, pair and compare %.3f s, "
+                "difference workbook %.3f s\n",
+                load, driver - load, run - driver);
 }
 
 // Heap bytes of the compact grid per loaded cell, shared strings left out.
@@ -115,16 +167,25 @@ int main(int argc, char** argv) {
         int round = 0;
         auto ours = [&](const fs::path& b, const CompareOptions& options) {
             const fs::path out = dir / ("out-" + std::to_string(round++));
-            return measured([&] {
+            *sharedCPU() = -1;
+            const Measure m = measured([&] {
+                const double before = cpuSeconds();
                 const auto [report, result] = compare(first, b, out, options, RunControl());
                 if (result.differenceCount() == 0) throw std::runtime_error("no differences found");
+                const double spent = cpuSeconds() - before;
+                if (*sharedCPU() < 0 || spent < *sharedCPU()) *sharedCPU() = spent;
             }, 3);
+            return std::pair{m, *sharedCPU()};
         };
         CompareOptions byPosition;
-        print("ours   by position", ours(second, byPosition), static_cast<double>(cells));
+        const auto [position, positionCPU] = ours(second, byPosition);
+        print("ours   by position", position, static_cast<double>(cells), positionCPU);
+        phases(first, second, dir / "phases-position", byPosition);
         CompareOptions byKey;
         byKey.keyColumns = {1};
-        print("ours   by key column 1, rows reordered", ours(shuffled, byKey), static_cast<double>(cells));
+        const auto [key, keyCPU] = ours(shuffled, byKey);
+        print("ours   by key column 1, rows reordered", key, static_cast<double>(cells), keyCPU);
+        phases(first, shuffled, dir / "phases-key", byKey);
         if (withPeer) {
             const Measure peer = measuredCommand(BenchSupport::pythonPeer("openpyxl_compare.py", first.string(),
                                                                           second.string()),

@@ -325,6 +325,7 @@ RowPairing pairRows(const CompareGrid& a, const CompareGrid& b, const CompareOpt
         std::int64_t seenInA = 0;
     };
     std::unordered_map<std::string, KeyRows> keys;
+    keys.reserve(b.rows.size() + a.rows.size() / 4);
     std::vector<std::int32_t> next(b.rows.size(), -1);
     std::vector<bool> matched(b.rows.size(), false);
     std::size_t polled = 0;

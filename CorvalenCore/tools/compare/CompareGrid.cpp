@@ -7,12 +7,24 @@
 #include "workbook/SourceWorkbook.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <numeric>
 
 namespace Corvalen {
 
 namespace {
+
+// The common number text ("12", "-3.25", "1.5E-7") read straight away; anything else (spaces,
+// signs, hexadecimal, words) is left to the cell's own reading. Both give the nearest double.
+bool plainDecimal(std::string_view text, double& number) {
+    if (text.empty() || text.size() > 64) return false;
+    const char first = text.front();
+    const char last = text.back();
+    if (!((first >= '0' && first <= '9') || first == '-') || !(last >= '0' && last <= '9')) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
+}
 
 struct GridLoader {
     GridLoader(CompareGrid& grid, std::optional<std::int64_t> maxRows, std::uint64_t cellLimit)
@@ -57,7 +69,9 @@ struct GridLoader {
         out.plainNumber = cell.tcode == Cell::typeNone || cell.tcode == Cell::typeNumber;
         if (cell.colS <= lastCol) columnsAscending = false;
         lastCol = cell.colS;
-        if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString)) {
+        if (out.plainNumber && !cell.ext && plainDecimal(cell.v.view(), out.number)) {
+            out.store = CompareCell::Store::number;
+        } else if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString)) {
             if (const auto index = cell.sharedStringIndex(sstCount)) {
                 out.store = CompareCell::Store::sharedString;
                 out.index = *index;
