@@ -431,6 +431,34 @@ def check_copied_names(exe, work, failures):
         elif highlights(wb["summary (2)"]) != {"A1": YELLOW}:
             failures.append(f"summary-named run highlights {highlights(wb['summary (2)'])}")
 
+    # A sheet of the second workbook that is not compared is not copied; formulas reading it or its
+    # table keep their last values.
+    lone_a, lone_b = os.path.join(work, "lone-a.xlsx"), os.path.join(work, "lone-b.xlsx")
+    from openpyxl.worksheet.table import Table
+    for path in (lone_a, lone_b):
+        wb = openpyxl.Workbook()
+        wb.active.title = "Data"
+        wb.active["A2"] = 5
+        if path == lone_b:
+            wb.active["A1"] = "=Other!A1"
+            wb.active["B1"] = "=SUM(OtherTable[h])"
+            other = wb.create_sheet("Other")
+            other["A1"], other["A3"], other["A4"] = 3, "h", 1
+            other.add_table(Table(displayName="OtherTable", ref="A3:A4"))
+        wb.save(path)
+    out = os.path.join(work, "out-lone")
+    code, doc = run_compare(exe, work, out, lone_a, lone_b)
+    if code != 0:
+        failures.append(f"lone-sheet run: {doc}")
+    else:
+        wb = openpyxl.load_workbook(doc["outputs"][0]["path"])
+        formulas = [c.value for c in wb["Data"][1] if isinstance(c.value, str) and c.value.startswith("=")]
+        if wb.sheetnames != ["Summary", "Differences", "Data"] or formulas or wb["Data"].tables:
+            failures.append(f"lone-sheet run: sheets {wb.sheetnames}, formulas {formulas}")
+        if not any(n["severity"] == "converted" and n.get("sheet") == "Data" and n["message"].startswith("2 formulas")
+                   for n in doc["notes"]):
+            failures.append(f"lone-sheet run notes {doc['notes']}")
+
     out = os.path.join(work, "out-shared")
     code, doc = run_compare(exe, work, out, first, second, {"pairs": [["Values", "Values"], ["Keyed", "Values"]]})
     if code != 0:
