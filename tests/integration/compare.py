@@ -490,6 +490,8 @@ def check_dates(exe, work, failures):
     result = doc["result"]
     if listed(result) != [("Dates", "A2", "Value changed", "2024-01-01", "2024-01-02", "", "", "")]:
         failures.append(f"dates run listed {listed(result)}")
+    if doc["outputs"][0]["description"] != "1 difference in 1 sheet" or doc["summary"] != "1 difference(s) found.":
+        failures.append(f"dates run: {doc['outputs'][0]['description']!r}, {doc['summary']!r}")
     notes = [(n["severity"], n["file"], n["message"]) for n in result["notes"]]
     if notes != [("warning", "dates1900.xlsx", "The two files use different date systems (1900 and 1904). Dates in "
                   "the first file were moved by 1,462 days before comparing, so equal dates show as equal.")]:
