@@ -3,6 +3,10 @@
 #include <mutex>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
+
+#include <cstdint>
+#include <memory>
 
 namespace Corvalen::Region {
 
@@ -54,5 +58,19 @@ void pinDecimalSeparator(std::optional<std::string> separator) {
     std::lock_guard guard(s.lock);
     s.pinned = std::move(separator);
 }
+
+std::string groupedIntegerOf(long long value, std::string_view localeId) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(regionLocale(localeId), status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(static_cast<std::int64_t>(value), text);
+    std::string grouped;
+    text.toUTF8String(grouped);
+    return grouped;
+}
+
+std::string groupedInteger(long long value) { return groupedIntegerOf(value, icu::Locale::getDefault().getName()); }
 
 } // namespace Corvalen::Region

@@ -17,4 +17,9 @@ std::string decimalSeparatorOf(std::string_view localeId);
 // no value returns to the process's own.
 void pinDecimalSeparator(std::optional<std::string> separator);
 
+// An integer with the region's digit grouping ("20,000" in English, "20.000" in German).
+std::string groupedInteger(long long value);
+// The same under an ICU locale id; "C" and "POSIX" read as en_US.
+std::string groupedIntegerOf(long long value, std::string_view localeId);
+
 } // namespace Corvalen::Region

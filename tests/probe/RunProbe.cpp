@@ -18,8 +18,9 @@ namespace Corvalen::Probe {
 namespace {
 
 struct Tool {
-    ToolRun run;
-    ToolPreview preview;
+    ToolRun run = nullptr;
+    ToolPreview preview = nullptr;
+    ToolRunWithResult runWithResult = nullptr;
 };
 
 std::map<std::string, Tool, std::less<>>& tools() {
@@ -74,6 +75,12 @@ nlohmann::json run(const Args& arguments) {
     const Tool& tool = toolNamed(args).second;
     if (out.empty()) throw UsageError("--out DIR is needed");
     const Inputs inputs(args.begin() + 1, args.end());
+    if (tool.runWithResult) {
+        nlohmann::json result;
+        nlohmann::json printed = reportJson(tool.runWithResult(inputs, out, options, control, result));
+        printed["result"] = std::move(result);
+        return printed;
+    }
     return reportJson(tool.run(inputs, out, options, control));
 }
 
@@ -102,7 +109,11 @@ const Registrar previewCommand("preview", "TOOL [--options JSON] [--rows N] [--c
 } // namespace
 
 ToolRegistrar::ToolRegistrar(const char* name, ToolRun run, ToolPreview preview) {
-    tools()[name] = Tool{run, preview};
+    tools()[name] = Tool{run, preview, nullptr};
+}
+
+ToolRegistrar::ToolRegistrar(const char* name, ToolRunWithResult run, ToolPreview preview) {
+    tools()[name] = Tool{nullptr, preview, run};
 }
 
 } // namespace Corvalen::Probe

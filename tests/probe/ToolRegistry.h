@@ -21,8 +21,14 @@ using ToolRun = OperationReport (*)(const Inputs& inputs, const std::filesystem:
 using ToolPreview = nlohmann::json (*)(const Inputs& inputs, const std::string& options, std::size_t rows,
                                        const RunControl& control);
 
+// A run that also returns a result record of its own, printed under "result" beside the report.
+using ToolRunWithResult = OperationReport (*)(const Inputs& inputs, const std::filesystem::path& out,
+                                              const std::string& options, const RunControl& control,
+                                              nlohmann::json& result);
+
 struct ToolRegistrar {
     ToolRegistrar(const char* name, ToolRun run, ToolPreview preview); // preview may be null
+    ToolRegistrar(const char* name, ToolRunWithResult run, ToolPreview preview);
 };
 
 } // namespace Corvalen::Probe

@@ -18,6 +18,8 @@
 namespace Corvalen {
 
 struct CompareOptions {
+    static constexpr const char* defaultOutputName = "Comparison";
+
     // (name in the first workbook, name in the second); absent: worksheets are paired by name.
     std::optional<std::vector<std::pair<std::string, std::string>>> pairs;
     std::vector<std::int64_t> keyColumns; // 1-based; empty: rows are paired by position
@@ -26,7 +28,7 @@ struct CompareOptions {
     bool ignoreCase = false;
     bool ignoreWhitespace = false;
     double tolerance = 1e-9;
-    std::string outputName = "Comparison";
+    std::string outputName = defaultOutputName;
     friend bool operator==(const CompareOptions&, const CompareOptions&) = default;
 };
 
