@@ -91,7 +91,6 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
             CleanCounts counts;
             try {
                 SheetPlans plans;
-                bool cellsMove = false;
                 const std::vector<NumFmt::DateKind> dateKinds = workbook->styles()->dateKinds(cancelled);
                 for (const SheetRef& sheet : selectedWorksheets(*workbook, options.sheets)) {
                     if (cancelled()) throw CorvalenError::cancelled();
@@ -110,7 +109,6 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
                         counts["rowsRemoved"] += static_cast<std::int64_t>(plan.removedRows.size());
                     if (!plan.removedCols.empty())
                         counts["columnsRemoved"] += static_cast<std::int64_t>(plan.removedCols.size());
-                    cellsMove = cellsMove || !plan.removedRows.empty() || !plan.removedCols.empty();
                     plans.emplace(sheet.name, sheetPlan(plan, options, dateKinds, std::move(tables), *rewriter));
                 }
                 if (plans.empty()) {
@@ -119,11 +117,6 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
                     report.skippedInputs.push_back({file, "nothing to change with these options"});
                     continue;
                 }
-                // Formulas on the other sheets must follow the moved cells too, so every other
-                // worksheet streams through the rewrite with nothing of its own changed.
-                if (cellsMove)
-                    for (const SheetRef& sheet : workbook->worksheets())
-                        if (!plans.contains(sheet.name)) plans.emplace(sheet.name, SheetPlan::identity());
                 rewriter->formulasChanged = true;
                 rewriter->run(std::move(plans));
             } catch (const CorvalenError& e) {
