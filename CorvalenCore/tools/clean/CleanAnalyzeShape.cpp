@@ -177,10 +177,11 @@ void rowsAndColumnsStep(AnalysisState& s) {
             if (isRemovedRow(cell.row()) || content[static_cast<std::size_t>(cell.col())]) continue;
             if (cell.formula() || !s.current(cell).isEmpty()) content[static_cast<std::size_t>(cell.col())] = 1;
         }
-        for (const auto& [key, edit] : s.plan.edits) {
+        for (EditMap::Index i = 0; i < s.plan.edits.size(); ++i) {
             s.poll();
+            const CellKey key = s.plan.edits.keyAt(i);
             const std::int64_t col = keyColumn(key);
-            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || edit.value.isEmpty()) continue;
+            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || s.plan.edits.valueIsEmpty(i)) continue;
             content[static_cast<std::size_t>(col)] = 1;
         }
         std::vector<char> inTable(static_cast<std::size_t>(grid.maxCol) + 1, 0);

@@ -6,44 +6,70 @@
 
 namespace Corvalen::CleanAnalyzer {
 
-std::int64_t DerivedFormats::withNumFmt(std::int64_t base, const std::string& numFmt) {
-    auto key = std::make_pair(base, numFmt);
+std::int64_t DerivedFormats::withNumFmt(std::int64_t base, std::string_view numFmt) {
+    std::size_t code = 0;
+    while (code < codes_.size() && codes_[code] != numFmt) ++code;
+    if (code == codes_.size()) codes_.emplace_back(numFmt);
+    const std::uint64_t key = (static_cast<std::uint64_t>(base) << 16) ^ code;
     if (const auto found = made_.find(key); found != made_.end()) return found->second;
     const std::int64_t index = merger_.derivedXf(base, numFmt, std::nullopt, false, false);
-    made_.emplace(std::move(key), index);
+    made_.emplace(key, index);
     return index;
 }
 
-void applyEdit(const Edit& edit, Cell& cell, DerivedFormats& formats) {
-    cell.setFormula(std::nullopt);
-    cell.setInlineRaw(std::nullopt);
-    cell.setNewString(std::nullopt);
-    const CellValue& value = edit.value;
-    switch (value.kind()) {
-    case CellValue::Kind::number:
+namespace {
+
+void writeValue(Cell& cell, CellValue::Kind kind, double number, std::string_view text,
+                std::optional<std::string_view> numFmt, std::optional<std::int64_t> styleFrom,
+                DerivedFormats& formats) {
+    if (cell.ext) {
+        cell.setFormula(std::nullopt);
+        cell.setInlineRaw(std::nullopt);
+        cell.setNewString(std::nullopt);
+    } else if (cell.tcode == Cell::typeInlineString) {
+        cell.setInlineRaw(std::nullopt);
+    }
+    switch (kind) {
+    case CellValue::Kind::number: {
+        Cell::NumberTextBuffer buffer;
         cell.setTypeAttribute("");
-        cell.v = Cell::numberText(value.numberValue());
+        cell.v = Cell::writeNumberText(number, buffer);
         break;
+    }
     case CellValue::Kind::string:
-        cell.setNewString(value.textValue());
+        cell.setNewString(std::string(text));
         cell.setTypeAttribute("s");
         cell.v = std::nullopt;
         break;
     case CellValue::Kind::boolean:
         cell.setTypeAttribute("b");
-        cell.v = value.boolValue() ? "1" : "0";
+        cell.v = number != 0 ? "1" : "0";
         break;
     case CellValue::Kind::error:
         cell.setTypeAttribute("e");
-        cell.v = value.textValue();
+        cell.v = text;
         break;
     case CellValue::Kind::empty:
         cell.setTypeAttribute("");
         cell.v = std::nullopt;
         break;
     }
-    if (edit.styleFrom && cell.styleS == 0) cell.styleS = static_cast<std::int32_t>(*edit.styleFrom);
-    if (edit.numFmt) cell.styleS = static_cast<std::int32_t>(formats.withNumFmt(cell.styleS, *edit.numFmt));
+    if (styleFrom && cell.styleS == 0) cell.styleS = static_cast<std::int32_t>(*styleFrom);
+    if (numFmt) cell.styleS = static_cast<std::int32_t>(formats.withNumFmt(cell.styleS, *numFmt));
+}
+
+} // namespace
+
+void applyEdit(const Edit& edit, Cell& cell, DerivedFormats& formats) {
+    const CellValue& v = edit.value;
+    const double number = v.kind() == CellValue::Kind::boolean ? (v.boolValue() ? 1 : 0) : v.numberValue();
+    writeValue(cell, v.kind(), number, v.textValue(),
+               edit.numFmt ? std::optional<std::string_view>(*edit.numFmt) : std::nullopt, edit.styleFrom, formats);
+}
+
+void applyEdit(const EditMap& edits, EditMap::Index i, Cell& cell, DerivedFormats& formats) {
+    writeValue(cell, edits.kindAt(i), edits.numberAt(i), edits.textAt(i), edits.numFmtAt(i), edits.styleFromAt(i),
+               formats);
 }
 
 namespace {
@@ -61,8 +87,8 @@ std::optional<double> numberOf(const Cell& cell) {
 
 bool cleanHook(CleanHookState& state, Cell& cell) {
     if (!state.edits.empty())
-        if (const auto found = state.edits.find(cellKey(cell.row(), cell.col())); found != state.edits.end()) {
-            applyEdit(found->second, cell, state.formats);
+        if (const auto i = state.edits.find(cellKey(cell.row(), cell.col()))) {
+            applyEdit(state.edits, *i, cell, state.formats);
             return true;
         }
     if (!state.reformatDates || cell.formula()) return true;
@@ -72,21 +98,23 @@ bool cleanHook(CleanHookState& state, Cell& cell) {
         return true;
     const std::optional<double> x = numberOf(cell);
     if (!x) return true;
-    const bool whole = std::floor(*x) == *x;
-    applyEdit(Edit{CellValue::number(*x),
-                   whole ? state.options.dateFormat : state.options.dateFormat + " hh:mm:ss", std::nullopt},
-              cell, state.formats);
+    if (std::floor(*x) == *x) {
+        writeValue(cell, CellValue::Kind::number, *x, {}, state.options.dateFormat, std::nullopt, state.formats);
+    } else {
+        const std::string withTime = state.options.dateFormat + " hh:mm:ss";
+        writeValue(cell, CellValue::Kind::number, *x, {}, withTime, std::nullopt, state.formats);
+    }
     return true;
 }
 
 std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells(const CleanPlan& plan, DerivedFormats& formats) {
     std::map<std::int64_t, std::map<std::int64_t, Cell>> cells;
     for (const CellKey key : plan.missing) {
-        const auto found = plan.edits.find(key);
-        if (found == plan.edits.end()) continue;
+        const auto i = plan.edits.find(key);
+        if (!i) continue;
         Cell cell(static_cast<std::int32_t>(keyRow(key)), static_cast<std::int32_t>(keyColumn(key)));
-        cell.styleS = static_cast<std::int32_t>(found->second.styleFrom.value_or(0));
-        applyEdit(found->second, cell, formats);
+        cell.styleS = static_cast<std::int32_t>(plan.edits.styleFromAt(*i).value_or(0));
+        applyEdit(plan.edits, *i, cell, formats);
         cells[keyRow(key)].emplace(keyColumn(key), std::move(cell));
     }
     return cells;

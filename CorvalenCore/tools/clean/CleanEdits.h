@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,16 +23,19 @@ namespace Corvalen::CleanAnalyzer {
 class DerivedFormats {
 public:
     explicit DerivedFormats(StyleMerger& merger) : merger_(merger) {}
-    std::int64_t withNumFmt(std::int64_t base, const std::string& numFmt);
+    std::int64_t withNumFmt(std::int64_t base, std::string_view numFmt);
 
 private:
     StyleMerger& merger_;
-    std::map<std::pair<std::int64_t, std::string>, std::int64_t> made_;
+    std::vector<std::string> codes_; // the few number formats of a plan
+    std::unordered_map<std::uint64_t, std::int64_t> made_; // by base format and code position
 };
 
 // Writes one edit into a cell: formula and inline text gone, the new value, the style source for a
 // cell in the default format, and the number format through the merger.
 void applyEdit(const Edit& edit, Cell& cell, DerivedFormats& formats);
+// The same for the edit at a position of a plan's edits, without copying it out.
+void applyEdit(const EditMap& edits, EditMap::Index i, Cell& cell, DerivedFormats& formats);
 
 // What the run's cell hook needs of a plan; shared by the hook's copies.
 struct CleanHookState {
@@ -41,10 +46,10 @@ struct CleanHookState {
     std::vector<TableRange> tables;
     DerivedFormats formats;
 
-    CleanHookState(EditMap edits, bool reformatDates, CleanOptions options, std::vector<NumFmt::DateKind> dateKinds,
+    CleanHookState(bool reformatDates, CleanOptions options, std::vector<NumFmt::DateKind> dateKinds,
                    std::vector<TableRange> tables, StyleMerger& merger)
-        : edits(std::move(edits)), reformatDates(reformatDates), options(std::move(options)),
-          dateKinds(std::move(dateKinds)), tables(std::move(tables)), formats(merger) {}
+        : reformatDates(reformatDates), options(std::move(options)), dateKinds(std::move(dateKinds)),
+          tables(std::move(tables)), formats(merger) {}
 };
 
 // Applies the planned edit of the cell, or gives an existing date the chosen format; keeps every cell.

@@ -59,7 +59,7 @@ std::vector<std::int64_t> tableColumns(const std::vector<TableRange>& tables) {
 }
 
 CellValue currentValue(std::int64_t row, std::int64_t col, const EditMap& edits, const SheetGrid& grid) {
-    if (const auto found = edits.find(cellKey(row, col)); found != edits.end()) return found->second.value;
+    if (const auto i = edits.find(cellKey(row, col))) return edits.valueAt(*i);
     return grid.value(row, col);
 }
 
@@ -74,8 +74,8 @@ std::vector<std::string> rowTexts(std::span<const std::int64_t> columns, const E
 bool rowHasContent(std::span<const Cell> cells, const EditMap& edits, const SheetGrid& grid, std::int64_t row) {
     for (const Cell& cell : cells) {
         if (cell.formula()) return true;
-        if (const auto found = edits.find(cellKey(row, cell.col())); found != edits.end()) {
-            if (!found->second.value.isEmpty()) return true;
+        if (const auto i = edits.find(cellKey(row, cell.col()))) {
+            if (!edits.valueIsEmpty(*i)) return true;
         } else if (!grid.valueOfCell(cell).isEmpty()) {
             return true;
         }
@@ -84,16 +84,14 @@ bool rowHasContent(std::span<const Cell> cells, const EditMap& edits, const Shee
 }
 
 void planEdit(const Cell& cell, CellValue value, std::optional<std::string> numFmt, EditMap& edits) {
-    edits.insert_or_assign(cellKey(cell.row(), cell.col()), Edit{std::move(value), std::move(numFmt), std::nullopt});
+    edits.set(cellKey(cell.row(), cell.col()), Edit{std::move(value), std::move(numFmt), std::nullopt});
 }
 
 void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional<std::int64_t> styleFrom,
               const SheetGrid& grid, CleanPlan& plan) {
     const CellKey key = cellKey(row, col);
     if (!grid.cell(row, col)) plan.missing.insert(key);
-    std::optional<std::string> numFmt;
-    if (const auto found = plan.edits.find(key); found != plan.edits.end()) numFmt = found->second.numFmt;
-    plan.edits.insert_or_assign(key, Edit{std::move(value), std::move(numFmt), styleFrom});
+    plan.edits.setKeepingFormat(key, value, styleFrom);
 }
 
 void pollCancel(std::int64_t& counter, CancelTest isCancelled) {

@@ -3,6 +3,7 @@
 #include "output/ReportNote.h"
 #include "package/CellValue.h"
 #include "tools/clean/CleanOptions.h"
+#include "tools/clean/EditMap.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,21 +15,10 @@
 namespace Corvalen {
 
 // A cell's key in a plan: the row shifted left by 20 bits, or'ed with the column.
-using CellKey = std::int64_t;
 constexpr CellKey cellKey(std::int64_t row, std::int64_t col) { return (row << 20) | col; }
 constexpr std::int64_t keyRow(CellKey key) { return key >> 20; }
 constexpr std::int64_t keyColumn(CellKey key) { return key & 0xFFFFF; }
 
-// One planned change of one cell.
-struct Edit {
-    CellValue value;                   // empty leaves a blank cell that keeps its format
-    std::optional<std::string> numFmt; // present: the cell's format with this number format
-    std::optional<std::int64_t> styleFrom; // given to a cell that has the default format
-
-    friend bool operator==(const Edit&, const Edit&) = default;
-};
-
-using EditMap = std::unordered_map<CellKey, Edit>;
 
 // What Clean changes on one sheet.
 struct CleanPlan {

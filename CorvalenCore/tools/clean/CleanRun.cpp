@@ -22,17 +22,13 @@ AxisMap removalMap(const std::vector<std::int64_t>& removed) {
 // The rewrite of one sheet from its plan; the hook shares the plan's edits with its copies.
 SheetPlan sheetPlan(CleanPlan& plan, const CleanOptions& options, const std::vector<NumFmt::DateKind>& dateKinds,
                     std::vector<TableRange> tables, InPlaceRewriter& rewriter) {
-    auto state = std::make_shared<CleanAnalyzer::CleanHookState>(std::move(plan.edits), plan.reformatDates, options,
-                                                                 dateKinds, std::move(tables), rewriter.merger);
-    plan.edits = {};
+    auto state = std::make_shared<CleanAnalyzer::CleanHookState>(plan.reformatDates, options, dateKinds,
+                                                                 std::move(tables), rewriter.merger);
     SheetPlan sheet;
     sheet.grid = GridMap{removalMap(plan.removedRows), removalMap(plan.removedCols)};
-    // The created cells read their edits from the state, which now owns them.
-    CleanPlan created;
-    created.missing = std::move(plan.missing);
-    for (const CellKey key : created.missing)
-        if (const auto found = state->edits.find(key); found != state->edits.end()) created.edits.emplace(*found);
-    sheet.extraCells = CleanAnalyzer::extraCells(created, state->formats);
+    sheet.extraCells = CleanAnalyzer::extraCells(plan, state->formats);
+    state->edits = std::move(plan.edits);
+    plan.missing = {};
     sheet.hook = [state](Cell& cell) { return CleanAnalyzer::cleanHook(*state, cell); };
     sheet.dropMerges = plan.unmerge;
     sheet.rewrite = true;

@@ -43,8 +43,7 @@ struct AnalysisState {
     bool leftAlone(const Cell& cell) const { return isLeftAlone(cell.row(), cell.col(), options, tables); }
     // The current value of a grid cell: its planned edit's value, else its own.
     CellValue current(const Cell& cell) const {
-        if (const auto found = plan.edits.find(cellKey(cell.row(), cell.col())); found != plan.edits.end())
-            return found->second.value;
+        if (const auto i = plan.edits.find(cellKey(cell.row(), cell.col()))) return plan.edits.valueAt(*i);
         return grid.valueOfCell(cell);
     }
 };

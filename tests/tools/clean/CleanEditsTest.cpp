@@ -89,9 +89,10 @@ TEST(CleanEdits, HookAppliesEditsAndReformatsOnlyPlainDateNumbers) {
     Merger m;
     CleanOptions options;
     EditMap edits;
-    edits.emplace(cellKey(5, 1), Edit{CellValue::string("edited"), std::nullopt, std::nullopt});
-    CA::CleanHookState state(edits, true, options, m.book.workbook->styles()->dateKinds(),
+    edits.set(cellKey(5, 1), Edit{CellValue::string("edited"), std::nullopt, std::nullopt});
+    CA::CleanHookState state(true, options, m.book.workbook->styles()->dateKinds(),
                              {TableRange{CellRange(8, 1, 10, 2), 1, 0, {}}}, m.merger);
+    state.edits = edits;
     auto run = [&](Cell cell) {
         EXPECT_TRUE(CA::cleanHook(state, cell));
         return cell;
@@ -120,8 +121,8 @@ TEST(CleanEdits, HookAppliesEditsAndReformatsOnlyPlainDateNumbers) {
 TEST(CleanEdits, ExtraCellsAreMadeForMissingKeysWithEdits) {
     Merger m;
     CleanPlan plan;
-    plan.edits.emplace(cellKey(3, 1), Edit{CellValue::string("North"), std::nullopt, xfFilled});
-    plan.edits.emplace(cellKey(4, 2), Edit{CellValue::number(7), std::nullopt, std::nullopt});
+    plan.edits.set(cellKey(3, 1), Edit{CellValue::string("North"), std::nullopt, xfFilled});
+    plan.edits.set(cellKey(4, 2), Edit{CellValue::number(7), std::nullopt, std::nullopt});
     plan.missing = {cellKey(3, 1), cellKey(4, 2), cellKey(9, 9)};
     const auto cells = CA::extraCells(plan, m.formats);
     ASSERT_EQ(cells.size(), 2U);
