@@ -1,0 +1,203 @@
+#include "tools/clean/CleanSteps.h"
+
+#include "base/CorvalenError.h"
+#include "base/CorvalenLimits.h"
+#include "platform/UnicodeText.h"
+
+#include <algorithm>
+#include <set>
+
+namespace Corvalen::CleanAnalyzer {
+
+namespace {
+
+std::vector<std::int64_t> validColumns(const std::vector<std::int64_t>& columns) {
+    std::vector<std::int64_t> valid;
+    for (const std::int64_t c : columns)
+        if (c >= 1 && c <= A1::maxColumns) valid.push_back(c);
+    return valid;
+}
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += separator;
+        out += texts[i];
+    }
+    return out;
+}
+
+std::string lowered(std::string text) {
+    bool ascii = true;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    if (!ascii) return UnicodeText::lowercased(text);
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+void mergesStep(AnalysisState& s) {
+    const SheetGrid& grid = s.grid;
+    std::int64_t oneRow = 0;
+    for (const CellRange& range : grid.merges) {
+        s.poll();
+        const Cell* topLeft = grid.cell(range.r1, range.c1);
+        const CellValue v = currentValue(range.r1, range.c1, s.plan.edits, grid);
+        s.count("unmerged");
+        if (range.r1 == range.r2) {
+            ++oneRow;
+            continue;
+        }
+        if (v.isEmpty()) continue;
+        const std::optional<std::int64_t> style =
+            topLeft ? std::optional<std::int64_t>(topLeft->style()) : std::nullopt;
+        // Only rows the sheet holds are filled, and created cells count against the cell budget, so
+        // a huge merged range cannot make the plan grow without bound.
+        const auto first = std::lower_bound(grid.rows.begin(), grid.rows.end(), range.r1);
+        for (auto it = first; it != grid.rows.end() && *it <= range.r2; ++it) {
+            const std::int64_t row = *it;
+            for (std::int64_t col = range.c1; col <= range.c2; ++col) {
+                if (row == range.r1 && col == range.c1) continue;
+                s.poll();
+                planFill(row, col, v, style, grid, s.plan);
+                if (static_cast<std::int64_t>(grid.cells.size() + s.plan.missing.size()) > CorvalenLimits::maxCells)
+                    throw CorvalenError::tooLarge("The sheet " + grid.name + " has more than " +
+                                                  std::to_string(CorvalenLimits::maxCells) +
+                                                  " cells; it is too large for this operation. Split it into "
+                                                  "smaller sheets or files first.");
+            }
+        }
+    }
+    if (oneRow > 0)
+        s.note(NoteSeverity::info, std::to_string(oneRow) + " merged range" + (oneRow == 1 ? "" : "s") +
+                                       " that stretched across one row " + (oneRow == 1 ? "was" : "were") +
+                                       " unmerged without repeating the text into the cells beside " +
+                                       (oneRow == 1 ? "it" : "them") + ".");
+    s.plan.unmerge = !grid.merges.empty();
+}
+
+void fillDownStep(AnalysisState& s) {
+    const SheetGrid& grid = s.grid;
+    const std::int64_t firstRow = s.options.headerRows + 1;
+    const std::int64_t lastRow = std::max(firstRow, grid.maxRow);
+    for (const std::int64_t col : validColumns(s.options.fillDownColumns)) {
+        CellValue carried;
+        std::optional<std::int64_t> carriedStyle;
+        for (std::int64_t row = std::max<std::int64_t>(firstRow, 1); row <= lastRow; ++row) {
+            s.poll();
+            CellValue v = currentValue(row, col, s.plan.edits, grid);
+            if (!v.isEmpty()) {
+                const Cell* cell = grid.cell(row, col);
+                carried = std::move(v);
+                carriedStyle = cell ? std::optional<std::int64_t>(cell->style()) : std::nullopt;
+            } else if (!carried.isEmpty() && grid.rowIndex(row)) {
+                planFill(row, col, carried, carriedStyle, grid, s.plan);
+                s.count("filled");
+                s.sample(address(row, col), "fill", "", carried.text());
+            }
+        }
+    }
+}
+
+void rowsAndColumnsStep(AnalysisState& s) {
+    const SheetGrid& grid = s.grid;
+    const CleanOptions& options = s.options;
+    if (!options.removeDuplicates && !options.removeEmptyRows && !options.removeEmptyColumns) return;
+    if (s.workbook.hasPivotCaches()) {
+        s.note(NoteSeverity::warning,
+               "No rows or columns were removed (duplicates, empty rows, empty columns): this workbook has pivot "
+               "tables, and a removed row would leave them pointing at the wrong cells. Remove them in Excel, or "
+               "clean without those steps.");
+        return;
+    }
+
+    std::vector<char> removed(static_cast<std::size_t>(grid.maxRow) + 1, 0);
+
+    if (options.removeDuplicates && options.headerRows < grid.maxRow) {
+        std::vector<std::int64_t> keyColumns = validColumns(options.duplicateColumns);
+        if (options.duplicateColumns.empty())
+            for (std::int64_t c = 1; c <= std::max<std::int64_t>(1, grid.maxCol); ++c) keyColumns.push_back(c);
+        auto keyTexts = [&](std::int64_t row) {
+            std::vector<std::string> texts = rowTexts(keyColumns, s.plan.edits, grid, row);
+            if (!options.caseSensitiveDuplicates)
+                for (std::string& t : texts) t = lowered(std::move(t));
+            return texts;
+        };
+        // Rows are grouped by their key and confirmed by their texts, so two different rows whose
+        // keys happen to collide are never taken for duplicates.
+        std::unordered_multimap<RowHash, std::int64_t, RowHashHasher> seen;
+        for (const std::int64_t row : grid.rows) {
+            if (row <= options.headerRows) continue;
+            s.poll();
+            const std::vector<std::string> texts = keyTexts(row);
+            if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) continue;
+            const RowHash key = rowHash(texts);
+            bool duplicate = false;
+            for (auto [it, end] = seen.equal_range(key); it != end && !duplicate; ++it)
+                duplicate = keyTexts(it->second) == texts;
+            if (!duplicate) {
+                seen.emplace(key, row);
+                continue;
+            }
+            removed[static_cast<std::size_t>(row)] = 1;
+            s.count("duplicates");
+            s.sample("row " + std::to_string(row), "duplicate",
+                     joined(rowTexts(keyColumns, s.plan.edits, grid, row), " | "), "removed");
+        }
+    }
+
+    if (options.removeEmptyRows) {
+        std::int64_t emptyRows = 0;
+        for (std::int64_t row = 1; row <= grid.maxRow; ++row) {
+            if (removed[static_cast<std::size_t>(row)]) continue;
+            s.poll();
+            if (rowHasContent(grid.cellsInRow(row), s.plan.edits, grid, row)) continue;
+            removed[static_cast<std::size_t>(row)] = 1;
+            ++emptyRows;
+        }
+        if (emptyRows > 0) {
+            s.count("emptyRows", emptyRows);
+            s.sample("rows", "empty rows", "", std::to_string(emptyRows) + " removed");
+        }
+    }
+
+    for (std::int64_t row = 1; row <= grid.maxRow; ++row)
+        if (removed[static_cast<std::size_t>(row)]) s.plan.removedRows.push_back(row);
+
+    if (options.removeEmptyColumns && grid.maxCol > 0) {
+        std::vector<char> content(static_cast<std::size_t>(grid.maxCol) + 1, 0);
+        auto isRemovedRow = [&](std::int64_t row) {
+            return row >= 1 && row <= grid.maxRow && removed[static_cast<std::size_t>(row)];
+        };
+        for (const Cell& cell : grid.cells) {
+            s.poll();
+            if (isRemovedRow(cell.row()) || content[static_cast<std::size_t>(cell.col())]) continue;
+            if (cell.formula() || !s.current(cell).isEmpty()) content[static_cast<std::size_t>(cell.col())] = 1;
+        }
+        for (EditMap::Index i = 0; i < s.plan.edits.size(); ++i) {
+            s.poll();
+            const CellKey key = s.plan.edits.keyAt(i);
+            const std::int64_t col = keyColumn(key);
+            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || s.plan.edits.valueIsEmpty(i)) continue;
+            content[static_cast<std::size_t>(col)] = 1;
+        }
+        std::vector<char> inTable(static_cast<std::size_t>(grid.maxCol) + 1, 0);
+        for (const std::int64_t col : tableColumns(s.tables))
+            if (col >= 1 && col <= grid.maxCol) inTable[static_cast<std::size_t>(col)] = 1;
+        bool keptForTable = false;
+        for (std::int64_t col = 1; col <= grid.maxCol; ++col) {
+            if (content[static_cast<std::size_t>(col)]) continue;
+            if (inTable[static_cast<std::size_t>(col)]) keptForTable = true;
+            else s.plan.removedCols.push_back(col);
+        }
+        if (keptForTable)
+            s.note(NoteSeverity::info, "Empty columns inside a table were kept, because Excel tables need their columns.");
+        if (!s.plan.removedCols.empty())
+            s.count("emptyColumns", static_cast<std::int64_t>(s.plan.removedCols.size()));
+    }
+}
+
+} // namespace Corvalen::CleanAnalyzer

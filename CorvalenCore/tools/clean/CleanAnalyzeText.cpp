@@ -1,0 +1,165 @@
+#include "tools/clean/CleanSteps.h"
+
+#include "text/TextParsing.h"
+
+#include <map>
+
+namespace Corvalen::CleanAnalyzer {
+
+namespace {
+
+// The text with plus and minus signs and spaces taken off both ends.
+std::string_view withoutSignsAndSpaces(std::string_view text) {
+    auto edge = [](char c) { return c == '+' || c == '-' || c == ' '; };
+    while (!text.empty() && edge(text.front())) text.remove_prefix(1);
+    while (!text.empty() && edge(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool hasCurrencyMarker(std::string_view text) {
+    if (hasCurrencySymbol(text)) return true;
+    if (text.find("USD") != std::string_view::npos || text.find("EUR") != std::string_view::npos) return true;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if ((text[i] == 'k' || text[i] == 'K') && (text[i + 1] == 'r' || text[i + 1] == 'R')) return true;
+    return false;
+}
+
+std::string plural(std::int64_t n, std::string_view noun) {
+    return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
+void spacesStep(AnalysisState& s) {
+    for (const Cell& cell : s.grid.cells) {
+        s.poll();
+        if (cell.formula()) continue;
+        CellValue value = s.grid.valueOfCell(cell);
+        if (value.kind() != CellValue::Kind::string) continue;
+        std::string cleaned = TextParsing::normalizeSpaces(value.textValue(), s.options.collapseInnerSpaces);
+        if (cleaned == value.textValue()) continue;
+        if (s.leftAlone(cell)) {
+            if (isTableHeaderOrLabel(cell.row(), cell.col(), s.tables)) ++s.leftAloneTableCells;
+            continue;
+        }
+        if (isRichText(cell, s.grid)) {
+            ++s.richNotTrimmed;
+            continue;
+        }
+        s.count("trimmed");
+        s.sample(address(cell.row(), cell.col()), "trim", value.textValue(), cleaned);
+        planEdit(cell, CellValue::string(std::move(cleaned)), std::nullopt, s.plan.edits);
+    }
+}
+
+void numbersStep(AnalysisState& s) {
+    std::optional<TextParsing::Decimal> fixed;
+    if (s.options.decimalMark == CleanOptions::DecimalMark::dot) fixed = TextParsing::Decimal::dot;
+    if (s.options.decimalMark == CleanOptions::DecimalMark::comma) fixed = TextParsing::Decimal::comma;
+
+    std::map<std::int64_t, TextParsing::ColumnEvidence> evidence;
+    for (const Cell& cell : s.grid.cells) {
+        s.poll();
+        if (cell.formula()) continue;
+        const CellValue value = s.current(cell);
+        if (value.kind() != CellValue::Kind::string) continue;
+        TextParsing::ColumnEvidence& e = evidence[cell.col()];
+        if (s.leftAlone(cell)) e.header = value.textValue();
+        else e.observe(value.textValue());
+    }
+
+    const auto dots = static_cast<std::int64_t>(dotColumns(evidence).size());
+    const auto commas = static_cast<std::int64_t>(commaColumns(evidence).size());
+    std::unordered_map<std::int64_t, TextParsing::ColumnPlan> plans;
+    for (const auto& [col, e] : evidence) {
+        const std::string label = "Column " + A1::columnLetters(col);
+        TextParsing::ColumnPlan plan;
+        if (s.options.standardiseDates) {
+            // The date step settles and reports the order of the column's dates itself, so the
+            // number decision's date notes would contradict what it does.
+            plan = TextParsing::decideColumn(e, dots, commas, fixed, s.options.longDigitsAsNumbers, label);
+            const bool mixedDates =
+                e.ambiguousDates > 0 && e.codeCells == 0 && e.ipCells == 0 && e.dayFirstProof > 0 && e.monthFirstProof > 0;
+            if (mixedDates) plan.note.reset();
+        } else {
+            plan = TextParsing::planColumn(e, dots, commas, fixed, s.options.longDigitsAsNumbers, label);
+        }
+        if (plan.note) s.note(plan.note->severity, plan.note->text);
+        plans.emplace(col, std::move(plan));
+    }
+
+    for (const Cell& cell : s.grid.cells) {
+        s.poll();
+        if (cell.formula()) continue;
+        const CellValue value = s.current(cell);
+        if (value.kind() != CellValue::Kind::string) continue;
+        if (isRichText(cell, s.grid) || s.leftAlone(cell)) continue;
+        const auto found = plans.find(cell.col());
+        if (found == plans.end()) continue;
+        const TextParsing::ColumnPlan& plan = found->second;
+        const std::string& text = value.textValue();
+
+        if (plan.rules.durationsAreTimes) {
+            if (const auto duration = TextParsing::parseDuration(text)) {
+                s.count("textToNumber");
+                s.sample(address(cell.row(), cell.col()), "number", text, Cell::numberText(duration->days));
+                planEdit(cell, CellValue::number(duration->days),
+                         std::string(plan.rules.durationSeconds ? "[h]:mm:ss" : "[h]:mm"), s.plan.edits);
+                continue;
+            }
+        }
+        const auto number = TextParsing::parseNumber(text, plan.mark, plan.rules);
+        if (!number) {
+            const std::string_view core = withoutSignsAndSpaces(text);
+            if (core.size() >= 12 && isAsciiDigits(core)) ++s.longDigitCodes;
+            continue;
+        }
+        if (hasCurrencyMarker(text)) ++s.currencyValues;
+        std::optional<std::string> numFmt;
+        if (number->isPercent) numFmt = number->decimals >= 1 ? "0.00%" : "0%";
+        else if (TextParsing::isZeroPrefixedDigits(text, number->decimals))
+            numFmt = "0." + std::string(static_cast<std::size_t>(number->decimals), '0');
+        else if (isTextFormat(cell.style(), s.textFormatCache, *s.workbook.styles()))
+            numFmt = "General";
+        s.count("textToNumber");
+        s.sample(address(cell.row(), cell.col()), "number", text, Cell::numberText(number->value));
+        planEdit(cell, CellValue::number(number->value), std::move(numFmt), s.plan.edits);
+    }
+}
+
+void endNotes(AnalysisState& s) {
+    if (const std::int64_t n = s.currencyValues; n > 0)
+        s.note(NoteSeverity::info, plural(n, "value") +
+                                       " had a currency symbol that was removed when the text became a number. The "
+                                       "cells are not formatted as currency.");
+    if (const std::int64_t n = s.longDigitCodes; n > 0)
+        s.note(NoteSeverity::info,
+               plural(n, "long digit code") + " (12 digits or more, such as barcodes or account numbers) " +
+                   (n == 1 ? "was" : "were") +
+                   " kept as text so Excel does not show them as 4.79E+12. If they are amounts, turn on \"Read long "
+                   "digit strings as numbers\".");
+    if (const std::int64_t n = s.leftAloneTableCells; n > 0)
+        s.note(NoteSeverity::info, std::to_string(n) +
+                                       " table header or total label cell(s) were left as they are, because Excel "
+                                       "needs them to match the table definition.");
+    if (const std::int64_t n = s.richNotTrimmed; n > 0)
+        s.note(NoteSeverity::warning,
+               std::to_string(n) + " cell(s) with mixed text formatting were not trimmed, to keep their formatting.");
+}
+
+CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const std::string& file,
+                  const CleanOptions& options, const std::vector<TableRange>& tables, std::size_t sampleLimit,
+                  CancelTest isCancelled) {
+    AnalysisState s(grid, workbook, file, options, tables, sampleLimit, isCancelled);
+    s.dateKinds = workbook.styles()->dateKinds(isCancelled);
+    if (options.trimSpaces) spacesStep(s);
+    if (options.textNumbersToNumbers) numbersStep(s);
+    if (options.standardiseDates) datesStep(s);
+    if (options.unmergeAndFill) mergesStep(s);
+    if (!options.fillDownColumns.empty()) fillDownStep(s);
+    rowsAndColumnsStep(s);
+    endNotes(s);
+    return std::move(s.plan);
+}
+
+} // namespace Corvalen::CleanAnalyzer

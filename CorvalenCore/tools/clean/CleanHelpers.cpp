@@ -1,0 +1,134 @@
+#include "tools/clean/CleanAnalyzer.h"
+
+#include "base/CorvalenError.h"
+
+#include <algorithm>
+
+namespace Corvalen::CleanAnalyzer {
+
+bool isAsciiDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool hasCurrencySymbol(std::string_view text) {
+    for (std::string_view sign : {"$", "\u20AC", "\u00A3", "\u00A5"})
+        if (text.find(sign) != std::string_view::npos) return true;
+    return false;
+}
+
+bool isRichText(const Cell& cell, const SheetGrid& grid) {
+    if (cell.tcode == Cell::typeInlineString) {
+        if (!cell.ext || !cell.ext->inlineRaw) return false;
+        const std::string& raw = *cell.ext->inlineRaw;
+        return raw.find("<r>") != std::string::npos || raw.find("<r ") != std::string::npos;
+    }
+    if (cell.tcode != Cell::typeShared || !grid.sst) return false;
+    const auto index = cell.sharedStringIndex(grid.sst->size());
+    return index && (*grid.sst)[*index].isRich;
+}
+
+bool isTextFormat(std::int64_t index, std::unordered_map<std::int64_t, bool>& cache, const StyleBook& styles) {
+    if (const auto found = cache.find(index); found != cache.end()) return found->second;
+    bool text = false;
+    if (index >= 0 && index < styles.cellXfCount())
+        if (const auto xf = styles.xf(index)) text = xf->attr("numFmtId") == "49";
+    cache.emplace(index, text);
+    return text;
+}
+
+bool isTableHeaderOrLabel(std::int64_t row, std::int64_t col, const std::vector<TableRange>& tables) {
+    for (const TableRange& t : tables) {
+        if (t.headerRows > 0 && t.ref.r1 <= row && row < t.ref.r1 + t.headerRows && t.ref.c1 <= col &&
+            col <= t.ref.c2)
+            return true;
+        if (t.totalsRows > 0 && row == t.ref.r2 && t.totalsLabelCols.contains(col)) return true;
+    }
+    return false;
+}
+
+bool isLeftAlone(std::int64_t row, std::int64_t col, const CleanOptions& options,
+                 const std::vector<TableRange>& tables) {
+    return row <= options.headerRows || isTableHeaderOrLabel(row, col, tables);
+}
+
+std::vector<std::int64_t> tableColumns(const std::vector<TableRange>& tables) {
+    std::vector<std::int64_t> columns;
+    for (const TableRange& t : tables)
+        for (std::int64_t c = t.ref.c1; c <= t.ref.c2; ++c) columns.push_back(c);
+    return columns;
+}
+
+CellValue currentValue(std::int64_t row, std::int64_t col, const EditMap& edits, const SheetGrid& grid) {
+    if (const auto i = edits.find(cellKey(row, col))) return edits.valueAt(*i);
+    return grid.value(row, col);
+}
+
+std::vector<std::string> rowTexts(std::span<const std::int64_t> columns, const EditMap& edits,
+                                  const SheetGrid& grid, std::int64_t row) {
+    std::vector<std::string> texts;
+    texts.reserve(columns.size());
+    for (const std::int64_t col : columns) texts.push_back(currentValue(row, col, edits, grid).text());
+    return texts;
+}
+
+bool rowHasContent(std::span<const Cell> cells, const EditMap& edits, const SheetGrid& grid, std::int64_t row) {
+    for (const Cell& cell : cells) {
+        if (cell.formula()) return true;
+        if (const auto i = edits.find(cellKey(row, cell.col()))) {
+            if (!edits.valueIsEmpty(*i)) return true;
+        } else if (!grid.valueOfCell(cell).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void planEdit(const Cell& cell, CellValue value, std::optional<std::string> numFmt, EditMap& edits) {
+    edits.set(cellKey(cell.row(), cell.col()), Edit{std::move(value), std::move(numFmt), std::nullopt});
+}
+
+void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional<std::int64_t> styleFrom,
+              const SheetGrid& grid, CleanPlan& plan) {
+    const CellKey key = cellKey(row, col);
+    if (!grid.cell(row, col)) plan.missing.insert(key);
+    plan.edits.setKeepingFormat(key, value, styleFrom);
+}
+
+void pollCancel(std::int64_t& counter, CancelTest isCancelled) {
+    ++counter;
+    if (counter % 4096 == 0 && isCancelled && isCancelled()) throw CorvalenError::cancelled();
+}
+
+std::vector<TextParsing::ColumnEvidence> dotColumns(const std::map<std::int64_t, TextParsing::ColumnEvidence>& evidence) {
+    std::vector<TextParsing::ColumnEvidence> found;
+    for (const auto& [col, e] : evidence)
+        if (e.strongDot > 0 && e.strongComma == 0) found.push_back(e);
+    return found;
+}
+
+std::vector<TextParsing::ColumnEvidence> commaColumns(const std::map<std::int64_t, TextParsing::ColumnEvidence>& evidence) {
+    std::vector<TextParsing::ColumnEvidence> found;
+    for (const auto& [col, e] : evidence)
+        if (e.strongComma > 0 && e.strongDot == 0) found.push_back(e);
+    return found;
+}
+
+RowHash rowHash(std::span<const std::string> texts) {
+    constexpr std::uint64_t P = 0x100000001b3ULL;
+    constexpr std::uint64_t K = 0xff51afd7ed558ccdULL;
+    std::uint64_t a = 0xcbf29ce484222325ULL;
+    std::uint64_t b = 0x9e3779b97f4a7c15ULL;
+    for (const std::string& text : texts) {
+        for (const unsigned char x : text) {
+            a = (a ^ x) * P;
+            b = (b + x) * K + K;
+            b ^= b >> 29;
+        }
+        a = (a ^ 31U) * P;
+        b = (b + 31U) * K;
+        b ^= b >> 29;
+    }
+    return RowHash{a, b};
+}
+
+} // namespace Corvalen::CleanAnalyzer

@@ -1,0 +1,61 @@
+#pragma once
+// The working state of one Clean analysis and its steps, shared by the files that hold them.
+#include "tools/clean/CleanAnalyzer.h"
+#include "workbook/A1.h"
+#include "workbook/NumFmt.h"
+
+namespace Corvalen::CleanAnalyzer {
+
+struct AnalysisState {
+    const SheetGrid& grid;
+    const SourceWorkbook& workbook;
+    const std::string& file;
+    const CleanOptions& options;
+    const std::vector<TableRange>& tables;
+    std::size_t sampleLimit;
+    CancelTest isCancelled;
+
+    AnalysisState(const SheetGrid& grid, const SourceWorkbook& workbook, const std::string& file,
+                  const CleanOptions& options, const std::vector<TableRange>& tables, std::size_t sampleLimit,
+                  CancelTest isCancelled)
+        : grid(grid), workbook(workbook), file(file), options(options), tables(tables), sampleLimit(sampleLimit),
+          isCancelled(isCancelled) {}
+
+    CleanPlan plan;
+    std::int64_t steps = 1;
+    std::int64_t leftAloneTableCells = 0;
+    std::int64_t richNotTrimmed = 0;
+    std::int64_t currencyValues = 0;
+    std::int64_t longDigitCodes = 0;
+    std::unordered_map<std::int64_t, bool> textFormatCache;
+    std::vector<NumFmt::DateKind> dateKinds;
+
+    void poll() { pollCancel(steps, isCancelled); }
+    void count(const std::string& key, std::int64_t n = 1) { plan.counts[key] += n; }
+    void sample(std::string cell, std::string kind, std::string before, std::string after) {
+        if (plan.samples.size() < sampleLimit)
+            plan.samples.push_back(CleanChange{file, grid.name, std::move(cell), std::move(kind), std::move(before),
+                                               std::move(after)});
+    }
+    void note(NoteSeverity severity, std::string message) {
+        plan.notes.push_back(ReportNote{severity, file, grid.name, std::move(message)});
+    }
+    bool leftAlone(const Cell& cell) const { return isLeftAlone(cell.row(), cell.col(), options, tables); }
+    // The current value of a grid cell: its planned edit's value, else its own.
+    CellValue current(const Cell& cell) const {
+        if (const auto i = plan.edits.find(cellKey(cell.row(), cell.col()))) return plan.edits.valueAt(*i);
+        return grid.valueOfCell(cell);
+    }
+};
+
+inline std::string address(std::int64_t row, std::int64_t col) { return CellAddr{row, col}.description(); }
+
+void spacesStep(AnalysisState& s);
+void numbersStep(AnalysisState& s);
+void datesStep(AnalysisState& s);
+void mergesStep(AnalysisState& s);
+void fillDownStep(AnalysisState& s);
+void rowsAndColumnsStep(AnalysisState& s);
+void endNotes(AnalysisState& s);
+
+} // namespace Corvalen::CleanAnalyzer

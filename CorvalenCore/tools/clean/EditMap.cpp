@@ -1,0 +1,132 @@
+#include "tools/clean/EditMap.h"
+
+#include "base/CorvalenError.h"
+
+#include <bit>
+
+namespace Corvalen {
+
+namespace {
+
+// Rows land anywhere, the cells of one row next to each other: the steps visit cells row by row,
+// so one row's lookups share a few cache lines.
+std::uint64_t slotHash(CellKey key) {
+    std::uint64_t row = static_cast<std::uint64_t>(key) >> 20;
+    row ^= row >> 33;
+    row *= 0xff51afd7ed558ccdULL;
+    row ^= row >> 33;
+    row *= 0xc4ceb9fe1a85ec53ULL;
+    row ^= row >> 33;
+    return row + (static_cast<std::uint64_t>(key) & 0xFFFFF);
+}
+
+} // namespace
+
+void EditMap::reserve(std::size_t edits) {
+    records_.reserve(edits);
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, edits * 4));
+    if (wanted <= slots_.size()) return;
+    slots_.assign(wanted, 0);
+    for (std::size_t i = 0; i < records_.size(); ++i) slots_[slotOf(records_[i].key)] = static_cast<Index>(i + 1);
+}
+
+std::size_t EditMap::slotOf(CellKey key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t s = slotHash(key) & mask;
+    while (slots_[s] != 0 && records_[slots_[s] - 1].key != key) s = (s + 1) & mask;
+    return s;
+}
+
+std::optional<EditMap::Index> EditMap::find(CellKey key) const {
+    if (records_.empty()) return std::nullopt;
+    const Index found = slots_[slotOf(key)];
+    if (found == 0) return std::nullopt;
+    return found - 1;
+}
+
+void EditMap::grow() {
+    if (records_.size() >= 0xFFFFFFF0U) throw CorvalenError::tooLarge("Too many cells would change on one sheet.");
+    if ((records_.size() + 1) * 4 > slots_.size()) reserve(std::max<std::size_t>(records_.size() * 2, 16));
+}
+
+std::uint16_t EditMap::numFmtId(const std::optional<std::string>& numFmt) {
+    if (!numFmt) return 0;
+    for (std::size_t i = 0; i < numFmts_.size(); ++i)
+        if (numFmts_[i] == *numFmt) return static_cast<std::uint16_t>(i + 1);
+    if (numFmts_.size() >= 0xFFFE) throw CorvalenError::tooLarge("Too many number formats on one sheet.");
+    numFmts_.push_back(*numFmt);
+    return static_cast<std::uint16_t>(numFmts_.size());
+}
+
+void EditMap::store(Record& record, const CellValue& value) {
+    record.kind = value.kind();
+    record.number = value.kind() == CellValue::Kind::number    ? value.numberValue()
+                    : value.kind() == CellValue::Kind::boolean ? (value.boolValue() ? 1 : 0)
+                                                               : 0;
+    record.textStart = 0;
+    record.textLength = 0;
+    if (value.kind() == CellValue::Kind::string || value.kind() == CellValue::Kind::error) {
+        const std::string& text = value.textValue();
+        // A text equal to the last one stored (a fill repeats one value many times) shares its bytes.
+        if (!texts_.empty() && lastTextLength_ == text.size() &&
+            std::string_view(texts_).substr(lastTextStart_, lastTextLength_) == text) {
+            record.textStart = lastTextStart_;
+        } else {
+            record.textStart = texts_.size();
+            texts_.append(text);
+            lastTextStart_ = record.textStart;
+            lastTextLength_ = text.size();
+        }
+        record.textLength = static_cast<std::uint32_t>(text.size());
+    }
+}
+
+void EditMap::set(CellKey key, const Edit& edit) {
+    if (const auto i = find(key)) {
+        Record& r = records_[*i];
+        store(r, edit.value);
+        r.numFmt = numFmtId(edit.numFmt);
+        r.hasStyle = edit.styleFrom.has_value();
+        r.styleFrom = static_cast<std::int32_t>(edit.styleFrom.value_or(0));
+        return;
+    }
+    grow();
+    const std::size_t slot = slotOf(key);
+    Record r;
+    r.key = key;
+    store(r, edit.value);
+    r.numFmt = numFmtId(edit.numFmt);
+    r.hasStyle = edit.styleFrom.has_value();
+    r.styleFrom = static_cast<std::int32_t>(edit.styleFrom.value_or(0));
+    records_.push_back(r);
+    slots_[slot] = static_cast<Index>(records_.size());
+}
+
+void EditMap::setKeepingFormat(CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom) {
+    std::optional<std::string> numFmt;
+    if (const auto i = find(key))
+        if (const auto code = numFmtAt(*i)) numFmt = std::string(*code);
+    set(key, Edit{value, std::move(numFmt), styleFrom});
+}
+
+CellValue EditMap::valueAt(Index i) const {
+    const Record& r = records_[i];
+    switch (r.kind) {
+    case CellValue::Kind::number: return CellValue::number(r.number);
+    case CellValue::Kind::string: return CellValue::string(std::string(textAt(i)));
+    case CellValue::Kind::boolean: return CellValue::boolean(r.number != 0);
+    case CellValue::Kind::error: return CellValue::error(std::string(textAt(i)));
+    case CellValue::Kind::empty: break;
+    }
+    return CellValue::empty();
+}
+
+Edit EditMap::editAt(Index i) const {
+    Edit edit;
+    edit.value = valueAt(i);
+    if (const auto code = numFmtAt(i)) edit.numFmt = std::string(*code);
+    edit.styleFrom = styleFromAt(i);
+    return edit;
+}
+
+} // namespace Corvalen

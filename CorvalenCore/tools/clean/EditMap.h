@@ -1,0 +1,112 @@
+#pragma once
+// The planned edits of one sheet by cell key, held compactly: a plan of a large sheet may edit
+// millions of cells, so an edit is one small record, its text lives in one shared buffer and its
+// number format in a short table, and lookups go through one open-addressing index.
+#include "package/CellValue.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Corvalen {
+
+using CellKey = std::int64_t;
+
+// One planned change of one cell.
+struct Edit {
+    CellValue value;                       // empty leaves a blank cell that keeps its format
+    std::optional<std::string> numFmt;     // present: the cell's format with this number format
+    std::optional<std::int64_t> styleFrom; // given to a cell that has the default format
+
+    friend bool operator==(const Edit&, const Edit&) = default;
+};
+
+class EditMap {
+public:
+    using Index = std::uint32_t;
+
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    void reserve(std::size_t edits);
+
+    // The position of the key's edit, if it has one.
+    std::optional<Index> find(CellKey key) const;
+    bool contains(CellKey key) const { return find(key).has_value(); }
+    // Records the edit under the key, replacing an earlier one.
+    void set(CellKey key, const Edit& edit);
+    // Replaces only the value (and the style source) of the key's edit, keeping its number format.
+    void setKeepingFormat(CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom);
+
+    // The parts of the edit at a position.
+    CellKey keyAt(Index i) const { return records_[i].key; }
+    CellValue::Kind kindAt(Index i) const { return records_[i].kind; }
+    double numberAt(Index i) const { return records_[i].number; }
+    std::string_view textAt(Index i) const {
+        return std::string_view(texts_).substr(records_[i].textStart, records_[i].textLength);
+    }
+    bool valueIsEmpty(Index i) const { return records_[i].kind == CellValue::Kind::empty; }
+    CellValue valueAt(Index i) const;
+    std::optional<std::string_view> numFmtAt(Index i) const {
+        if (records_[i].numFmt == 0) return std::nullopt;
+        return std::string_view(numFmts_[records_[i].numFmt - 1]);
+    }
+    std::optional<std::int64_t> styleFromAt(Index i) const {
+        if (!records_[i].hasStyle) return std::nullopt;
+        return records_[i].styleFrom;
+    }
+    Edit editAt(Index i) const;
+    Edit at(CellKey key) const {
+        const auto i = find(key);
+        if (!i) throw std::out_of_range("no edit for this cell");
+        return editAt(*i);
+    }
+
+    // Iteration in the order edits were first made, as (key, edit) pairs.
+    class Iterator {
+    public:
+        Iterator(const EditMap* map, Index i) : map_(map), i_(i) {}
+        std::pair<CellKey, Edit> operator*() const { return {map_->keyAt(i_), map_->editAt(i_)}; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+
+    private:
+        const EditMap* map_;
+        Index i_;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, static_cast<Index>(records_.size())); }
+
+private:
+    struct Record {
+        CellKey key = 0;
+        double number = 0;
+        std::uint64_t textStart = 0;
+        std::uint32_t textLength = 0;
+        std::int32_t styleFrom = 0;
+        std::uint16_t numFmt = 0; // 1-based into numFmts_, 0 for none
+        CellValue::Kind kind = CellValue::Kind::empty;
+        bool hasStyle = false;
+    };
+
+    std::size_t slotOf(CellKey key) const;
+    void grow();
+    void store(Record& record, const CellValue& value);
+    std::uint16_t numFmtId(const std::optional<std::string>& numFmt);
+
+    std::vector<Record> records_;
+    std::vector<Index> slots_; // record position + 1, 0 for a free slot; a power of two long, at most half full
+    std::string texts_;
+    std::vector<std::string> numFmts_;
+    std::uint64_t lastTextStart_ = 0;
+    std::size_t lastTextLength_ = 0;
+};
+
+} // namespace Corvalen
