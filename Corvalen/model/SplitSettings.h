@@ -1,0 +1,22 @@
+#pragma once
+// The Split tool's settings.
+#include "model/Tool.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace Corvalen {
+
+struct SplitSettings {
+    SplitMode mode = SplitMode::bySheet;
+    std::optional<std::string> sheet; // none: the first visible sheet of each file
+    std::int64_t column = 0;          // 0: none chosen
+    std::int64_t rowsPerFile = 1000;
+    std::int64_t headerRows = 1;
+    std::int64_t maxGroups = 500;
+
+    friend bool operator==(const SplitSettings&, const SplitSettings&) = default;
+};
+
+} // namespace Corvalen
