@@ -1,5 +1,7 @@
 #pragma once
-// The Compare tool's settings.
+// The Compare tool's settings and the engine options they map to.
+#include "tools/compare/CompareOptions.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -21,5 +23,7 @@ struct CompareSettings {
 
     friend bool operator==(const CompareSettings&, const CompareSettings&) = default;
 };
+
+CompareOptions compareOptions(const CompareSettings& settings);
 
 } // namespace Corvalen

@@ -1,5 +1,7 @@
 #pragma once
-// The Find and Replace tool's settings.
+// The Find and Replace tool's settings and the engine options they map to.
+#include "tools/find/FindOptions.h"
+
 #include <set>
 #include <string>
 
@@ -19,5 +21,7 @@ struct FindSettings {
 
     friend bool operator==(const FindSettings&, const FindSettings&) = default;
 };
+
+FindOptions findOptions(const FindSettings& settings, const std::set<std::string>& allSheetNames);
 
 } // namespace Corvalen

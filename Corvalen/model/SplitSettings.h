@@ -1,6 +1,7 @@
 #pragma once
-// The Split tool's settings.
+// The Split tool's settings and the engine options they map to.
 #include "model/Tool.h"
+#include "tools/splitrows/SplitRowsOptions.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,5 +19,8 @@ struct SplitSettings {
 
     friend bool operator==(const SplitSettings&, const SplitSettings&) = default;
 };
+
+// None for split per sheet (which takes no options) and for a split by column with no column.
+std::optional<SplitRowsOptions> rowsOptions(const SplitSettings& settings);
 
 } // namespace Corvalen
