@@ -1,5 +1,7 @@
 #include "model/OutputFolderCheck.h"
 
+#include "output/OutputFiles.h"
+
 #include <sys/statfs.h>
 
 #include <unicode/locid.h>
@@ -69,6 +71,24 @@ std::optional<std::string> outputFolderConflict(const std::optional<std::filesys
             return "This folder holds \"" + input.filename().string() +
                    "\". Choose a different folder: Corvalen never writes next to your originals.";
     }
+    return std::nullopt;
+}
+
+std::string folderNotAvailableText(const std::filesystem::path& folder) {
+    std::filesystem::path named = folder;
+    if (!named.has_filename()) named = named.parent_path();
+    return "The output folder \"" + named.filename().string() +
+           "\" is not available (is the drive connected?). Connect it, or press Output Folder\u2026 and choose "
+           "another.";
+}
+
+std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder,
+                                               const std::vector<std::filesystem::path>& inputs,
+                                               const CaseSensitivity& caseSensitive) {
+    if (auto conflict = outputFolderConflict(folder, inputs, caseSensitive)) return conflict;
+    if (auto refused = OutputFiles::checkOutputFolder(folder)) return refused;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return folderNotAvailableText(folder);
     return std::nullopt;
 }
 

@@ -24,4 +24,14 @@ std::optional<std::string> outputFolderConflict(const std::optional<std::filesys
                                                 const std::vector<std::filesystem::path>& inputs,
                                                 const CaseSensitivity& caseSensitive = volumeIsCaseSensitive);
 
+// "The output folder "<name>" is not available (is the drive connected?). ..."
+std::string folderNotAvailableText(const std::filesystem::path& folder);
+
+// Why the folder cannot take a run's outputs now, or none: an input lies in it, the engine's check
+// of the folder refuses it, or it is gone (most often a drive that is no longer connected; a run
+// must not quietly make the folder again where the drive used to be).
+std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder,
+                                               const std::vector<std::filesystem::path>& inputs,
+                                               const CaseSensitivity& caseSensitive = volumeIsCaseSensitive);
+
 } // namespace Corvalen
