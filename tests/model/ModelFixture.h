@@ -131,6 +131,8 @@ protected:
     std::vector<std::string> announcements;
     std::vector<bool> replies;
     bool stopAndQuit = true;
+    // Runs while the question is open, before it is answered.
+    std::function<void()> whileAsking;
     std::optional<std::filesystem::path> chooserAnswer;
 
     std::unique_ptr<AppModel> model;
@@ -156,6 +158,7 @@ protected:
         s.engine = engine->calls_();
         s.confirmStopAndQuit = [this] {
             log.push_back("prompt");
+            if (whileAsking) whileAsking();
             return stopAndQuit;
         };
         s.announce = [this](const std::string& message) { announcements.push_back(message); };

@@ -2,6 +2,7 @@
 // Helpers of the model's tests: scratch folders and waiting on the event loop.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 
 #include <filesystem>
