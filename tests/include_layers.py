@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Fails when an engine file includes a folder of a higher layer than its own."""
+"""Fails when an engine file includes a folder of a higher layer than its own, when the engine
+includes the application or Qt, or when the application model includes Qt beyond QtCore."""
 import os
 import re
 import sys
 
 LAYERS = ["base", "platform", "package", "workbook", "text", "sheet", "output", "tools"]
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z]+)/')
+ANY_INCLUDE = re.compile(r'\s*#\s*include\s+[<"]([^>"]+)[>"]')
+# Folders of the application, above every engine layer.
+APP_FOLDERS = ["model"]
 
 
 def upward_includes(core):
@@ -22,6 +26,38 @@ def upward_includes(core):
                     m = INCLUDE.match(line)
                     if m and m.group(1) in LAYERS and LAYERS.index(m.group(1)) > LAYERS.index(layer):
                         found.append(f"{os.path.relpath(path, core)}:{number}: includes {m.group(1)}/")
+                    any_include = ANY_INCLUDE.match(line)
+                    if any_include:
+                        target = any_include.group(1)
+                        if target.split("/")[0] in APP_FOLDERS + ["Corvalen"] or is_qt(target):
+                            found.append(f"{os.path.relpath(path, core)}:{number}: includes {target}")
+    return found
+
+
+def is_qt(target):
+    return target.startswith("Qt") or re.match(r"Q[A-Z]", target) is not None
+
+
+def model_includes(app):
+    """The model may include the engine, itself and QtCore (spelled <QtCore/...>), nothing else of Qt."""
+    found = []
+    model = os.path.join(app, "model")
+    for root, _, files in os.walk(model):
+        for name in files:
+            path = os.path.join(root, name)
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = ANY_INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = m.group(1)
+                    top = target.split("/")[0]
+                    if is_qt(target) and not target.startswith("QtCore/"):
+                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore)")
+                    elif top in APP_FOLDERS and top != "model":
+                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target}")
     return found
 
 
@@ -32,6 +68,8 @@ def main():
         print("missing layer folders:", ", ".join(missing))
         return 1
     found = upward_includes(core)
+    if len(sys.argv) > 2:
+        found += model_includes(sys.argv[2])
     for line in found:
         print(line)
     return 1 if found else 0

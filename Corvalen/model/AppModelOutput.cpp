@@ -1,0 +1,87 @@
+#include "model/AppModel.h"
+
+#include "model/MainThread.h"
+
+#include <QtCore/QThreadPool>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <dirent.h>
+
+namespace Corvalen {
+namespace {
+
+// The names of a folder's entries, hidden ones included, lower-cased; empty when it cannot be listed.
+std::set<std::string> lowerCasedNames(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string lowered;
+        icu::UnicodeString::fromUTF8(name).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
+        names.insert(std::move(lowered));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+} // namespace
+
+void AppModel::chooseOutputFolder() {
+    if (!services_.chooseOutputFolder) return;
+    auto chosen = services_.chooseOutputFolder();
+    if (!chosen) return;
+    setOutputFolder(std::move(*chosen));
+}
+
+void AppModel::refreshOutputNames() {
+    if (!outputFolder_) {
+        publish(outputNames_, std::set<std::string>(), Field::outputNames);
+        return;
+    }
+    QPointer<AppModel> weak(this);
+    const std::filesystem::path folder = *outputFolder_;
+    QThreadPool::globalInstance()->start([weak, folder] {
+        auto names = std::make_shared<std::set<std::string>>(lowerCasedNames(folder));
+        onMainThread([weak, folder, names] {
+            AppModel* model = weak.data();
+            if (!model || model->outputFolder_ != folder) return;
+            model->publish(model->outputNames_, std::move(*names), Field::outputNames);
+        });
+    });
+}
+
+void AppModel::refreshOutputVerdict(bool force) {
+    if (!outputFolder_) {
+        verdictKey_.clear();
+        publish(outputProblem_, std::optional<std::string>(), Field::outputProblem);
+        return;
+    }
+    const auto usable = usableFiles();
+    std::vector<std::string> parents;
+    for (const auto& file : usable) parents.push_back(file.parent_path().string());
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    std::string key = outputFolder_->string();
+    for (const auto& parent : parents) key += '\0' + parent;
+    if (!force && key == verdictKey_) return;
+    verdictKey_ = key;
+
+    QPointer<AppModel> weak(this);
+    const std::filesystem::path folder = *outputFolder_;
+    const CaseSensitivity caseSensitive = services_.caseSensitive;
+    QThreadPool::globalInstance()->start([weak, folder, usable, key, caseSensitive] {
+        auto problem = outputFolderProblem(folder, usable, caseSensitive);
+        onMainThread([weak, key, problem] {
+            AppModel* model = weak.data();
+            if (!model || model->verdictKey_ != key) return;
+            model->publish(model->outputProblem_, problem, Field::outputProblem);
+        });
+    });
+}
+
+} // namespace Corvalen

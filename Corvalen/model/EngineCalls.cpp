@@ -1,0 +1,12 @@
+#include "model/EngineCalls.h"
+
+namespace Corvalen {
+
+EngineCalls engineCalls() {
+    EngineCalls calls;
+    calls.convertCSVToXLSX = &convertCSVToXLSX;
+    calls.convertXLSXToCSV = &convertXLSXToCSV;
+    return calls;
+}
+
+} // namespace Corvalen

@@ -1,0 +1,89 @@
+#include "model/UsableFiles.h"
+
+#include <set>
+
+namespace Corvalen {
+
+std::string lowerExtension(const std::filesystem::path& url) {
+    std::string extension = url.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+bool isWorkbookExtension(const std::string& extension) { return extension == "xlsx" || extension == "xlsm"; }
+
+bool isDelimitedExtension(const std::string& extension) {
+    return extension == "csv" || extension == "tsv" || extension == "txt";
+}
+
+bool acceptsExtension(const std::filesystem::path& url, Tool tool, ConvertMode convertMode) {
+    const std::string extension = lowerExtension(url);
+    if (tool == Tool::convert && convertMode == ConvertMode::csvToXlsx) return isDelimitedExtension(extension);
+    return isWorkbookExtension(extension);
+}
+
+bool inspectionFailed(const std::filesystem::path& url, const Inspections& inspections) {
+    if (!isWorkbookExtension(lowerExtension(url))) return false;
+    const auto found = inspections.find(url);
+    return found != inspections.end() && found->second.error.has_value();
+}
+
+std::vector<std::filesystem::path> usableFiles(const FileListView& view) {
+    std::vector<std::filesystem::path> usable;
+    if (!view.selection) return usable;
+    for (const auto& file : view.files)
+        if (acceptsExtension(file, *view.selection, view.convertMode) && !inspectionFailed(file, view.inspections))
+            usable.push_back(file);
+    return usable;
+}
+
+std::vector<std::filesystem::path> unusableFiles(const FileListView& view) {
+    std::vector<std::filesystem::path> unusable;
+    if (!view.selection) return unusable;
+    for (const auto& file : view.files)
+        if (!acceptsExtension(file, *view.selection, view.convertMode)) unusable.push_back(file);
+    return unusable;
+}
+
+std::vector<std::pair<std::filesystem::path, std::string>> failedFiles(const FileListView& view) {
+    std::vector<std::pair<std::filesystem::path, std::string>> failed;
+    if (!view.selection) return failed;
+    for (const auto& file : view.files)
+        if (acceptsExtension(file, *view.selection, view.convertMode) && inspectionFailed(file, view.inspections))
+            failed.emplace_back(file, view.inspections.at(file).error->description());
+    return failed;
+}
+
+std::optional<std::string> unusableNotice(const FileListView& view) {
+    const auto failed = failedFiles(view);
+    if (failed.empty()) return std::nullopt;
+    if (failed.size() == 1) return "1 file can't be used and is left out: " + failed[0].second;
+    return std::to_string(failed.size()) + " files can't be used and are left out. First: " + failed[0].second;
+}
+
+std::int64_t readyFileCount(const std::vector<std::filesystem::path>& files, const Inspections& inspections) {
+    std::int64_t count = 0;
+    for (const auto& file : files) {
+        const std::string extension = lowerExtension(file);
+        if (isDelimitedExtension(extension) || (isWorkbookExtension(extension) && !inspectionFailed(file, inspections)))
+            ++count;
+    }
+    return count;
+}
+
+std::vector<std::string> allSheetNames(const std::vector<std::filesystem::path>& usable,
+                                       const Inspections& inspections) {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const auto& file : usable) {
+        const auto found = inspections.find(file);
+        if (found == inspections.end()) continue;
+        for (const auto& sheet : found->second.sheets)
+            if (sheet.isWorksheet && seen.insert(sheet.name).second) names.push_back(sheet.name);
+    }
+    return names;
+}
+
+} // namespace Corvalen

@@ -1,0 +1,47 @@
+#pragma once
+// Which added files a tool can use: always computed from the file list, the inspections, the
+// selected tool and Convert's direction, never stored.
+#include "model/Tool.h"
+#include "workbook/WorkbookInspection.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Corvalen {
+
+using Inspections = std::map<std::filesystem::path, WorkbookInspection>;
+
+// The extension, lower-cased, without its dot ("" for none).
+std::string lowerExtension(const std::filesystem::path& url);
+bool isWorkbookExtension(const std::string& extension);  // xlsx, xlsm
+bool isDelimitedExtension(const std::string& extension); // csv, tsv, txt
+
+struct FileListView {
+    const std::vector<std::filesystem::path>& files;
+    const Inspections& inspections;
+    std::optional<Tool> selection;
+    ConvertMode convertMode;
+};
+
+bool acceptsExtension(const std::filesystem::path& url, Tool tool, ConvertMode convertMode);
+// A workbook whose inspection arrived with an error.
+bool inspectionFailed(const std::filesystem::path& url, const Inspections& inspections);
+
+std::vector<std::filesystem::path> usableFiles(const FileListView& view);
+std::vector<std::filesystem::path> unusableFiles(const FileListView& view);
+// The files of an accepted kind refused by their inspection, with the sentence of the refusal.
+std::vector<std::pair<std::filesystem::path, std::string>> failedFiles(const FileListView& view);
+std::optional<std::string> unusableNotice(const FileListView& view);
+std::int64_t readyFileCount(const std::vector<std::filesystem::path>& files, const Inspections& inspections);
+
+// The worksheet names of the inspections of the given files, hidden ones included, each once at
+// its first appearance.
+std::vector<std::string> allSheetNames(const std::vector<std::filesystem::path>& usable,
+                                       const Inspections& inspections);
+
+} // namespace Corvalen

@@ -1,0 +1,9 @@
+// The model's tests run inside a QCoreApplication, with no display.
+#include <QtCore/QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
