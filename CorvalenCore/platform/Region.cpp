@@ -3,6 +3,9 @@
 #include <mutex>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
+
+#include <memory>
 
 namespace Corvalen::Region {
 
@@ -54,5 +57,19 @@ void pinDecimalSeparator(std::optional<std::string> separator) {
     std::lock_guard guard(s.lock);
     s.pinned = std::move(separator);
 }
+
+std::string groupedDigitsOf(std::int64_t value, std::string_view localeId) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(regionLocale(localeId), status));
+    if (U_FAILURE(status) || !format) return std::to_string(value);
+    format->setGroupingUsed(true);
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(value), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::string groupedDigits(std::int64_t value) { return groupedDigitsOf(value, icu::Locale::getDefault().getName()); }
 
 } // namespace Corvalen::Region

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,4 +18,8 @@ std::string decimalSeparatorOf(std::string_view localeId);
 // no value returns to the process's own.
 void pinDecimalSeparator(std::optional<std::string> separator);
 
+// A whole number with the region's digit grouping ("20,000" in English).
+std::string groupedDigits(std::int64_t value);
+// The same for an ICU locale id; "C" and "POSIX" read as en_US.
+std::string groupedDigitsOf(std::int64_t value, std::string_view localeId);
 } // namespace Corvalen::Region
