@@ -92,8 +92,12 @@ public:
 
 private:
     struct Run;
-    friend struct Run;
 
+    void prepare(Run& run);
+    void copyEntry(const ZipArchive::Entry& entry, Run& run);
+    bool writeRelated(const ZipArchive::Entry& entry, Run& run);
+    void streamSheet(const ZipArchive::Entry& entry, const SheetRef& sheet, const SheetPlan& plan, Run& run);
+    void addSheetStats(const SheetTransformStats& sheetStats);
     void writeSharedStrings(Run& run);
     void writeStyles(Run& run);
     void writeWorkbook(const FormulaContext& ctx, const std::optional<std::string>& droppedPart, Run& run);
