@@ -50,19 +50,8 @@ void applyValue(Cell& cell, const FindHit& hit) {
 
 } // namespace
 
-bool rewriteCell(FindEvaluator& evaluator, Counter& counter, Cell& cell) {
-    auto outcome = evaluator.evaluate(cell);
+void tally(Counter& counter, FindEvaluator::Outcome& outcome) {
     switch (outcome.kind) {
-    case Kind::hit:
-        ++counter.count;
-        if (outcome.hit.formula) {
-            ++counter.formulas;
-            applyFormula(cell, std::move(outcome.hit.after));
-        } else {
-            if (evaluator.isRichText(cell)) ++counter.rich;
-            applyValue(cell, outcome.hit);
-        }
-        break;
     case Kind::refused:
         ++counter.refusedCount;
         if (counter.refused.size() < 3) counter.refused.push_back(std::move(outcome.reference));
@@ -77,7 +66,27 @@ bool rewriteCell(FindEvaluator& evaluator, Counter& counter, Cell& cell) {
         break;
     case Kind::protectedName: ++counter.protectedCount; break;
     case Kind::tableText: ++counter.tableText; break;
+    case Kind::hit:
     case Kind::none: break;
+    }
+}
+
+bool rewriteCell(FindEvaluator& evaluator, Counter& counter, Cell& cell) {
+    auto outcome = evaluator.evaluate(cell);
+    switch (outcome.kind) {
+    case Kind::hit:
+        ++counter.count;
+        if (outcome.hit.formula) {
+            ++counter.formulas;
+            applyFormula(cell, std::move(outcome.hit.after));
+        } else {
+            if (evaluator.isRichText(cell)) ++counter.rich;
+            applyValue(cell, outcome.hit);
+        }
+        break;
+    default:
+        tally(counter, outcome);
+        break;
     }
     return true;
 }

@@ -44,6 +44,9 @@ namespace FindHooks {
 // First pass: notes a hit; without formula search the sheet's scan ends at its first hit (StopScan).
 void scanCell(FindEvaluator& evaluator, ScanFlags& flags, const Cell& cell);
 
+// Counts an outcome that is not a hit.
+void tally(Counter& counter, FindEvaluator::Outcome& outcome);
+
 // Second pass: applies the cell's match and tallies its outcome. Always answers true.
 bool rewriteCell(FindEvaluator& evaluator, Counter& counter, Cell& cell);
 

@@ -3,6 +3,7 @@
 #include "base/CorvalenError.h"
 #include "output/OutputRun.h"
 #include "package/Cell.h"
+#include "package/FunctionRef.h"
 #include "platform/FileIO.h"
 #include "sheet/SheetGrid.h"
 #include "tools/find/FindEvaluator.h"
@@ -37,15 +38,26 @@ struct FindRun {
     std::string summary() const;
 };
 
-void FindRun::sheetNotes(InPlaceRewriter& rewriter, const std::string& sheet, const Counter& c) {
-    const std::string& file = rewriter.src->fileName();
-    auto add = [&](const ReportNote& note) { rewriter.note(note.severity, note.sheet, note.message); };
+// The notes of a sheet's tallies, in their order.
+void counterNotes(const std::string& file, const std::string& sheet, const Counter& c,
+                  FunctionRef<void(const ReportNote&)> add) {
     if (c.refusedCount > 0) add(FindNotes::refusedNote(file, sheet, c.refusedCount, c.refused.front()));
     if (c.protectedCount > 0) add(FindNotes::protectedNameNote(file, sheet, c.protectedCount));
     if (c.quoted > 0) add(FindNotes::quotedNote(file, sheet, c.quoted, c.quotedFirst));
     if (c.tableText > 0) add(FindNotes::tableTextNote(file, sheet, c.tableText));
     if (c.tooLong > 0) add(FindNotes::tooLongNote(file, sheet, c.tooLong, c.tooLongFirst));
     if (c.slow > 0) add(FindNotes::slowCellsNote(file, sheet, c.slow, c.slowFirst, 0));
+}
+
+void FindRun::sheetNotes(InPlaceRewriter& rewriter, const std::string& sheet, const Counter& c) {
+    auto add = [&](const ReportNote& note) { rewriter.note(note.severity, note.sheet, note.message); };
+    counterNotes(rewriter.src->fileName(), sheet, c, add);
+}
+
+void leftAloneNotes(std::vector<ReportNote>& notes, const std::string& file, const std::string& sheet,
+                    const Counter& c) {
+    auto add = [&](const ReportNote& note) { notes.push_back(note); };
+    counterNotes(file, sheet, c, add);
 }
 
 void FindRun::input(const std::filesystem::path& url) {
@@ -74,12 +86,25 @@ void FindRun::input(const std::filesystem::path& url) {
     std::map<std::string, PlannedSheet> planned;
     std::vector<ReportNote> slowNotes;
     std::vector<ReportNote> quotedNotes;
+    std::vector<ReportNote> leftNotes;
     for (const SheetRef& sheet : sheets) {
         if (control.isCancelled()) throw CorvalenError::cancelled();
         auto evaluator = std::make_shared<FindEvaluator>(replacer, options, strings,
                                                          InPlaceRewriter::readTables(*workbook, sheet));
         ScanFlags flags;
-        auto cell = [&](Cell& c) { FindHooks::scanCell(*evaluator, flags, c); };
+        // What a sheet without a match left alone is reported too: "no matches" alone would
+        // hide formulas and table headers that held the text.
+        Counter leftAlone;
+        auto cell = [&](Cell& c) {
+            auto outcome = evaluator->evaluate(c);
+            if (outcome.kind != FindEvaluator::Outcome::Kind::hit) {
+                if (!flags.found) FindHooks::tally(leftAlone, outcome);
+                return;
+            }
+            flags.found = true;
+            if (outcome.hit.formula) flags.formulaFound = true;
+            if (!options.inFormulas) throw StopScan{};
+        };
         auto master = [&](std::string_view si, std::int64_t row, std::int64_t col, std::string_view text) {
             evaluator->storeMaster(si, row, col, text);
         };
@@ -103,6 +128,9 @@ void FindRun::input(const std::filesystem::path& url) {
                                                              evaluator->firstSlow.value_or(""), 0));
             }
             slowTotal += static_cast<std::int64_t>(evaluator->slowCells.size());
+            leftAlone.slow = 0;
+            leftAlone.quoted = 0;
+            leftAloneNotes(leftNotes, file, sheet.name, leftAlone);
             continue;
         }
         evaluator->secondPass = true;
@@ -119,6 +147,7 @@ void FindRun::input(const std::filesystem::path& url) {
     }
     for (auto& note : slowNotes) report.note(std::move(note));
     for (auto& note : quotedNotes) report.note(std::move(note));
+    for (auto& note : leftNotes) report.note(std::move(note));
     if (plans.empty()) {
         std::string reason = "no matches";
         if (!slowNotes.empty()) {
