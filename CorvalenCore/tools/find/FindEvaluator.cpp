@@ -112,8 +112,7 @@ FindEvaluator::Outcome FindEvaluator::evaluateValue(const Cell& cell) {
     if (cell.tcode == Cell::typeShared && !cell.newString()) {
         const auto index = cell.sharedStringIndex(sst->size());
         if (!index) return outcome(Kind::none);
-        const auto item = (*sst)[*index];
-        return textOutcome(cell, item.plain);
+        return sharedTextOutcome(cell, *index);
     }
     if (isNumberType(cell.tcode) && !o.includeNumbers && !cell.newString()) return outcome(Kind::none);
     const CellValue value = cell.value(*sst);
@@ -161,6 +160,26 @@ FindEvaluator::Outcome FindEvaluator::textOutcome(const Cell& cell, std::string_
     if (static_cast<std::int64_t>(UnicodeText::utf16Length(*result.text)) > maxTextUnits)
         return outcome(Kind::tooLong, reference(cell.row(), cell.col()));
     return hitOutcome({cell.row(), cell.col(), false, std::string(text), std::move(*result.text), std::nullopt});
+}
+
+FindEvaluator::Outcome FindEvaluator::sharedTextOutcome(const Cell& cell, std::size_t index) {
+    const std::string_view text = (*sst)[index].plain;
+    if (rep.isRegex()) return textOutcome(cell, text);
+    if (const auto memo = memos_.find(index); memo != memos_.end()) {
+        switch (memo->second.kind) {
+        case Kind::hit:
+            return hitOutcome({cell.row(), cell.col(), false, std::string(text), memo->second.after, std::nullopt});
+        case Kind::tooLong: return outcome(Kind::tooLong, reference(cell.row(), cell.col()));
+        default: return outcome(Kind::none);
+        }
+    }
+    auto result = textOutcome(cell, text);
+    if (memos_.size() < maxMemos) {
+        Memo memo{result.kind, {}};
+        if (result.kind == Kind::hit) memo.after = result.hit.after;
+        memos_.emplace(index, std::move(memo));
+    }
+    return result;
 }
 
 bool FindEvaluator::isRichText(const Cell& cell) const {

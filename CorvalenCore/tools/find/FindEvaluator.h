@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -77,11 +78,20 @@ public:
     static std::string reference(std::int64_t row, std::int64_t col);
 
 private:
+    // Plain searches give one answer per shared-string item: kept for the items a sheet repeats.
+    struct Memo {
+        Outcome::Kind kind = Outcome::Kind::none;
+        std::string after;
+    };
+    static constexpr std::size_t maxMemos = 65'536;
+    std::unordered_map<std::size_t, Memo> memos_;
+
     bool isTableText(std::int64_t row, std::int64_t col) const;
     Outcome evaluateTableText(const Cell& cell);
     Outcome evaluateFormula(const Cell& cell);
     Outcome evaluateValue(const Cell& cell);
     Outcome textOutcome(const Cell& cell, std::string_view text);
+    Outcome sharedTextOutcome(const Cell& cell, std::size_t index);
 };
 
 } // namespace Corvalen
