@@ -84,7 +84,9 @@ TextReplacer::TextReplacer(FindOptions options) : budget(std::make_shared<RegexB
     guarded += escapedPattern(needle_);
     if (isWordCharacter(lastCodePoint(needle_))) guarded += "(?![A-Za-z0-9_])";
     guarded_ = RegexSearch::compile(guarded, !o.matchCase);
-    if (!literal_ && !o.matchCase) throw CorvalenError::invalidOptions("Type the text to find.");
+    // Escaped text always compiles; should it not, the search refuses to start rather than fail later.
+    if (!guarded_ || (!literal_ && !o.matchCase))
+        throw CorvalenError::invalidOptions("The search pattern is not a valid regular expression.");
 }
 
 TextReplacer::Result TextReplacer::replace(std::string_view text, bool budgeted) const {
