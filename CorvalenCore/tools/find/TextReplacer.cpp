@@ -191,6 +191,18 @@ TextReplacer::Result TextReplacer::replaceRegex(std::string_view text, bool budg
     return {std::move(out)};
 }
 
+bool TextReplacer::mayOccur(std::string_view text) const {
+    if (o.matchCase) return text.find(needle_) != std::string_view::npos || !isASCII(text);
+    if (asciiLowerNeedle_.empty() || !isASCII(text)) return true;
+    const std::size_t n = asciiLowerNeedle_.size();
+    for (std::size_t i = 0; i + n <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < n && lowerASCII(text[i + k]) == asciiLowerNeedle_[k]) ++k;
+        if (k == n) return true;
+    }
+    return false;
+}
+
 bool TextReplacer::guardedMatch(std::string_view segment) const {
     bool any = false;
     guarded_->forEachMatch(segment, std::nullopt, nullptr, [&](std::span<const std::int64_t>) { any = true; });
@@ -206,6 +218,8 @@ TextReplacer::FormulaResult TextReplacer::replaceInFormula(std::string_view form
         if (!whole.text) return result;
         replaced = std::move(whole.text);
     } else {
+        // A plain search that cannot occur anywhere in the text cannot occur in any of its segments.
+        if (!re_ && !mayOccur(formula)) return result;
         const NameSet* names = o.changeNamesInFormulas ? nullptr : &protectedNames;
         const auto segments = FormulaRewriter::splitSegments(formula, names);
         if (segments.empty()) return result;

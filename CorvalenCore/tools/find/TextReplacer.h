@@ -82,6 +82,8 @@ private:
     Result replaceRegex(std::string_view text, bool budgeted) const;
     std::optional<std::string> replaceLiterally(RegexSearch& search, std::string_view text) const;
     bool guardedMatch(std::string_view segment) const;
+    // False only when a plain search certainly finds nothing in the text.
+    bool mayOccur(std::string_view text) const;
 };
 
 } // namespace Corvalen
