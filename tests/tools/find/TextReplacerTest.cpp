@@ -181,6 +181,9 @@ TEST(TextReplacerTest, ReplacesInsideFormulaCode) {
         bool valid, nameHit, quotedHit;
     };
     const std::vector<Case> cases = {
+        {"case ignored in code", formulaReplacer("a1", "C3"), "SUM(A1)", "SUM(C3)", true, false, false},
+        {"non-ASCII code", formulaReplacer("\xC3\xA9t\xC3\xA9", "x"), "\xC3\x89T\xC3\x89_2+1", std::nullopt, true, false, false},
+        {"non-ASCII word ignoring case", formulaReplacer("\xC3\xA9t\xC3\xA9", "x"), "\xC3\x89T\xC3\x89+1", "x+1", true, false, false},
         {"a reference, not its longer neighbours", formulaReplacer("A1", "C3"), "SUM(A1,A10)", "SUM(C3,A10)", true, false, false},
         {"not after a letter, a dot or a sheet", formulaReplacer("A1", "C3"), "BA1+Sheet1.A1", std::nullopt, true, false, false},
         {"only in quoted text", formulaReplacer("A1", "C3"), "\"A1\"&B2", std::nullopt, true, false, true},
