@@ -22,3 +22,11 @@ TEST(Region, APinnedSeparatorWinsUntilReleased) {
     Region::pinDecimalSeparator(std::nullopt);
     EXPECT_EQ(Region::decimalSeparator(), own);
 }
+
+TEST(Region, DigitGroupingFollowsTheLocale) {
+    EXPECT_EQ(Region::groupedIntegerOf(20000, "en_US"), "20,000");
+    EXPECT_EQ(Region::groupedIntegerOf(20000, "C"), "20,000");
+    EXPECT_EQ(Region::groupedIntegerOf(20000, "POSIX"), "20,000");
+    EXPECT_EQ(Region::groupedIntegerOf(20000, "de_DE"), "20.000");
+    EXPECT_EQ(Region::groupedIntegerOf(999, "en_US"), "999");
+}

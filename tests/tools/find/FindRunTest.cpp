@@ -1,0 +1,176 @@
+#include "tools/find/FindOptions.h"
+
+#include "base/CorvalenError.h"
+#include "platform/Region.h"
+#include "support/WorkbookPackage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace Corvalen {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string inlineCell(const std::string& ref, const std::string& text) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+std::string formulaCell(const std::string& ref, const std::string& formula) {
+    return "<c r=\"" + ref + "\"><f>" + formula + "</f><v>1</v></c>";
+}
+
+// A workbook whose sheets hold the given sheetData rows.
+fs::path book(const fs::path& path, const std::vector<std::string>& sheetRows) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < sheetRows.size(); ++i) names.push_back("S" + std::to_string(i + 1));
+    auto p = Testing::WorkbookPackage::minimal(names);
+    for (std::size_t i = 0; i < sheetRows.size(); ++i) {
+        p.set("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml",
+              std::string("<worksheet xmlns=\"") + Testing::mainNS + "\"><sheetData>" + sheetRows[i] +
+                  "</sheetData></worksheet>");
+    }
+    fs::create_directories(path.parent_path());
+    p.writeTo(path);
+    return path;
+}
+
+FindOptions opts(std::string find, std::string replace) {
+    FindOptions o;
+    o.find = std::move(find);
+    o.replace = std::move(replace);
+    return o;
+}
+
+std::vector<std::string> messages(const std::vector<ReportNote>& notes) {
+    std::vector<std::string> out;
+    for (const auto& n : notes) out.push_back(n.message);
+    return out;
+}
+
+TEST(FindRunTest, NoInputsIsRefusedBeforeTheOptions) {
+    Testing::TempDir dir;
+    try {
+        findReplace({}, dir / "out", FindOptions{}, RunControl{});
+        ADD_FAILURE();
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e.description(), "Add at least one workbook.");
+    }
+}
+
+TEST(FindRunTest, OutputsAreNamedAfterTheirInputsAndCounted) {
+    Testing::TempDir dir;
+    const auto a = book(dir / "one" / "Sales.xlsx", {"<row r=\"1\">" + inlineCell("A1", "Acme") + inlineCell("B1", "Acme and Acme") + "</row>"});
+    const auto b = book(dir / "two" / "Sales.xlsx", {"<row r=\"1\">" + inlineCell("A1", "acme") + "</row>"});
+    const auto c = book(dir / "Other.xlsx", {"<row r=\"1\">" + inlineCell("A1", "nothing") + "</row>"});
+    const auto report = findReplace({a, b, c}, dir / "out", opts("Acme", "Apex"), RunControl{});
+    ASSERT_EQ(report.outputs.size(), 2u);
+    EXPECT_EQ(report.outputs[0].url.filename(), "Sales (replaced).xlsx");
+    EXPECT_EQ(report.outputs[1].url.filename(), "Sales (replaced) (2).xlsx");
+    EXPECT_EQ(report.outputs[0].description, "2 replacement(s)");
+    EXPECT_EQ(report.stats.at("replacements"), 3);
+    EXPECT_EQ(report.stats.at("files"), 2);
+    EXPECT_EQ(report.summary, "Replaced 3 occurrence(s) in 2 file(s).");
+    ASSERT_EQ(report.skippedInputs.size(), 1u);
+    EXPECT_EQ(report.skippedInputs[0].file, "Other.xlsx");
+    EXPECT_EQ(report.skippedInputs[0].reason, "no matches");
+}
+
+TEST(FindRunTest, ASheetWithoutAMatchReportsWhatItLeftAlone) {
+    Testing::TempDir dir;
+    // The only formula that holds the text would become unbalanced; another one names a defined name.
+    auto quoted = book(dir / "quoted.xlsx", {"<row r=\"1\">" + formulaCell("A1", "\"Acme\"&amp;B1") + "</row>"});
+    auto refused = book(dir / "refused.xlsx", {"<row r=\"1\">" + formulaCell("A1", "SUM(B1:B2)") + "</row>"});
+    auto o = opts("(", "");
+    o.inFormulas = true;
+    auto report = findReplace({refused}, dir / "out", o, RunControl{});
+    EXPECT_TRUE(report.outputs.empty());
+    ASSERT_EQ(report.skippedInputs.size(), 1u);
+    EXPECT_EQ(report.skippedInputs[0].reason, "no matches");
+    EXPECT_EQ(messages(report.notes),
+              std::vector<std::string>{"1 formula was left unchanged because the result would not be a valid formula, or "
+                                       "would point at a sheet or table that does not exist (first: A1). Change the "
+                                       "text to find or replace, or edit that cell by hand."});
+    EXPECT_EQ(report.summary, "No file contained the text.");
+
+    auto q = opts("Acme", "Apex");
+    q.inFormulas = true;
+    report = findReplace({quoted}, dir / "out2", q, RunControl{});
+    ASSERT_EQ(report.skippedInputs.size(), 1u);
+    EXPECT_EQ(report.skippedInputs[0].reason, "the text is only inside quoted text of formulas, which is left alone");
+    ASSERT_EQ(report.notes.size(), 1u);
+    EXPECT_EQ(report.notes[0].severity, ReportNote::Severity::info);
+    EXPECT_EQ(report.notes[0].sheet, "S1");
+}
+
+TEST(FindRunTest, TwentyTimeoutsRefuseTheRunAndTakeBackEarlierOutputs) {
+    Testing::TempDir dir;
+    const auto first = book(dir / "first.xlsx", {"<row r=\"1\">" + inlineCell("A1", "x-y") + "</row>"});
+    std::string rows;
+    for (int r = 1; r <= 21; ++r) rows += "<row r=\"" + std::to_string(r) + "\">" + inlineCell("A" + std::to_string(r), std::string(40, 'a') + "b") + "</row>";
+    const auto slow = book(dir / "slow.xlsx", {rows});
+    auto o = opts("(a+)+$|-", "_");
+    o.regex = true;
+    try {
+        findReplace({first, slow}, dir / "out", o, RunControl{});
+        ADD_FAILURE();
+    } catch (const CorvalenError& e) {
+        EXPECT_EQ(e.kind(), CorvalenError::Kind::invalidOptions);
+        EXPECT_NE(e.description().find("in 20 cells of \"S1\""), std::string::npos) << e.description();
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+TEST(FindPreviewTest, ListsUpToItsCapAndCountsTheRest) {
+    Testing::TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= 30; ++r) rows += "<row r=\"" + std::to_string(r) + "\">" + inlineCell("A" + std::to_string(r), "Acme") + "</row>";
+    const auto a = book(dir / "a.xlsx", {rows, "<row r=\"1\">" + inlineCell("B2", "ACME") + "</row>"});
+    const auto notBook = dir / "notes.xlsx";
+    {
+        std::ofstream(notBook) << "not a workbook";
+    }
+    const auto preview = previewFind({a, notBook}, opts("acme", "Apex"), 25, 20, RunControl{});
+    EXPECT_EQ(preview.totalMatches, 21); // 20 rows of the first sheet, 1 of the second
+    EXPECT_EQ(preview.matches.size(), 21u);
+    EXPECT_FALSE(preview.isTruncated());
+    EXPECT_EQ(preview.filesWithMatches, 1);
+    EXPECT_EQ(preview.sampledRows, 20);
+    EXPECT_EQ(preview.matches[0], (FindMatch{"a.xlsx", "S1", "A1", false, "Acme", "Apex"}));
+    EXPECT_EQ(preview.matches.back(), (FindMatch{"a.xlsx", "S2", "B2", false, "ACME", "Apex"}));
+    ASSERT_EQ(preview.notes.size(), 2u);
+    EXPECT_EQ(preview.notes[0].message, "This file could not be read.");
+    EXPECT_EQ(preview.notes[0].file, "notes.xlsx");
+    EXPECT_EQ(preview.notes[1].message, "Based on the first " + Region::groupedInteger(20) +
+                                            " rows of each sheet; the run replaces in every row.");
+
+    const auto capped = previewFind({a}, opts("acme", "Apex"), 5, 100, RunControl{});
+    EXPECT_EQ(capped.totalMatches, 31);
+    EXPECT_EQ(capped.matches.size(), 5u);
+    EXPECT_TRUE(capped.isTruncated());
+    EXPECT_FALSE(capped.sampledRows);
+}
+
+TEST(FindPreviewTest, ASpentBudgetIsReportedForTheRun) {
+    Testing::TempDir dir;
+    std::string rows;
+    for (int r = 1; r <= 22; ++r) rows += "<row r=\"" + std::to_string(r) + "\">" + inlineCell("A" + std::to_string(r), std::string(40, 'a') + "b") + "</row>";
+    const auto a = book(dir / "a.xlsx", {rows});
+    auto o = opts("(a+)+$", "x");
+    o.regex = true;
+    const auto preview = previewFind({a}, o, 10, 100, RunControl{});
+    const auto texts = messages(preview.notes);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "The pattern took too long in 20 cells (first: A1); those cells were not searched and left "
+                        "unchanged. After 20 such cells the pattern was not tested on 2 more cells, so those may "
+                        "contain the text. A pattern such as (a+)+$ can take for ever on long text; make the pattern "
+                        "simpler.");
+    EXPECT_EQ(texts[1], "Running this would be refused: the pattern needed more than its time in 20 cells, so nothing "
+                        "would be changed. Make the pattern simpler.");
+    EXPECT_THROW(previewFind({a}, opts("", "x"), 10, 100, RunControl{}), CorvalenError);
+}
+
+} // namespace
+} // namespace Corvalen
