@@ -299,4 +299,22 @@ TEST_F(Merge, ProgressNamesEachInputAndEndsWithDone) {
     EXPECT_EQ(progress, (std::vector<std::pair<double, std::string>>{{0.0, "a.xlsx"}, {0.5, "b.xlsx"}, {1.0, "Done"}}));
 }
 
+// The first input that opens decides the date system; dates of the others move by 1,462 days.
+TEST_F(Merge, TheFirstInputDecidesTheDateSystem) {
+    Extras in1904;
+    in1904.workbookHead = "<workbookPr date1904=\"1\"/>";
+    Extras dated;
+    dated.relationships = {{"rId30", "styles", "styles.xml"}};
+    dated.parts = {{"xl/styles.xml", std::string("<styleSheet xmlns=\"") + Testing::mainNS +
+                                         "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+                                         "</styleSheet>"}};
+    const fs::path first = book("first.xlsx", {sheet("A")}, in1904);
+    const fs::path second = book("second.xlsx", {Tab{"B", row(1, "<c r=\"A1\" s=\"1\"><v>45000</v></c>"), ""}}, dated);
+    const OperationReport report = run({first, second});
+    EXPECT_TRUE(SourceWorkbook::open(report.outputs.at(0).url)->date1904());
+    const std::vector<OutputSheet> sheets = sheetsOf(report.outputs.at(0).url);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_NE(sheets[1].xml.find("<v>43538</v>"), std::string::npos) << sheets[1].xml;
+}
+
 } // namespace
