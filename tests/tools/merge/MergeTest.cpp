@@ -317,4 +317,19 @@ TEST_F(Merge, TheFirstInputDecidesTheDateSystem) {
     EXPECT_NE(sheets[1].xml.find("<v>43538</v>"), std::string::npos) << sheets[1].xml;
 }
 
+// A damaged workbook may name two sheets alike: each still gets a name of its own, the same in
+// the preview and the run, and references keep reading the first.
+TEST_F(Merge, TwoSheetsOfOneNameInOneInputGetNamesOfTheirOwn) {
+    const fs::path a = book("a.xlsx", {Tab{"Data", row(1, numberCell("A1", "1")), ""},
+                                       Tab{"Data", row(1, numberCell("A1", "2")), ""},
+                                       Tab{"Calc", row(1, formulaCell("A1", "Data!A1", "1")), ""}});
+    EXPECT_EQ(plannedNames({a}), (Names{"Data", "Data (2)", "Calc"}));
+    const OperationReport report = run({a});
+    const std::vector<OutputSheet> sheets = sheetsOf(report.outputs.at(0).url);
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[1].name, "Data (2)");
+    EXPECT_NE(sheets[1].xml.find("<v>2</v>"), std::string::npos) << sheets[1].xml;
+    EXPECT_NE(sheets[2].xml.find("<f>Data!A1</f>"), std::string::npos) << sheets[2].xml;
+}
+
 } // namespace
