@@ -186,6 +186,12 @@ def compare_output(check, label, path, pairs, sources, alone=False, left_out=())
         skip |= {c.coordinate for c in source_ws._cells.values()
                  if isinstance(c.value, str) and any(ref in c.value for ref in left_out)}
         want, got = cell_view(sources[src_path][src_name], skip), cell_view(wb[out_name], skip)
+        # What travels with a sheet, as openpyxl sees it (tables may be renamed in a merge).
+        want_parts, got_parts = cs.sheet_view(source_ws), cs.sheet_view(wb[out_name])
+        for key in ("data validations", "conditional formats", "comments", "images", "charts", "hyperlinks"):
+            want[key], got[key] = want_parts[key], got_parts[key]
+        want["tables"] = [ref for _, ref in want_parts["tables"]]
+        got["tables"] = [ref for _, ref in got_parts["tables"]]
         for key in want:
             if want[key] != got[key]:
                 check.fail(label, "sheet %s: %s %s, source %s!%s has %s" % (
