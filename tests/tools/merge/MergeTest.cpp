@@ -165,6 +165,7 @@ TEST_F(Merge, ARunWithNothingToCopyFailsWithTheReasonAndLeavesNothing) {
     EXPECT_TRUE(message.starts_with("None of the files could be read: bad.xlsx (")) << message;
     EXPECT_EQ(message.find("hidden.xlsx"), std::string::npos) << message;
     EXPECT_EQ(failure({}), "Add at least one workbook to merge.");
+    EXPECT_EQ(previewMerge({}, options), MergePreview{});
     EXPECT_EQ(namesIn(out.path()), Names{});
 }
 
