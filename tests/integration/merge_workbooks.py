@@ -34,8 +34,8 @@ CORPUS = [
     "phpss__colortabs.xlsx",
     "calamine__table_with_absolute_paths.xlsx",
 ]
-# A workbook whose formulas read another workbook through external links.
-EXTERNAL = "calamine__errors.xlsx"
+# Workbooks whose formulas and defined names read other workbooks through external links.
+EXTERNAL = ["calamine__errors.xlsx", "poi__63934.xlsx", "openpyxl__data_book1.xlsx"]
 # Files that must be refused with their reason: legacy, encrypted, damaged, not a workbook at all.
 BAD = [
     "calamine__date.xls",
@@ -186,6 +186,12 @@ def compare_output(check, label, path, pairs, sources, alone=False, left_out=())
         skip |= {c.coordinate for c in source_ws._cells.values()
                  if isinstance(c.value, str) and any(ref in c.value for ref in left_out)}
         want, got = cell_view(sources[src_path][src_name], skip), cell_view(wb[out_name], skip)
+        # What travels with a sheet, as openpyxl sees it (tables may be renamed in a merge).
+        want_parts, got_parts = cs.sheet_view(source_ws), cs.sheet_view(wb[out_name])
+        for key in ("data validations", "conditional formats", "comments", "images", "charts", "hyperlinks"):
+            want[key], got[key] = want_parts[key], got_parts[key]
+        want["tables"] = [ref for _, ref in want_parts["tables"]]
+        got["tables"] = [ref for _, ref in got_parts["tables"]]
         for key in want:
             if want[key] != got[key]:
                 check.fail(label, "sheet %s: %s %s, source %s!%s has %s" % (
@@ -287,18 +293,17 @@ def main():
         made["lo_" + stem] = os.path.join(inputs_dir, "lo_" + stem + ".xlsx")
         shutil.move(saved, made["lo_" + stem])
     corpus_dir = os.path.join(args.corpus or "", "xlsx")
-    corpus, bad, external = [], [], None
+    corpus, bad, external = [], [], []
     if args.corpus and os.path.isdir(corpus_dir):
         corpus = [os.path.join(corpus_dir, n) for n in CORPUS if os.path.exists(os.path.join(corpus_dir, n))]
         bad = [os.path.join(args.corpus, "bad", n) for n in BAD if os.path.exists(os.path.join(args.corpus, "bad", n))]
-        if os.path.exists(os.path.join(corpus_dir, EXTERNAL)):
-            external = os.path.join(corpus_dir, EXTERNAL)
+        external = [os.path.join(corpus_dir, n) for n in EXTERNAL if os.path.exists(os.path.join(corpus_dir, n))]
     else:
         remarks.append("skipped: corpus workbooks: no corpus folder")
 
     good = [made["report"], made["calc"], made["styled"], made["lo_report"], made["lo_styled"]] + corpus
     sources = {}
-    for path in good + ([external] if external else []):
+    for path in good + external:
         try:
             sources[path] = cs.load(path)
         except Exception as e:
@@ -339,10 +344,11 @@ def main():
         if counters.get("files") != len(good) or counters.get("sheets") != len(planned):
             check.fail("merge", "counters %s, wanted %d files and %d sheets" % (counters, len(good), len(planned)))
 
-    # --- Formulas into another workbook give their stored values, with the note.
+    # --- Formulas and defined names into other workbooks give their stored values, with the note.
     if external:
         ext_out = os.path.join(work, "external")
-        doc, code = probe(args, "run", "merge", "--out", ext_out, external)
+        preview, _ = probe(args, "preview", "merge", *external)
+        doc, code = probe(args, "run", "merge", "--out", ext_out, *external)
         if code != 0:
             check.fail("external links", "the run failed: %s" % json.dumps(doc)[:500])
         else:
@@ -352,24 +358,31 @@ def main():
                 linked = [n for n in names if "externalLink" in n]
                 formulas = [m for n in names if n.startswith("xl/worksheets/sheet")
                             for m in re.findall(r"<f[^>]*>([^<]*)</f>", z.read(n).decode())]
+                formulas += re.findall(r"<definedName[^>]*>([^<]*)</definedName>", z.read("xl/workbook.xml").decode())
             if linked:
                 check.fail("external links", "the output carries %s" % linked)
-            if any("[" in f and "]" in f and "!" in f and not f.startswith("[#") for f in formulas):
+            if any(re.search(r"\[\d+\]|\[[^\]]*\.xls", f) for f in formulas):
                 check.fail("external links", "formulas still point into other workbooks: %s" % formulas)
-            notes = [n.get("message", "") for n in doc.get("notes", [])]
-            if not any(re.match(r"\d+ links? to other workbooks (was|were) replaced by the last saved values", m)
-                       for m in notes):
-                check.fail("external links", "no note on the links: %s" % notes)
-            # The values are the ones the source last saved (a recalculation of the source cannot
+            for src in external:
+                if not any(n.get("file") == os.path.basename(src) and re.match(
+                        r"\d+ links? to other workbooks (was|were) replaced by the last saved values", n.get("message", ""))
+                           for n in doc.get("notes", [])):
+                    check.fail("external links", "no note on the links of %s: %s" % (os.path.basename(src),
+                                                                                     doc.get("notes")))
+            # The values are the ones the sources last saved (a recalculation of a source cannot
             # reach the other workbook either, so LibreOffice is no judge here).
             import openpyxl
-            src_values = openpyxl.load_workbook(external, data_only=True)
             out_values = openpyxl.load_workbook(path, data_only=True)
-            for ws in src_values.worksheets:
+            src_values = {src: openpyxl.load_workbook(src, data_only=True) for src in external}
+            by_name = {os.path.basename(src): src for src in external}
+            for planned in preview.get("sheets", []):
+                ws = src_values[by_name[planned["file"]]][planned["sheet"]]
                 want = {c.coordinate: c.value for c in ws._cells.values() if c.value is not None}
-                got = {c.coordinate: c.value for c in out_values[ws.title]._cells.values() if c.value is not None}
+                got = {c.coordinate: c.value for c in out_values[planned["outputName"]]._cells.values()
+                       if c.value is not None}
                 if want != got:
-                    check.fail("external links", "sheet %s holds %s, the source saved %s" % (ws.title, got, want))
+                    check.fail("external links", "sheet %s holds %s, %s!%s saved %s" % (
+                        planned["outputName"], str(got)[:300], planned["file"], planned["sheet"], str(want)[:300]))
             to_convert.append(path)
 
     # --- Colliding names: the preview names what the run writes.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace Corvalen {
 
@@ -41,17 +42,18 @@ void createOutput(MergeState& run, const SourceWorkbook& source) {
 
 // References to renamed sheets follow them; references to sheets, tables and workbooks that stay
 // behind give way to their stored values.
+// `outNames` holds the output name of every taken sheet by its index.
 FormulaContext mergeContext(const SourceWorkbook& source, const std::vector<SheetRef>& taken,
-                            const std::map<std::string, std::string>& outNames) {
+                            const std::map<std::int64_t, std::string>& outNames) {
     FormulaContext context;
     context.dropExternal = true;
     std::vector<SheetRef> leftWorksheets;
+    std::set<std::string> takenKeys;
+    for (const SheetRef& sheet : taken) takenKeys.insert(caseInsensitiveKey(sheet.name));
     for (const SheetRef& sheet : source.sheets()) {
         const std::string key = caseInsensitiveKey(sheet.name);
         context.sourceSheetOrder.push_back(key);
-        const bool isTaken =
-            std::any_of(taken.begin(), taken.end(), [&](const SheetRef& t) { return t.index == sheet.index; });
-        if (!isTaken) {
+        if (!outNames.contains(sheet.index)) {
             context.unavailable.insert(key);
             if (sheet.kind == SheetRef::Kind::worksheet) leftWorksheets.push_back(sheet);
         }
@@ -59,13 +61,16 @@ FormulaContext mergeContext(const SourceWorkbook& source, const std::vector<Shee
     // A sheet the input lists without a part cannot be copied either; formulas reading it keep
     // their stored values rather than point at a sheet the result does not have.
     for (const SkippedSheet& skipped : source.skippedSheets()) {
-        const std::string key = caseInsensitiveKey(skipped.name);
-        if (std::none_of(taken.begin(), taken.end(), [&](const SheetRef& t) { return caseInsensitiveKey(t.name) == key; }))
-            context.unavailable.insert(key);
+        std::string key = caseInsensitiveKey(skipped.name);
+        if (!takenKeys.contains(key)) context.unavailable.insert(std::move(key));
     }
+    // A reference names the first sheet of its name, so a later namesake does not redirect it.
+    std::set<std::string> renamed;
     for (const SheetRef& sheet : taken) {
-        const std::string& outName = outNames.at(sheet.name);
-        if (outName != sheet.name) context.renames[caseInsensitiveKey(sheet.name)] = outName;
+        std::string key = caseInsensitiveKey(sheet.name);
+        if (!renamed.insert(key).second) continue;
+        const std::string& outName = outNames.at(sheet.index);
+        if (outName != sheet.name) context.renames[std::move(key)] = outName;
     }
     for (const std::string& table : source.tableNames(leftWorksheets)) context.droppedTables.insert(caseInsensitiveKey(table));
     return context;
@@ -106,10 +111,10 @@ void mergeInput(MergeState& run, const std::filesystem::path& url, std::size_t i
 
     // Every output name is known before the first sheet streams, so references can follow them.
     const std::string stem = MergeNaming::fileStem(url);
-    std::map<std::string, std::string> outNames;
+    std::map<std::int64_t, std::string> outNames; // by sheet index: two sheets may share a name
     for (const SheetRef& sheet : taken)
-        outNames.emplace(sheet.name, output.uniqueSheetName(MergeNaming::proposedName(run.options.naming, stem,
-                                                                                       sheet.name, taken.size())));
+        outNames.emplace(sheet.index, output.uniqueSheetName(MergeNaming::proposedName(run.options.naming, stem,
+                                                                                        sheet.name, taken.size())));
     binding->formulaCtx = mergeContext(*source, taken, outNames);
 
     output.copyTables(*binding, taken);
@@ -121,7 +126,7 @@ void mergeInput(MergeState& run, const std::filesystem::path& url, std::size_t i
     for (const SheetRef& sheet : taken) {
         if (control.isCancelled()) throw CorvalenError::cancelled();
         positions[sheet.index] = static_cast<std::int64_t>(output.sheets().size());
-        copyWholeSheet(output, *binding, sheet, outNames.at(sheet.name));
+        copyWholeSheet(output, *binding, sheet, outNames.at(sheet.index));
         ++run.sheetTotal;
     }
     output.renameConflictingNames(*binding, positions);

@@ -18,6 +18,7 @@ struct Tab {
 
 // What a workbook holds besides its tabs.
 struct Extras {
+    std::string workbookHead;                           // XML before <sheets> (workbookPr ...)
     std::string workbookTail;                           // XML after <sheets> (definedNames, pivotCaches ...)
     std::vector<std::vector<std::string>> relationships; // further workbook relationships
     std::vector<std::pair<std::string, std::string>> parts;
@@ -47,7 +48,7 @@ inline void writeBook(const std::filesystem::path& path, const std::vector<Tab>&
                                                       "\"><sheetData>" + tab.sheetData + "</sheetData></worksheet>");
     }
     p.set("[Content_Types].xml", types);
-    p.set("xl/workbook.xml", Testing::workbookXML("<sheets>" + entries + "</sheets>" + extras.workbookTail));
+    p.set("xl/workbook.xml", Testing::workbookXML(extras.workbookHead + "<sheets>" + entries + "</sheets>" + extras.workbookTail));
     for (const auto& rel : extras.relationships) rels.push_back(rel);
     p.set("xl/_rels/workbook.xml.rels", Testing::relsXML(rels));
     for (const auto& [name, content] : extras.parts) p.set(name, content);

@@ -165,6 +165,7 @@ TEST_F(Merge, ARunWithNothingToCopyFailsWithTheReasonAndLeavesNothing) {
     EXPECT_TRUE(message.starts_with("None of the files could be read: bad.xlsx (")) << message;
     EXPECT_EQ(message.find("hidden.xlsx"), std::string::npos) << message;
     EXPECT_EQ(failure({}), "Add at least one workbook to merge.");
+    EXPECT_EQ(previewMerge({}, options), MergePreview{});
     EXPECT_EQ(namesIn(out.path()), Names{});
 }
 
@@ -297,6 +298,39 @@ TEST_F(Merge, ProgressNamesEachInputAndEndsWithDone) {
     control.progress = [&](double fraction, const std::string& text) { progress.emplace_back(fraction, text); };
     run({book("a.xlsx", {sheet("One"), sheet("Two")}), book("b.xlsx", {sheet("Three")})});
     EXPECT_EQ(progress, (std::vector<std::pair<double, std::string>>{{0.0, "a.xlsx"}, {0.5, "b.xlsx"}, {1.0, "Done"}}));
+}
+
+// The first input that opens decides the date system; dates of the others move by 1,462 days.
+TEST_F(Merge, TheFirstInputDecidesTheDateSystem) {
+    Extras in1904;
+    in1904.workbookHead = "<workbookPr date1904=\"1\"/>";
+    Extras dated;
+    dated.relationships = {{"rId30", "styles", "styles.xml"}};
+    dated.parts = {{"xl/styles.xml", std::string("<styleSheet xmlns=\"") + Testing::mainNS +
+                                         "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs>"
+                                         "</styleSheet>"}};
+    const fs::path first = book("first.xlsx", {sheet("A")}, in1904);
+    const fs::path second = book("second.xlsx", {Tab{"B", row(1, "<c r=\"A1\" s=\"1\"><v>45000</v></c>"), ""}}, dated);
+    const OperationReport report = run({first, second});
+    EXPECT_TRUE(SourceWorkbook::open(report.outputs.at(0).url)->date1904());
+    const std::vector<OutputSheet> sheets = sheetsOf(report.outputs.at(0).url);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_NE(sheets[1].xml.find("<v>43538</v>"), std::string::npos) << sheets[1].xml;
+}
+
+// A damaged workbook may name two sheets alike: each still gets a name of its own, the same in
+// the preview and the run, and references keep reading the first.
+TEST_F(Merge, TwoSheetsOfOneNameInOneInputGetNamesOfTheirOwn) {
+    const fs::path a = book("a.xlsx", {Tab{"Data", row(1, numberCell("A1", "1")), ""},
+                                       Tab{"Data", row(1, numberCell("A1", "2")), ""},
+                                       Tab{"Calc", row(1, formulaCell("A1", "Data!A1", "1")), ""}});
+    EXPECT_EQ(plannedNames({a}), (Names{"Data", "Data (2)", "Calc"}));
+    const OperationReport report = run({a});
+    const std::vector<OutputSheet> sheets = sheetsOf(report.outputs.at(0).url);
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[1].name, "Data (2)");
+    EXPECT_NE(sheets[1].xml.find("<v>2</v>"), std::string::npos) << sheets[1].xml;
+    EXPECT_NE(sheets[2].xml.find("<f>Data!A1</f>"), std::string::npos) << sheets[2].xml;
 }
 
 } // namespace
