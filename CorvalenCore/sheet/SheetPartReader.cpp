@@ -80,7 +80,9 @@ void SheetPartReader::endElement(const XEvent& event) {
         }
         return;
     }
-    if (depth_ == 3 && rowOpen_ && XML::localName(event.name) == "row") {
+    // The parser pairs an end with its start by depth: the open row ends here whatever name its end
+    // tag carries, as it does for the sheet transformer.
+    if (depth_ == 3 && rowOpen_) {
         if (!rowSkipped_ && callbacks_.rowEnd) callbacks_.rowEnd(row_);
         rowOpen_ = false;
     }

@@ -129,7 +129,9 @@ void SplitRowRouter::handle(const XEvent& event) {
         return;
     }
     case XEvent::Kind::end: {
-        if (inRow_ && depth_ == 3 && XML::localName(event.name) == "row") {
+        // The parser pairs an end with its start by depth, not by name; a row ends at its depth
+        // whatever its end tag says, as it does for the transformers.
+        if (inRow_ && depth_ == 3) {
             forwardTargets(event);
             inRow_ = false;
             allTargets_ = false;

@@ -21,7 +21,7 @@ SplitRowsPreview previewSplitRows(const std::vector<std::filesystem::path>& inpu
         std::shared_ptr<SourceWorkbook> workbook;
         try {
             workbook = SourceWorkbook::open(input);
-        } catch (const CorvalenError&) {
+        } catch (const std::exception&) { // any failure to open, CorvalenError included
             preview.notes.push_back({ReportNote::Severity::warning, fileName, std::nullopt, "This file could not be read."});
             continue;
         }

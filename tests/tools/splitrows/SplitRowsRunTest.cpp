@@ -193,6 +193,21 @@ TEST_F(SplitRowsRun, ARowWithoutANumberFollowsThePreviousOne) {
     EXPECT_EQ(cellsOf(report.outputs[1].url), (Cells{{1, {{1, "K"}}}, {2, {{1, "y"}}}}));
 }
 
+TEST_F(SplitRowsRun, EndTagsThatMisnameTheirElementStillEndThem) {
+    // The parser pairs ends with starts by depth: a row or the sheet data closed under another name
+    // still ends there, and the next row goes only to its own file.
+    const std::string data = row(1, str("A1", "K")) + "<row r=\"2\">" + str("A2", "x") + "</r>" + row(3, str("A3", "y")) +
+                             row(4, str("A4", "x")) + "</sheetDat><sheetData>" + row(5, str("A5", "y"));
+    const fs::path input = book("M.xlsx", data);
+    const OperationReport report = splitRows({input}, out.path(), SplitRowsOptions(Mode::byColumn(1)), control);
+    ASSERT_EQ(report.outputs.size(), 2u);
+    EXPECT_EQ(cellsOf(report.outputs[0].url), (Cells{{1, {{1, "K"}}}, {2, {{1, "x"}}}, {3, {{1, "x"}}}}));
+    const Cells y = cellsOf(report.outputs[1].url);
+    EXPECT_EQ(y.at(2), (std::map<std::int64_t, std::string>{{1, "y"}}));
+    EXPECT_EQ(y.count(3), 1u);
+    for (const auto& [r, cells] : y) EXPECT_NE(cells.begin()->second, "x") << r;
+}
+
 TEST_F(SplitRowsRun, InputsWithNothingToSplitAreSkippedAndNoneAtAllFails) {
     const fs::path headerOnly = book("b.xlsx", row(1, str("A1", "Header")));
     const fs::path other = book("a.xlsx", row(1, str("A1", "H")) + row(2, str("A2", "x")), "Data");
