@@ -87,7 +87,8 @@ def north_workbook(path):
     jan.merge_cells("A1:D1")
     for col, text in enumerate(["Date", "Region", "Amount", "Units"], start=1):
         jan.cell(row=3, column=col, value=text)
-    # A merged header cell over a column without data: in the stacked sheet it would cover one cell.
+    # A merged header cell over a column without data: in the stacked sheet it would cover one cell,
+    # so it goes, like the merged title above the header.
     jan.merge_cells("D3:E3")
     rows = []
     for i in range(6):
@@ -416,7 +417,7 @@ def main():
                      ("dropped", "north.xlsx", "Jan", "The 2 rows above the header (for example a title) were not copied."),
                      ("dropped", "south.xlsx", "South", "The 1 row above the header (for example a title) was not copied."),
                      ("info", "south.xlsx", "South", "Columns missing in south.xlsx: Column F, Notes"),
-                     ("dropped", "north.xlsx", "Jan", "1 merged range(s) no longer exist.")]:
+                     ("dropped", "north.xlsx", "Jan", "2 merged range(s) no longer exist.")]:
             if note not in notes:
                 failures.append(f"note missing: {note}; notes: {doc['notes']}")
 

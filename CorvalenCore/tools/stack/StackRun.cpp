@@ -98,8 +98,26 @@ std::vector<StackSource> collectSources(const std::vector<std::filesystem::path>
             if (!named.empty()) report.note({Severity::info, label, sheet.name, unnamedColumnsMessage(named, true)});
             sources.push_back({input, label, workbook, sheet, std::move(*header), std::move(named), sharedFormulas});
         }
+        // Only one workbook stays open: each holds its shared strings, which may be large.
+        for (StackSource& source : sources) source.wb.reset();
     }
     return sources;
+}
+
+// The one workbook open after the sources are collected, and the input it came from.
+struct HeldWorkbook {
+    std::filesystem::path url;
+    std::shared_ptr<SourceWorkbook> workbook;
+};
+
+// The workbook of a source, opened again only when the one held is another input's.
+SourceWorkbook& reopened(const StackSource& source, HeldWorkbook& held) {
+    if (!held.workbook || held.url != source.url) {
+        held.workbook.reset();
+        held.workbook = SourceWorkbook::open(source.url);
+        held.url = source.url;
+    }
+    return *held.workbook;
 }
 
 void checkColumnLimit(std::int64_t unionWidth, std::int64_t sourceColumns) {
@@ -111,14 +129,16 @@ void checkColumnLimit(std::int64_t unionWidth, std::int64_t sourceColumns) {
     throw CorvalenError::tooLarge(message);
 }
 
-void checkRowLimit(const std::vector<StackSource>& sources, const RunControl& control) {
+void checkRowLimit(const std::vector<StackSource>& sources, const RunControl& control,
+                   HeldWorkbook& held) {
     auto cancelled = [&control] { return control.isCancelled(); };
     std::int64_t estimate = 0;
     for (const StackSource& source : sources) {
-        std::optional<std::int64_t> rows = dimensionDataRows(*source.wb, source.sheet, source.header.row);
+        SourceWorkbook& workbook = reopened(source, held);
+        std::optional<std::int64_t> rows = dimensionDataRows(workbook, source.sheet, source.header.row);
         if (!rows) {
             if (control.isCancelled()) throw CorvalenError::cancelled();
-            rows = countDataRows(*source.wb, source.sheet, source.header.row, cancelled);
+            rows = countDataRows(workbook, source.sheet, source.header.row, cancelled);
         }
         estimate += *rows;
     }
@@ -126,7 +146,7 @@ void checkRowLimit(const std::vector<StackSource>& sources, const RunControl& co
     std::int64_t total = 0;
     for (const StackSource& source : sources) {
         if (control.isCancelled()) throw CorvalenError::cancelled();
-        total += countDataRows(*source.wb, source.sheet, source.header.row, cancelled);
+        total += countDataRows(reopened(source, held), source.sheet, source.header.row, cancelled);
     }
     if (total + 1 > maxSheetRows)
         throw CorvalenError::tooLarge("These sheets add up to " + groupedCount(total) +
@@ -216,18 +236,19 @@ void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, 
     const auto unionWidth = static_cast<std::int64_t>(columns.keys.size());
     const std::int64_t k = (options.addSourceFile ? 1 : 0) + (options.addSourceSheet ? 1 : 0);
     checkColumnLimit(unionWidth, k);
-    checkRowLimit(sources, control);
+    HeldWorkbook held;
+    checkRowLimit(sources, control, held);
 
     const std::filesystem::path workbookURL = run.temporaryURL();
     RowsFile rows(run.temporaryURL(), run.folder());
     const StackSource& first = sources.front();
+    const SourceWorkbook& firstWorkbook = reopened(first, held);
     StackedSheetFrame frame;
-    frame.look = readSheetLook(*first.wb, first.sheet);
+    frame.look = readSheetLook(firstWorkbook, first.sheet);
     frame.freezeHeader = options.freezeHeader;
     std::unique_ptr<OutputWorkbook> output =
-        OutputWorkbook::init(workbookURL, *first.wb->styles(), first.wb->date1904(), themeBytes(*first.wb));
+        OutputWorkbook::init(workbookURL, *firstWorkbook.styles(), firstWorkbook.date1904(), themeBytes(firstWorkbook));
     try {
-        for (StackSource& source : sources) source.wb.reset();
         output->setCancelled(control.isCancelled);
         const std::string sheetName = output->uniqueSheetName(options.sheetName);
         StackCopySetup setup;
@@ -243,6 +264,9 @@ void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, 
         setup.control = &control;
 
         StackRunState state;
+        // The first copy takes over the workbook opened last when it is the first source's.
+        state.lastWorkbook = std::move(held.workbook);
+        state.lastURL = held.url;
         for (std::size_t i = 0; i < sources.size(); ++i) copyStackedSource(i, sources[i], setup, state);
         state.bindings.clear();
         state.lastWorkbook.reset();

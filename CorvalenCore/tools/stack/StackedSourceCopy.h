@@ -22,7 +22,7 @@ namespace Corvalen {
 struct StackSource {
     std::filesystem::path url;
     std::string label;                   // the workbook's file name
-    std::shared_ptr<SourceWorkbook> wb;  // held while sources are collected only
+    std::shared_ptr<SourceWorkbook> wb;  // held only while its own input's sheets are collected
     SheetRef sheet;
     HeaderInfo header;                   // with the generated names of `named`
     std::vector<std::int64_t> named;     // columns with data but no header text, ascending

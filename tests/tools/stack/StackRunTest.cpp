@@ -341,6 +341,34 @@ TEST(StackRunTest, NamesCountsAndProgress) {
     EXPECT_EQ(out.xml.find("<pane"), std::string::npos);
 }
 
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// Each open workbook holds its file and its shared strings: however many inputs, one at a time.
+TEST(StackRunTest, HoldsOneInputOpenAtATime) {
+    TestSupport::ScratchFolder dir;
+    std::vector<std::filesystem::path> inputs;
+    for (int i = 0; i < 20; ++i) {
+        inputs.push_back(dir / ("in" + std::to_string(i) + ".xlsx"));
+        writeWorkbook(inputs.back(), {{"S", table(1, {"a", "b"}, 3)}});
+    }
+    TestSupport::ScratchFolder out;
+    const std::size_t before = openDescriptors();
+    std::size_t most = 0;
+    RunControl control;
+    control.isCancelled = [&most] {
+        most = std::max(most, openDescriptors());
+        return false;
+    };
+    control.progress = [&most](double, const std::string&) { most = std::max(most, openDescriptors()); };
+    const OperationReport report = stack(inputs, out.path(), StackOptions{}, control);
+    EXPECT_EQ(report.stats.at("rows"), 60);
+    EXPECT_LE(most, before + 4);
+}
+
 TEST(StackRunTest, PivotNotesOncePerStackedSheet) {
     TestSupport::ScratchFolder dir;
     std::vector<std::string> names = {"Jan", "Feb"};
