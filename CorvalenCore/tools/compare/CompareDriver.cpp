@@ -25,7 +25,7 @@ namespace {
 
 std::optional<SheetRef> worksheetNamed(const std::vector<SheetRef>& sheets, const std::string& name) {
     for (const SheetRef& sheet : sheets)
-        if (sheet.name == name) return sheet;
+        if (UnicodeText::sameText(sheet.name, name)) return sheet;
     return std::nullopt;
 }
 
