@@ -39,17 +39,28 @@ void pairByPosition(const CompareGrid& a, const CompareGrid& b, std::int64_t las
     }
 }
 
-std::string keyCellText(const CompareGrid& grid, const CompareCell* cell) {
-    if (!cell) return {};
+// Appends a key cell's text: a number as stored (no date formatting), TRUE or FALSE, a text or
+// error as it is, nothing for an empty cell.
+void appendKeyCellText(const CompareGrid& grid, const CompareCell* cell, std::string& out) {
+    if (!cell) return;
     const CompareValue value = grid.value(*cell);
     switch (value.kind) {
-    case CompareValue::Kind::number: return Cell::numberText(value.number);
+    case CompareValue::Kind::number: {
+        Cell::NumberTextBuffer digits;
+        out += Cell::writeNumberText(value.number, digits);
+        break;
+    }
     case CompareValue::Kind::text:
-    case CompareValue::Kind::error: return std::string(value.text);
-    case CompareValue::Kind::boolean: return value.boolean ? "TRUE" : "FALSE";
+    case CompareValue::Kind::error: out += value.text; break;
+    case CompareValue::Kind::boolean: out += value.boolean ? "TRUE" : "FALSE"; break;
     case CompareValue::Kind::empty: break;
     }
-    return {};
+}
+
+// The key under which rows meet: canonically equivalent key texts are one key.
+std::string canonicalKey(std::string keyText) {
+    if (UnicodeText::isTextKey(keyText)) return keyText;
+    return UnicodeText::textKey(keyText);
 }
 
 } // namespace
@@ -68,10 +79,19 @@ std::string rowKeyText(const CompareGrid& grid, std::int32_t rowPosition, const 
                        const CompareValues::Rules& rules) {
     const std::span<const CompareCell> row =
         rowPosition >= 0 ? grid.rowCells(static_cast<std::size_t>(rowPosition)) : std::span<const CompareCell>();
+    const bool asStored = !rules.ignoreCase && !rules.ignoreWhitespace;
     std::string key;
+    std::string part;
     for (std::size_t k = 0; k < keyColumns.size(); ++k) {
         if (k > 0) key += keySeparator;
-        key += CompareValues::keyPart(keyCellText(grid, CompareGrid::cellAt(row, keyColumns[k])), rules);
+        const CompareCell* cell = CompareGrid::cellAt(row, keyColumns[k]);
+        if (asStored) {
+            appendKeyCellText(grid, cell, key);
+            continue;
+        }
+        part.clear();
+        appendKeyCellText(grid, cell, part);
+        key += CompareValues::keyPart(part, rules);
     }
     return key;
 }
@@ -109,7 +129,7 @@ RowPairing pairRows(const CompareGrid& a, const CompareGrid& b, const CompareOpt
     for (std::size_t j = firstBody(b); j < b.rows.size(); ++j) {
         poll();
         const auto position = static_cast<std::int32_t>(j);
-        KeyRows& entry = keys[UnicodeText::textKey(rowKeyText(b, position, options.keyColumns, rules))];
+        KeyRows& entry = keys[canonicalKey(rowKeyText(b, position, options.keyColumns, rules))];
         if (entry.tail < 0) {
             entry.head = entry.cursor = position;
         } else {
@@ -120,7 +140,7 @@ RowPairing pairRows(const CompareGrid& a, const CompareGrid& b, const CompareOpt
     for (std::size_t i = firstBody(a); i < a.rows.size(); ++i) {
         poll();
         const auto position = static_cast<std::int32_t>(i);
-        KeyRows& entry = keys[UnicodeText::textKey(rowKeyText(a, position, options.keyColumns, rules))];
+        KeyRows& entry = keys[canonicalKey(rowKeyText(a, position, options.keyColumns, rules))];
         if (entry.seenInA++ > 0) ++pairing.duplicateKeys;
         if (entry.cursor >= 0) {
             const auto partner = static_cast<std::size_t>(entry.cursor);
