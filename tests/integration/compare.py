@@ -532,6 +532,11 @@ def check_identical(exe, work, corpus, failures, remarks):
         n = len(result["sheets"])
         if doc["outputs"][0]["description"] != "0 differences in %d sheet%s" % (n, "" if n == 1 else "s"):
             failures.append(f"identical {os.path.basename(a)}: {doc['outputs'][0]['description']}")
+        if k == 0:
+            # The Differences sheet holds its header alone, the filter over A1:H1.
+            check_output(work, doc["outputs"][0]["path"], b, result, failures, "identical",
+                         ["Values", "Keyed", "OnlyFirst"])
+            continue
         if subprocess.run(["unzip", "-tq", doc["outputs"][0]["path"]], capture_output=True).returncode != 0:
             failures.append(f"identical {os.path.basename(a)}: unzip -t fails")
         verdict, why = harness.validate(doc["outputs"][0]["path"])

@@ -79,6 +79,24 @@ RowPairing pairRows(const CompareGrid& a, const CompareGrid& b, const CompareOpt
 // The texts of the row's key cells under the options, joined by U+001F.
 std::string rowKeyText(const CompareGrid& grid, std::int32_t rowPosition, const std::vector<std::int64_t>& keyColumns,
                        const CompareValues::Rules& rules);
+// A key text as a user sees it, " | " between its parts.
+std::string shownRowKey(std::string_view keyText);
+
+// What the comparison of one sheet pair reads besides its grids.
+struct PairSetting {
+    const CompareOptions& options;
+    const CompareValues::Rules& rules;
+    const std::vector<NumFmt::DateKind>& kindsA;
+    const std::vector<NumFmt::DateKind>& kindsB;
+    bool date1904A = false;
+    bool date1904B = false;
+    double dateShift = 0; // days added to the first sheet's dates
+};
+// Compares the paired rows cell by cell: counts into `counts`, lists into `result` up to its
+// limit, and highlights every difference of the second sheet but removed ones.
+void compareSheetPair(const CompareGrid& a, const CompareGrid& b, const PairSetting& setting,
+                      const std::vector<RowPair>& pairs, SheetComparison& counts, CompareResult& result,
+                      CompareHighlights& highlights, const RunControl& control);
 
 CompareOutcome compareWorkbooks(const SourceWorkbook& a, const SourceWorkbook& b, const CompareOptions& options,
                                 const RunControl& control, std::optional<std::int64_t> rowLimit);

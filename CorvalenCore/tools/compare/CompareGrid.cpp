@@ -5,6 +5,7 @@
 #include "sheet/SheetGrid.h"
 #include "text/TextParsing.h"
 #include "workbook/SourceWorkbook.h"
+#include "workbook/WorkbookInspection.h"
 
 #include <algorithm>
 #include <charconv>
@@ -151,6 +152,29 @@ struct GridLoader {
     }
 };
 
+// The cells worth reserving: what the sheet's dimension declares, within what its part can hold.
+std::int64_t reservedCells(const SourceWorkbook& workbook, const SheetRef& sheet, std::int64_t maxCells,
+                           std::optional<std::int64_t> maxRows) {
+    std::optional<CellRange> dimension;
+    try {
+        if (const auto ref = WorkbookInspection::scanDimension(workbook.package(), sheet.part))
+            dimension = A1::parseRange(*ref);
+    } catch (...) {
+        // Only a saving: a sheet without a usable dimension still loads.
+    }
+    const ZipArchive::Entry* entry = workbook.package().zip().entry(sheet.part);
+    if (!entry) return 0;
+    // Deflate expands at most 1,032 times; the declared size is only the file's word.
+    constexpr std::uint64_t deflateMaxRatio = 1032;
+    std::uint64_t bound = entry->size;
+    if (entry->method != 0 && entry->compressedSize < bound / deflateMaxRatio)
+        bound = entry->compressedSize * deflateMaxRatio;
+    if (entry->method == 0) bound = std::min(bound, entry->compressedSize);
+    const auto partBytes =
+        static_cast<std::int64_t>(std::min<std::uint64_t>(bound, std::numeric_limits<std::int64_t>::max()));
+    return SheetGrid::reservation(dimension, partBytes, maxCells, maxRows.value_or(0), !maxRows);
+}
+
 } // namespace
 
 CompareGrid CompareGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet, std::int64_t maxCells,
@@ -162,6 +186,7 @@ CompareGrid CompareGrid::load(const SourceWorkbook& workbook, const SheetRef& sh
                       static_cast<std::uint64_t>(std::clamp<std::int64_t>(
                           maxCells, 0, std::numeric_limits<std::int32_t>::max())));
     loader.sstCount = grid.sst->size();
+    grid.cells.reserve(static_cast<std::size_t>(reservedCells(workbook, sheet, maxCells, maxRows)));
 
     auto startRow = [&](std::int64_t row, bool) { return loader.startRow(row); };
     auto appendCell = [&](Cell& cell) { loader.appendCell(cell); };
@@ -177,7 +202,8 @@ CompareGrid CompareGrid::load(const SourceWorkbook& workbook, const SheetRef& sh
     }
     if (!loader.rowsAscending || !loader.columnsAscending) loader.putInOrder();
     grid.rowStarts.push_back(static_cast<std::uint32_t>(grid.cells.size()));
-    grid.cells.shrink_to_fit();
+    // A dimension that promised far more cells than came gives its room back.
+    if (grid.cells.capacity() > grid.cells.size() + grid.cells.size() / 8) grid.cells.shrink_to_fit();
     grid.textBytes.shrink_to_fit();
     return grid;
 }

@@ -1,5 +1,7 @@
 #include "tools/compare/CompareOptions.h"
 
+#include "platform/UnicodeText.h"
+
 namespace Corvalen {
 
 std::string_view rawValue(CellDifference::Kind kind) {
@@ -40,7 +42,7 @@ std::string CompareResult::summaryText() const {
     std::string text = "Compared " + fileA + " with " + fileB + "\n";
     for (const SheetComparison& sheet : sheets) {
         text += "  " + sheet.nameA;
-        if (sheet.nameB != sheet.nameA) text += " / " + sheet.nameB;
+        if (!UnicodeText::sameText(sheet.nameA, sheet.nameB)) text += " / " + sheet.nameB;
         text += ": ";
         if (sheet.isIdentical()) {
             text += "identical";

@@ -39,7 +39,8 @@ void writeSummary(OutputWorkbook& output, const CompareResult& result, std::int3
              GenCell::ofText("Added", bold), GenCell::ofText("Removed", bold),
              GenCell::ofText("Rows only in first", bold), GenCell::ofText("Rows only in second", bold)});
         for (const SheetComparison& sheet : result.sheets) {
-            const std::string label = sheet.nameA == sheet.nameB ? sheet.nameA : sheet.nameA + " / " + sheet.nameB;
+            const std::string label =
+                UnicodeText::sameText(sheet.nameA, sheet.nameB) ? sheet.nameA : sheet.nameA + " / " + sheet.nameB;
             auto number = [](std::int64_t n) { return GenCell::ofNumber(static_cast<double>(n)); };
             one({GenCell::ofText(label), number(sheet.valueChanged), number(sheet.formulaChanged),
                  number(sheet.typeChanged), number(sheet.added), number(sheet.removed), number(sheet.rowsOnlyInA),

@@ -88,7 +88,9 @@ TEST(CompareRecords, SummaryTextListsEveryPairAndTheUnpairedSheets) {
     one.valueChanged = 1;
     SheetComparison same = sheet("Same", "Same");
     same.duplicateKeys = 3;
-    result.sheets = {one, same};
+    // Canonically equivalent names are one name.
+    SheetComparison composed = sheet("Caf\xC3\xA9", "Cafe\xCC\x81");
+    result.sheets = {one, same, composed};
     result.onlyInA = {"Old"};
     result.onlyInB = {"New", "Newer"};
     EXPECT_EQ(result.summaryText(),
@@ -96,6 +98,7 @@ TEST(CompareRecords, SummaryTextListsEveryPairAndTheUnpairedSheets) {
               "  Data / data: 1 value changes, 0 formula changes, 0 type changes, 0 added, 0 removed, 0 rows only in "
               "the first, 0 rows only in the second\n"
               "  Same: identical\n"
+              "  Caf\xC3\xA9: identical\n"
               "  sheet only in the first file: Old\n"
               "  sheet only in the second file: New\n"
               "  sheet only in the second file: Newer\n");
