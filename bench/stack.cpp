@@ -69,7 +69,7 @@ std::vector<fs::path> makeInputs(const fs::path& folder, int files, std::int64_t
     measured([&] { generateWorkbook(folder, "w01", rows); });
     std::vector<fs::path> inputs = {folder / "w01.xlsx"};
     for (int i = 2; i <= files; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "w%02d.xlsx", i);
         fs::copy_file(inputs.front(), folder / name, fs::copy_options::overwrite_existing);
         inputs.push_back(folder / name);

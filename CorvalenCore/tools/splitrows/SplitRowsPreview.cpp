@@ -1,7 +1,7 @@
 #include "base/CorvalenError.h"
 #include "output/OutputFiles.h"
 #include "tools/copying/ChosenWorksheet.h"
-#include "tools/splitrows/GroupedCount.h"
+#include "platform/Region.h"
 #include "tools/splitrows/SplitPlan.h"
 #include "tools/splitrows/SplitRowsOptions.h"
 #include "workbook/SourceWorkbook.h"
@@ -33,7 +33,7 @@ SplitRowsPreview previewSplitRows(const std::vector<std::filesystem::path>& inpu
         const SplitPlan plan = buildSplitPlan(*workbook, *sheet, options, maxRows, false, false, isCancelled);
         if (plan.sampledAfterRow) {
             preview.notes.push_back({ReportNote::Severity::info, fileName, sheet->name,
-                                     "Preview based on the first " + groupedCount(maxRows) +
+                                     "Preview based on the first " + Region::groupedInteger(maxRows) +
                                          " rows. The files and row counts below can grow when the whole sheet is "
                                          "read; the run uses every row."});
             preview.sampled = true;

@@ -63,14 +63,5 @@ std::int64_t countDataRows(const SourceWorkbook& workbook, const SheetRef& sheet
     return count;
 }
 
-std::string groupedCount(std::int64_t count) {
-    const std::string digits = std::to_string(count < 0 ? -count : count);
-    std::string out = count < 0 ? "-" : "";
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 } // namespace Corvalen

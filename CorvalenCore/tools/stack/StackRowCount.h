@@ -17,7 +17,5 @@ std::optional<std::int64_t> dimensionDataRows(const SourceWorkbook& workbook, co
 std::int64_t countDataRows(const SourceWorkbook& workbook, const SheetRef& sheet, std::int64_t headerRow,
                            FunctionRef<bool()> isCancelled);
 
-// 1048576 as "1,048,576": the row total of the sheet-limit message is always written this way.
-std::string groupedCount(std::int64_t count);
 
 } // namespace Corvalen

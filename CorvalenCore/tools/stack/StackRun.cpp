@@ -10,6 +10,7 @@
 #include "output/OutputRun.h"
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
+#include "platform/Region.h"
 #include "platform/UnicodeText.h"
 #include "workbook/A1.h"
 #include "workbook/StyleText.h"
@@ -149,7 +150,7 @@ void checkRowLimit(const std::vector<StackSource>& sources, const RunControl& co
         total += countDataRows(reopened(source, held), source.sheet, source.header.row, cancelled);
     }
     if (total + 1 > maxSheetRows)
-        throw CorvalenError::tooLarge("These sheets add up to " + groupedCount(total) +
+        throw CorvalenError::tooLarge("These sheets add up to " + Region::groupedIntegerOf(total, "en_US") +
                                       " data rows and Excel's limit is 1,048,576 rows in one sheet. Nothing was "
                                       "written. Stack the files in smaller groups, or use Split first.");
 }

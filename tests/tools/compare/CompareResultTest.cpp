@@ -40,7 +40,9 @@ TEST(CompareRecords, KindsReadOnlyTheirExactTexts) {
     };
     for (const auto& [text, kind] : cases) {
         EXPECT_EQ(cellDifferenceKindFromRawValue(text), kind) << text;
-        if (kind) EXPECT_EQ(rawValue(*kind), text);
+        if (kind) {
+            EXPECT_EQ(rawValue(*kind), text);
+        }
     }
     EXPECT_EQ(std::hash<CellDifference::Kind>{}(CellDifference::Kind::added), std::hash<std::string_view>{}("Added"));
 }

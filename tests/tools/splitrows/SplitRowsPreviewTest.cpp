@@ -2,7 +2,7 @@
 
 #include "base/CorvalenError.h"
 #include "support/ScratchFolder.h"
-#include "tools/splitrows/GroupedCount.h"
+#include "platform/Region.h"
 #include "tools/splitrows/SplitBook.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ TEST(SplitRowsPreview, ASheetLongerThanTheRowsReadIsMarkedAsSampled) {
     ASSERT_EQ(sampled.notes.size(), 1u);
     EXPECT_EQ(sampled.notes[0].sheet, "Data");
     EXPECT_EQ(sampled.notes[0].severity, Severity::info);
-    EXPECT_EQ(sampled.notes[0].message, "Preview based on the first " + groupedCount(6) +
+    EXPECT_EQ(sampled.notes[0].message, "Preview based on the first " + Region::groupedInteger(6) +
                                             " rows. The files and row counts below can grow when the whole sheet is "
                                             "read; the run uses every row.");
     EXPECT_EQ(sampled.groups[0].rows + sampled.groups[1].rows, 6);
@@ -77,10 +77,3 @@ TEST(SplitRowsPreview, APlanningErrorEndsThePreview) {
     }
 }
 
-TEST(GroupedCount, UsesTheRegionsDigitGrouping) {
-    EXPECT_EQ(groupedCount(20'000, "en_US"), "20,000");
-    EXPECT_EQ(groupedCount(20'000, "C"), "20,000");
-    EXPECT_EQ(groupedCount(20'000, "de_DE"), "20.000");
-    EXPECT_EQ(groupedCount(999, "en_US"), "999");
-    EXPECT_EQ(groupedCount(1'234'567, "en_IN"), "12,34,567");
-}
