@@ -14,16 +14,19 @@ void AppModel::recheckOutput(bool atLaunch) {
     if (recheckPending_) return;
     recheckPending_ = true;
     QPointer<AppModel> weak(this);
-    QThreadPool::globalInstance()->start([weak, store = outputStore_, journals = services_.journalDirectory, atLaunch] {
+    const std::uint64_t epoch = outputStore_->epoch();
+    QThreadPool::globalInstance()->start([weak, store = outputStore_, journals = services_.journalDirectory, atLaunch,
+                                          epoch] {
         const OutputFolderStore::Restored restored = store->restore();
         const RunJournal::Recovery recovery = RunJournal::recover(journals);
-        onMainThread([weak, restored, recovery, atLaunch] {
+        onMainThread([weak, store, restored, recovery, atLaunch, epoch] {
             AppModel* model = weak.data();
             if (!model) return;
             model->recheckPending_ = false;
             if (!recovery.isEmpty()) model->setInterruptedRunNotice(interruptedRunNoticeText(recovery));
-            // A folder chosen while the task ran stands.
-            if (model->outputFolder_) return;
+            // A folder chosen while the task ran stands. So does a folder chosen and cleared again
+            // after the restore had finished: the restore's own check no longer sees that.
+            if (model->outputFolder_ || store->epoch() != epoch) return;
             switch (restored.kind) {
             case OutputFolderStore::Restored::Kind::folder:
                 model->setUnavailableOutput(std::nullopt);

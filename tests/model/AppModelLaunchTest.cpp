@@ -148,3 +148,32 @@ TEST_F(Launch, ActivationsWhileARecheckIsPendingStartOneTask) {
     ASSERT_TRUE(waitFor([&] { return !m.isRechecking(); }));
     EXPECT_EQ(restores->load(), 2); // the launch and one activation
 }
+
+// The restore has finished, its outcome waits for the main thread, and the user chooses a folder
+// and clears it again: the remembered folder does not come back.
+TEST_F(Launch, AFolderClearedAfterTheRestoreFinishedStaysCleared) {
+    const fs::path remembered = scratch / "remembered";
+    fs::create_directory(remembered);
+    defaults->setBytes(OutputFolderStore::bookmarkKey, *FolderBookmark::encode(remembered));
+    auto restored = std::make_shared<std::atomic<bool>>(false);
+    auto store = std::make_shared<OutputFolderStore>(defaults, [restored](const QByteArray& bytes) {
+        auto resolution = OutputFolderStore::defaultResolver(bytes);
+        *restored = true;
+        return resolution;
+    });
+    ModelServices s = services();
+    s.outputStore = store;
+    model = std::make_unique<AppModel>(s);
+    AppModel& m = *model;
+    // No events are handled meanwhile, so the outcome is still waiting.
+    for (int i = 0; i < 500 && !*restored; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(*restored);
+    ASSERT_TRUE(m.isRechecking());
+    m.setOutputFolder(out);
+    m.setOutputFolder(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !m.isRechecking(); }));
+    EXPECT_FALSE(m.outputFolder());
+    EXPECT_FALSE(m.unavailableOutput());
+    EXPECT_FALSE(defaults->contains(OutputFolderStore::bookmarkKey));
+}
