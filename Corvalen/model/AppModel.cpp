@@ -20,6 +20,7 @@ AppModel::AppModel(ModelServices services, QObject* parent) : QObject(parent), s
         };
     showOnboarding_ = !services_.defaults->boolValue(onboardedKey);
     outputStore_ = services_.outputStore ? services_.outputStore : std::make_shared<OutputFolderStore>(services_.defaults);
+    recheckOutput(true);
 }
 
 AppModel::~AppModel() = default;

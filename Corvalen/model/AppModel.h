@@ -187,6 +187,13 @@ public:
     // Only the launch task restores a folder; it sets this around putting it into `outputFolder`.
     void setRestoringOutput(bool restoring) { restoringOutput_ = restoring; }
 
+    // The launch task: the remembered output folder comes back and what an earlier launch left
+    // unfinished is cleaned up. It runs again on activations while the remembered folder is out
+    // of reach; every activation checks the output folder afresh.
+    void recheckOutput(bool atLaunch);
+    void applicationDidBecomeActive();
+    bool isRechecking() const { return recheckPending_; }
+
     // Runs.
     void startRun();
     void dismissResult();
@@ -266,6 +273,7 @@ private:
     std::uint64_t generation_ = 0;
     std::uint64_t runID_ = 0;
     bool restoringOutput_ = false;
+    bool recheckPending_ = false;
     std::shared_ptr<OutputFolderStore> outputStore_;
     double terminationGraceSeconds_ = 10.0;
 };

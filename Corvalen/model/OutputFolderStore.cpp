@@ -26,6 +26,11 @@ std::optional<std::filesystem::path> OutputFolderStore::accessing() const {
     return accessing_;
 }
 
+std::uint64_t OutputFolderStore::epoch() const {
+    std::lock_guard guard(lock_);
+    return epoch_;
+}
+
 void OutputFolderStore::storeBookmark(const std::filesystem::path& folder) {
     // A folder that cannot be recorded leaves whatever the key held.
     if (const auto bytes = FolderBookmark::encode(folder)) defaults_->setBytes(bookmarkKey, *bytes);

@@ -57,6 +57,8 @@ public:
     static std::optional<std::filesystem::path> bookmarkPath(const QByteArray& bytes);
 
     std::optional<std::filesystem::path> accessing() const;
+    // Raised by every save and clear.
+    std::uint64_t epoch() const;
 
 private:
     void storeBookmark(const std::filesystem::path& folder);

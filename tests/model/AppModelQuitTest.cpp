@@ -151,4 +151,6 @@ TEST_F(ModelFixture, TheGraceWorkOfAModelThatIsGoneDoesNothing) {
     pump(200);
     EXPECT_TRUE(replies.empty());
     slow.release.release();
+    // The run thread still uses `slow`.
+    ASSERT_TRUE(waitFor([&] { return engine->returned.load(); }));
 }

@@ -229,7 +229,7 @@ TEST_F(ModelFixture, EngineErrorsBecomeTheRunsErrorText) {
 TEST_F(ModelFixture, LateProgressOfAnEarlierRunIsDropped) {
     std::optional<RunControl> kept;
     Gate release;
-    bool hold = false;
+    std::atomic<bool> hold{false};
     engine->behaviour = [&](const RunControl& control) {
         if (!kept) kept = control;
         if (hold) release.wait(&control);

@@ -2,6 +2,7 @@
 // at the next launch.
 #include "ModelTestSupport.h"
 
+#include "model/AppModel.h"
 #include "output/RunJournal.h"
 
 #include <QtCore/QElapsedTimer>
@@ -46,13 +47,18 @@ TEST(QuitRecovery, ARunKilledByTheGraceIsCleanedUpAtTheNextLaunch) {
     EXPECT_EQ(left.size(), 2u);
     EXPECT_TRUE(fs::exists(out / "Finished.xlsx"));
 
-    // The next launch's recovery removes exactly those, and nothing else.
-    const RunJournal::Recovery recovery = RunJournal::recover(runs);
-    EXPECT_EQ(recovery.removed, (std::vector<std::string>{"Finished.xlsx"}));
-    EXPECT_EQ(recovery.partials, 1);
-    EXPECT_TRUE(recovery.failed.empty());
-    EXPECT_TRUE(recovery.unreachable.empty());
+    // The next launch's recovery removes exactly those, and nothing else, and says so.
+    ModelServices services;
+    services.defaults = UserDefaults::inFile(QString::fromStdString((scratch / "settings.ini").string()));
+    services.journalDirectory = runs;
+    AppModel next(services);
+    ASSERT_TRUE(waitFor([&] { return !next.isRechecking(); }));
+    EXPECT_EQ(next.interruptedRunNotice(),
+              "The last run was stopped before it finished (Corvalen was quit while it was writing). So that no half "
+              "set of files stays behind, 1 finished file from that run was removed (Finished.xlsx). ");
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_TRUE(fs::is_empty(runs));
     EXPECT_TRUE(fs::is_regular_file(in / "a.csv"));
+    // The folder the quitting run had was remembered and comes back.
+    EXPECT_EQ(next.outputFolder(), out);
 }

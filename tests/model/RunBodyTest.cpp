@@ -62,3 +62,13 @@ TEST_F(RunBodyFixture, TheEngineCallsCoverTheToolsWhoseRunsExist) {
     EXPECT_TRUE(calls.convertCSVToXLSX);
     EXPECT_TRUE(calls.convertXLSXToCSV);
 }
+
+TEST_F(RunBodyFixture, AJournalThatCannotBeMadeDoesNotFailTheRun) {
+    std::ofstream(scratch / "file") << "x";
+    snapshot.journalDirectory = scratch / "file" / "runs";
+    snapshot.tool = Tool::convert;
+    const auto outcome = performRun(snapshot, engine.calls_(), RunControl{});
+    EXPECT_TRUE(outcome.report);
+    EXPECT_FALSE(outcome.errorText);
+    EXPECT_FALSE(RunJournal::currentJournal());
+}
