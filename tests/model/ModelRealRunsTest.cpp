@@ -159,3 +159,54 @@ TEST_F(RealRuns, ARealRunNextToItsInputsWritesNothing) {
                              "writes next to your originals.");
     EXPECT_EQ(std::distance(fs::directory_iterator(in), fs::directory_iterator()), 1);
 }
+
+// Every copying tool through the model on corpus workbooks: the run ends with a report, the files
+// on disk are exactly the reported outputs, and no journal is left behind.
+TEST_F(RealRuns, CopyingToolsRunThroughTheModel) {
+    struct Case {
+        const char* what;
+        Tool tool;
+        std::function<void(AppModel&)> settings;
+        std::size_t outputs;
+    };
+    const std::vector<Case> cases = {
+        {"merge into one workbook", Tool::merge, [](AppModel& m) { m.updateMerge([](auto& s) { s.mode = MergeMode::workbook; }); }, 1},
+        {"merge into one sheet", Tool::merge, [](AppModel& m) { m.updateMerge([](auto& s) { s.mode = MergeMode::oneSheet; }); }, 1},
+        {"split per sheet", Tool::split, [](AppModel& m) { m.updateSplit([](auto& s) { s.mode = SplitMode::bySheet; }); }, 6},
+        {"split every 2 rows", Tool::split,
+         [](AppModel& m) { m.updateSplit([](auto& s) { s.mode = SplitMode::everyRows; s.rowsPerFile = 2; }); }, 0},
+        {"compare", Tool::compare, [](AppModel&) {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        std::vector<fs::path> inputs = {take("xlsx/closedxml__CopyingWorksheets.xlsx"),
+                                        take("xlsx/closedxml__simple-cell-changes.xlsx")};
+        if (c.tool == Tool::compare) {
+            // Two versions of one workbook.
+            inputs[1] = in / "second.xlsx";
+            fs::copy_file(inputs[0], inputs[1], fs::copy_options::overwrite_existing);
+        }
+        AppModel& m = realModel();
+        m.setFiles(inputs);
+        Inspections inspections;
+        for (const auto& input : inputs) inspections[input] = WorkbookInspection::inspect(input);
+        m.setInspections(inspections);
+        m.setSelection(c.tool);
+        c.settings(m);
+        m.setOutputFolder(out);
+        ASSERT_TRUE(waitFor([&] { return !m.runBlocker(); })) << *m.runBlocker();
+        runToEnd(m);
+        ASSERT_TRUE(m.report()) << m.errorText().value_or("");
+        const auto written = outputsOnDisk();
+        EXPECT_EQ(written, reportedOutputs(*m.report()));
+        if (c.outputs > 0) {
+            EXPECT_EQ(written.size(), c.outputs);
+        } else {
+            EXPECT_GE(written.size(), 2u);
+        }
+        for (const auto& file : written) EXPECT_FALSE(WorkbookInspection::inspect(file).error) << file;
+        EXPECT_TRUE(journalsLeft().empty());
+    }
+}

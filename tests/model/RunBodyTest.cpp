@@ -57,10 +57,15 @@ TEST_F(RunBodyFixture, AToolTheEngineCannotRunFailsInWords) {
 }
 
 TEST_F(RunBodyFixture, TheEngineCallsCoverTheToolsWhoseRunsExist) {
-    // The application's own table: Convert's runs are there.
+    // The application's own table: every run the engine has is there.
     const EngineCalls calls = engineCalls();
     EXPECT_TRUE(calls.convertCSVToXLSX);
     EXPECT_TRUE(calls.convertXLSXToCSV);
+    EXPECT_TRUE(calls.mergeWorkbooks);
+    EXPECT_TRUE(calls.stack);
+    EXPECT_TRUE(calls.splitSheets);
+    EXPECT_TRUE(calls.splitRows);
+    EXPECT_TRUE(calls.compare);
 }
 
 TEST_F(RunBodyFixture, AJournalThatCannotBeMadeDoesNotFailTheRun) {
