@@ -8,6 +8,17 @@ namespace Corvalen {
 
 namespace {
 
+constexpr std::uint64_t recordBits = 24;
+constexpr std::uint64_t recordMask = (1ULL << recordBits) - 1;
+
+// The cell part of a slot; a key outside the sheet grid is refused.
+std::uint64_t packedCell(CellKey key) {
+    const std::int64_t row = key >> 20, col = key & 0xFFFFF;
+    if (row < 1 || row > 1'048'576 || col < 1 || col > 16'384)
+        throw CorvalenError::tooLarge("A cell outside the sheet's grid cannot be changed.");
+    return (static_cast<std::uint64_t>(row - 1) << 14 | static_cast<std::uint64_t>(col - 1)) << recordBits;
+}
+
 // Rows land anywhere, the cells of one row next to each other: the steps visit cells row by row,
 // so one row's lookups share a few cache lines.
 std::uint64_t slotHash(CellKey key) {
@@ -27,25 +38,27 @@ void EditMap::reserve(std::size_t edits) {
     const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, edits * 4));
     if (wanted <= slots_.size()) return;
     slots_.assign(wanted, 0);
-    for (std::size_t i = 0; i < records_.size(); ++i) slots_[slotOf(records_[i].key)] = static_cast<Index>(i + 1);
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        slots_[slotOf(records_[i].key)] = packedCell(records_[i].key) | (i + 1);
 }
 
 std::size_t EditMap::slotOf(CellKey key) const {
     const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t cell = packedCell(key);
     std::size_t s = slotHash(key) & mask;
-    while (slots_[s] != 0 && records_[slots_[s] - 1].key != key) s = (s + 1) & mask;
+    while (slots_[s] != 0 && (slots_[s] & ~recordMask) != cell) s = (s + 1) & mask;
     return s;
 }
 
 std::optional<EditMap::Index> EditMap::find(CellKey key) const {
     if (records_.empty()) return std::nullopt;
-    const Index found = slots_[slotOf(key)];
+    const std::uint64_t found = slots_[slotOf(key)];
     if (found == 0) return std::nullopt;
-    return found - 1;
+    return static_cast<Index>((found & recordMask) - 1);
 }
 
 void EditMap::grow() {
-    if (records_.size() >= 0xFFFFFFF0U) throw CorvalenError::tooLarge("Too many cells would change on one sheet.");
+    if (records_.size() + 1 >= recordMask) throw CorvalenError::tooLarge("Too many cells would change on one sheet.");
     if ((records_.size() + 1) * 4 > slots_.size()) reserve(std::max<std::size_t>(records_.size() * 2, 16));
 }
 
@@ -99,7 +112,7 @@ void EditMap::set(CellKey key, const Edit& edit) {
     r.hasStyle = edit.styleFrom.has_value();
     r.styleFrom = static_cast<std::int32_t>(edit.styleFrom.value_or(0));
     records_.push_back(r);
-    slots_[slot] = static_cast<Index>(records_.size());
+    slots_[slot] = packedCell(key) | records_.size();
 }
 
 void EditMap::setKeepingFormat(CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom) {
