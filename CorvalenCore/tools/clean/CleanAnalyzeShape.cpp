@@ -126,22 +126,13 @@ void rowsAndColumnsStep(AnalysisState& s) {
                 for (std::string& t : texts) t = lowered(std::move(t));
             return texts;
         };
-        // Rows are grouped by their key and confirmed by their texts, so two different rows whose
-        // keys happen to collide are never taken for duplicates.
-        std::unordered_multimap<RowHash, std::int64_t, RowHashHasher> seen;
+        SeenRows seen;
         for (const std::int64_t row : grid.rows) {
             if (row <= options.headerRows) continue;
             s.poll();
             const std::vector<std::string> texts = keyTexts(row);
             if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) continue;
-            const RowHash key = rowHash(texts);
-            bool duplicate = false;
-            for (auto [it, end] = seen.equal_range(key); it != end && !duplicate; ++it)
-                duplicate = keyTexts(it->second) == texts;
-            if (!duplicate) {
-                seen.emplace(key, row);
-                continue;
-            }
+            if (!seen.repeats(row, rowHash(texts), texts, keyTexts)) continue;
             removed[static_cast<std::size_t>(row)] = 1;
             s.count("duplicates");
             s.sample("row " + std::to_string(row), "duplicate",
