@@ -2,6 +2,7 @@
 
 #include "base/CorvalenError.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace Corvalen {
@@ -35,7 +36,7 @@ std::uint64_t slotHash(CellKey key) {
 
 void EditMap::reserve(std::size_t edits) {
     records_.reserve(edits);
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, edits * 4));
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, edits * 2));
     if (wanted <= slots_.size()) return;
     slots_.assign(wanted, 0);
     for (std::size_t i = 0; i < records_.size(); ++i)
@@ -57,9 +58,16 @@ std::optional<EditMap::Index> EditMap::find(CellKey key) const {
     return static_cast<Index>((found & recordMask) - 1);
 }
 
+std::vector<EditMap::Index> EditMap::inKeyOrder() const {
+    std::vector<Index> order(records_.size());
+    for (Index i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](Index a, Index b) { return records_[a].key < records_[b].key; });
+    return order;
+}
+
 void EditMap::grow() {
     if (records_.size() + 1 >= recordMask) throw CorvalenError::tooLarge("Too many cells would change on one sheet.");
-    if ((records_.size() + 1) * 4 > slots_.size()) reserve(std::max<std::size_t>(records_.size() * 2, 16));
+    if ((records_.size() + 1) * 2 > slots_.size()) reserve(records_.size() + 1);
 }
 
 std::uint16_t EditMap::numFmtId(const std::optional<std::string>& numFmt) {

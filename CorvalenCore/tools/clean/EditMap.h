@@ -35,6 +35,8 @@ public:
 
     // The position of the key's edit, if it has one.
     std::optional<Index> find(CellKey key) const;
+    // The positions of all edits in ascending key order, for readers that go through a sheet in order.
+    std::vector<Index> inKeyOrder() const;
     bool contains(CellKey key) const { return find(key).has_value(); }
     // Records the edit under the key, replacing an earlier one.
     void set(CellKey key, const Edit& edit);
