@@ -20,16 +20,18 @@ std::uint64_t packedCell(CellKey key) {
     return (static_cast<std::uint64_t>(row - 1) << 14 | static_cast<std::uint64_t>(col - 1)) << recordBits;
 }
 
-// Rows land anywhere, the cells of one row next to each other: the steps visit cells row by row,
-// so one row's lookups share a few cache lines.
+// Blocks of eight cells of a row land anywhere, the cells of one block next to each other (one
+// cache line of slots): the steps visit cells row by row, so neighbours share lines, while a wide
+// row cannot pile up into one long probing run.
 std::uint64_t slotHash(CellKey key) {
-    std::uint64_t row = static_cast<std::uint64_t>(key) >> 20;
-    row ^= row >> 33;
-    row *= 0xff51afd7ed558ccdULL;
-    row ^= row >> 33;
-    row *= 0xc4ceb9fe1a85ec53ULL;
-    row ^= row >> 33;
-    return row + (static_cast<std::uint64_t>(key) & 0xFFFFF);
+    const std::uint64_t col = static_cast<std::uint64_t>(key) & 0xFFFFF;
+    std::uint64_t block = (static_cast<std::uint64_t>(key) >> 20) << 12 | col >> 3;
+    block ^= block >> 33;
+    block *= 0xff51afd7ed558ccdULL;
+    block ^= block >> 33;
+    block *= 0xc4ceb9fe1a85ec53ULL;
+    block ^= block >> 33;
+    return block << 3 | (col & 7);
 }
 
 } // namespace
