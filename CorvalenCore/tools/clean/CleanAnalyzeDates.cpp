@@ -19,13 +19,14 @@ enum class Order { dayFirst, monthFirst, undecided };
 
 void datesStep(AnalysisState& s) {
     std::map<std::int64_t, std::vector<DateText>> byColumn;
+    CellValue scratch;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
-        CellValue value = s.current(cell);
-        if (value.kind() != CellValue::Kind::string || s.leftAlone(cell)) continue;
-        if (auto reading = TextParsing::parseDate(value.textValue()))
-            byColumn[cell.col()].push_back(DateText{&cell, *reading, value.textValue()});
+        const AnalysisState::View value = s.currentView(cell, scratch);
+        if (value.kind != CellValue::Kind::string || s.leftAlone(cell)) continue;
+        if (auto reading = TextParsing::parseDate(value.text))
+            byColumn[cell.col()].push_back(DateText{&cell, *reading, std::string(value.text)});
     }
 
     for (const auto& [col, readings] : byColumn) {
@@ -89,7 +90,7 @@ void datesStep(AnalysisState& s) {
         if (cell.style() < 0 || static_cast<std::size_t>(cell.style()) >= s.dateKinds.size()) continue;
         if (s.dateKinds[static_cast<std::size_t>(cell.style())] != NumFmt::DateKind::date) continue;
         if (s.plan.edits.contains(cellKey(cell.row(), cell.col())) || s.leftAlone(cell)) continue;
-        if (s.grid.valueOfCell(cell).kind() != CellValue::Kind::number) continue;
+        if (s.ownView(cell, scratch).kind != CellValue::Kind::number) continue;
         s.plan.reformatDates = true;
         s.count("dateFormats");
     }

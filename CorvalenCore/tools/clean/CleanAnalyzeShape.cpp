@@ -5,6 +5,7 @@
 #include "platform/UnicodeText.h"
 
 #include <algorithm>
+#include <span>
 #include <set>
 
 namespace Corvalen::CleanAnalyzer {
@@ -120,28 +121,55 @@ void rowsAndColumnsStep(AnalysisState& s) {
         std::vector<std::int64_t> keyColumns = validColumns(options.duplicateColumns);
         if (options.duplicateColumns.empty())
             for (std::int64_t c = 1; c <= std::max<std::int64_t>(1, grid.maxCol); ++c) keyColumns.push_back(c);
+        const bool ascending = std::is_sorted(keyColumns.begin(), keyColumns.end());
+        CellValue scratch;
+        Cell::NumberTextBuffer numberBuffer;
+        // The key texts of a row into `texts`, reusing its strings: the row's cells are swept once
+        // when the key columns ascend.
+        auto keyTextsInto = [&](std::int64_t row, std::vector<std::string>& texts) {
+            const std::span<const Cell> cells = grid.cellsInRow(row);
+            std::size_t next = 0;
+            texts.resize(keyColumns.size());
+            for (std::size_t k = 0; k < keyColumns.size(); ++k) {
+                const std::int64_t col = keyColumns[k];
+                std::string& text = texts[k];
+                const Cell* cell = nullptr;
+                if (ascending) {
+                    while (next < cells.size() && cells[next].col() < col) ++next;
+                    if (next < cells.size() && cells[next].col() == col) cell = &cells[next];
+                } else {
+                    cell = grid.cell(row, col);
+                }
+                AnalysisState::View v;
+                if (const auto i = s.plan.edits.empty() ? std::nullopt : s.plan.edits.find(cellKey(row, col)))
+                    v = AnalysisState::View{s.plan.edits.kindAt(*i), s.plan.edits.textAt(*i), s.plan.edits.numberAt(*i)};
+                else if (cell)
+                    v = s.ownView(*cell, scratch);
+                switch (v.kind) {
+                case CellValue::Kind::number: text.assign(Cell::writeNumberText(v.number, numberBuffer)); break;
+                case CellValue::Kind::boolean:
+                    text.assign(v.number != 0 ? "TRUE" : "FALSE");
+                    break;
+                case CellValue::Kind::string:
+                case CellValue::Kind::error: text.assign(v.text); break;
+                case CellValue::Kind::empty: text.clear(); break;
+                }
+                if (!options.caseSensitiveDuplicates) text = lowered(std::move(text));
+            }
+        };
         auto keyTexts = [&](std::int64_t row) {
-            std::vector<std::string> texts = rowTexts(keyColumns, s.plan.edits, grid, row);
-            if (!options.caseSensitiveDuplicates)
-                for (std::string& t : texts) t = lowered(std::move(t));
+            std::vector<std::string> texts;
+            keyTextsInto(row, texts);
             return texts;
         };
-        // Rows are grouped by their key and confirmed by their texts, so two different rows whose
-        // keys happen to collide are never taken for duplicates.
-        std::unordered_multimap<RowHash, std::int64_t, RowHashHasher> seen;
+        std::vector<std::string> texts;
+        SeenRows seen;
         for (const std::int64_t row : grid.rows) {
             if (row <= options.headerRows) continue;
             s.poll();
-            const std::vector<std::string> texts = keyTexts(row);
+            keyTextsInto(row, texts);
             if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) continue;
-            const RowHash key = rowHash(texts);
-            bool duplicate = false;
-            for (auto [it, end] = seen.equal_range(key); it != end && !duplicate; ++it)
-                duplicate = keyTexts(it->second) == texts;
-            if (!duplicate) {
-                seen.emplace(key, row);
-                continue;
-            }
+            if (!seen.repeats(row, rowHash(texts), texts, keyTexts)) continue;
             removed[static_cast<std::size_t>(row)] = 1;
             s.count("duplicates");
             s.sample("row " + std::to_string(row), "duplicate",

@@ -30,14 +30,30 @@ std::string plural(std::int64_t n, std::string_view noun) {
 
 } // namespace
 
+// Printable ASCII without a space at either end (and, when collapsing, without two spaces in a
+// row) is what normalizeSpaces gives back unchanged; most texts are so, and skip the copy.
+bool plainlyClean(std::string_view text, bool collapse) {
+    if (text.empty()) return true;
+    if (text.front() == ' ' || text.back() == ' ') return false;
+    char previous = 0;
+    for (const char c : text) {
+        if (c < ' ' || c > '~') return false;
+        if (collapse && c == ' ' && previous == ' ') return false;
+        previous = c;
+    }
+    return true;
+}
+
 void spacesStep(AnalysisState& s) {
+    CellValue scratch;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
-        CellValue value = s.grid.valueOfCell(cell);
-        if (value.kind() != CellValue::Kind::string) continue;
-        std::string cleaned = TextParsing::normalizeSpaces(value.textValue(), s.options.collapseInnerSpaces);
-        if (cleaned == value.textValue()) continue;
+        const AnalysisState::View value = s.ownView(cell, scratch);
+        if (value.kind != CellValue::Kind::string) continue;
+        if (plainlyClean(value.text, s.options.collapseInnerSpaces)) continue;
+        std::string cleaned = TextParsing::normalizeSpaces(std::string(value.text), s.options.collapseInnerSpaces);
+        if (cleaned == value.text) continue;
         if (s.leftAlone(cell)) {
             if (isTableHeaderOrLabel(cell.row(), cell.col(), s.tables)) ++s.leftAloneTableCells;
             continue;
@@ -47,7 +63,7 @@ void spacesStep(AnalysisState& s) {
             continue;
         }
         s.count("trimmed");
-        s.sample(address(cell.row(), cell.col()), "trim", value.textValue(), cleaned);
+        s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
         planEdit(cell, CellValue::string(std::move(cleaned)), std::nullopt, s.plan.edits);
     }
 }
@@ -58,14 +74,15 @@ void numbersStep(AnalysisState& s) {
     if (s.options.decimalMark == CleanOptions::DecimalMark::comma) fixed = TextParsing::Decimal::comma;
 
     std::map<std::int64_t, TextParsing::ColumnEvidence> evidence;
+    CellValue scratch;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
-        const CellValue value = s.current(cell);
-        if (value.kind() != CellValue::Kind::string) continue;
+        const AnalysisState::View value = s.currentView(cell, scratch);
+        if (value.kind != CellValue::Kind::string) continue;
         TextParsing::ColumnEvidence& e = evidence[cell.col()];
-        if (s.leftAlone(cell)) e.header = value.textValue();
-        else e.observe(value.textValue());
+        if (s.leftAlone(cell)) e.header = std::string(value.text);
+        else e.observe(value.text);
     }
 
     const auto dots = static_cast<std::int64_t>(dotColumns(evidence).size());
@@ -91,13 +108,14 @@ void numbersStep(AnalysisState& s) {
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
-        const CellValue value = s.current(cell);
-        if (value.kind() != CellValue::Kind::string) continue;
+        const AnalysisState::View value = s.currentView(cell, scratch);
+        if (value.kind != CellValue::Kind::string) continue;
         if (isRichText(cell, s.grid) || s.leftAlone(cell)) continue;
         const auto found = plans.find(cell.col());
         if (found == plans.end()) continue;
         const TextParsing::ColumnPlan& plan = found->second;
-        const std::string& text = value.textValue();
+        // The edit below may grow the buffer the view points into.
+        const std::string text(value.text);
 
         if (plan.rules.durationsAreTimes) {
             if (const auto duration = TextParsing::parseDuration(text)) {

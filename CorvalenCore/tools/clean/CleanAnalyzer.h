@@ -72,6 +72,18 @@ inline bool onlyInSecond(std::int64_t x, const std::set<std::int64_t>& first, co
 // The duplicate-search key of a row's key texts (lower-cased by the caller when asked).
 RowHash rowHash(std::span<const std::string> texts);
 
+// The rows met so far in the duplicate search, by key. A row repeats an earlier one only when the
+// keys match and the key texts do too, so rows whose keys merely collide are both kept.
+class SeenRows {
+public:
+    using TextsOf = FunctionRef<std::vector<std::string>(std::int64_t row)>;
+    // True when an earlier row has this key and these texts; otherwise the row is remembered.
+    bool repeats(std::int64_t row, const RowHash& key, const std::vector<std::string>& texts, TextsOf textsOf);
+
+private:
+    std::unordered_multimap<RowHash, std::int64_t, RowHashHasher> rows_;
+};
+
 // The plan of one worksheet. Throws only cancelled, and tooLarge when merged-range fills would
 // take the sheet past the cell budget.
 CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const std::string& file,

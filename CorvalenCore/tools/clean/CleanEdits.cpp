@@ -86,11 +86,26 @@ std::optional<double> numberOf(const Cell& cell) {
 } // namespace
 
 bool cleanHook(CleanHookState& state, Cell& cell) {
-    if (!state.edits.empty())
-        if (const auto i = state.edits.find(cellKey(cell.row(), cell.col()))) {
-            applyEdit(state.edits, *i, cell, state.formats);
+    if (!state.edits.empty()) {
+        const CellKey key = cellKey(cell.row(), cell.col());
+        if (state.ordered.size() != state.edits.size()) {
+            state.ordered = state.edits.inKeyOrder();
+            state.cursor = 0;
+        }
+        std::optional<EditMap::Index> found;
+        if (state.cursor > 0 && state.edits.keyAt(state.ordered[state.cursor - 1]) >= key) {
+            found = state.edits.find(key); // a cell out of order
+        } else {
+            while (state.cursor < state.ordered.size() && state.edits.keyAt(state.ordered[state.cursor]) < key)
+                ++state.cursor;
+            if (state.cursor < state.ordered.size() && state.edits.keyAt(state.ordered[state.cursor]) == key)
+                found = state.ordered[state.cursor++];
+        }
+        if (found) {
+            applyEdit(state.edits, *found, cell, state.formats);
             return true;
         }
+    }
     if (!state.reformatDates || cell.formula()) return true;
     if (cell.styleS < 0 || static_cast<std::size_t>(cell.styleS) >= state.dateKinds.size()) return true;
     if (state.dateKinds[static_cast<std::size_t>(cell.styleS)] != NumFmt::DateKind::date) return true;

@@ -131,4 +131,11 @@ RowHash rowHash(std::span<const std::string> texts) {
     return RowHash{a, b};
 }
 
+bool SeenRows::repeats(std::int64_t row, const RowHash& key, const std::vector<std::string>& texts, TextsOf textsOf) {
+    for (auto [it, end] = rows_.equal_range(key); it != end; ++it)
+        if (textsOf(it->second) == texts) return true;
+    rows_.emplace(key, row);
+    return false;
+}
+
 } // namespace Corvalen::CleanAnalyzer

@@ -41,6 +41,31 @@ struct AnalysisState {
         plan.notes.push_back(ReportNote{severity, file, grid.name, std::move(message)});
     }
     bool leftAlone(const Cell& cell) const { return isLeftAlone(cell.row(), cell.col(), options, tables); }
+    // The current value of a grid cell as its kind and, for a text, a view of it: the planned
+    // edit's, else the cell's own. Shared strings are viewed in place; other texts are made in
+    // `scratch`, which the view then points into.
+    struct View {
+        CellValue::Kind kind = CellValue::Kind::empty;
+        std::string_view text;
+        double number = 0;
+    };
+    View currentView(const Cell& cell, CellValue& scratch) const {
+        if (!plan.edits.empty())
+            if (const auto i = plan.edits.find(cellKey(cell.row(), cell.col())))
+                return View{plan.edits.kindAt(*i), plan.edits.textAt(*i), plan.edits.numberAt(*i)};
+        return ownView(cell, scratch);
+    }
+    View ownView(const Cell& cell, CellValue& scratch) const {
+        if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString) && grid.sst) {
+            const auto index = cell.sharedStringIndex(grid.sst->size());
+            if (!index) return View{};
+            return View{CellValue::Kind::string, (*grid.sst)[*index].plain, 0};
+        }
+        scratch = grid.valueOfCell(cell);
+        const double number = scratch.kind() == CellValue::Kind::boolean ? (scratch.boolValue() ? 1 : 0)
+                                                                          : scratch.numberValue();
+        return View{scratch.kind(), scratch.textValue(), number};
+    }
     // The current value of a grid cell: its planned edit's value, else its own.
     CellValue current(const Cell& cell) const {
         if (const auto i = plan.edits.find(cellKey(cell.row(), cell.col()))) return plan.edits.valueAt(*i);

@@ -2,51 +2,74 @@
 
 #include "base/CorvalenError.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace Corvalen {
 
 namespace {
 
-// Rows land anywhere, the cells of one row next to each other: the steps visit cells row by row,
-// so one row's lookups share a few cache lines.
+constexpr std::uint64_t recordBits = 24;
+constexpr std::uint64_t recordMask = (1ULL << recordBits) - 1;
+
+// The cell part of a slot; a key outside the sheet grid is refused.
+std::uint64_t packedCell(CellKey key) {
+    const std::int64_t row = key >> 20, col = key & 0xFFFFF;
+    if (row < 1 || row > 1'048'576 || col < 1 || col > 16'384)
+        throw CorvalenError::tooLarge("A cell outside the sheet's grid cannot be changed.");
+    return (static_cast<std::uint64_t>(row - 1) << 14 | static_cast<std::uint64_t>(col - 1)) << recordBits;
+}
+
+// Blocks of eight cells of a row land anywhere, the cells of one block next to each other (one
+// cache line of slots): the steps visit cells row by row, so neighbours share lines, while a wide
+// row cannot pile up into one long probing run.
 std::uint64_t slotHash(CellKey key) {
-    std::uint64_t row = static_cast<std::uint64_t>(key) >> 20;
-    row ^= row >> 33;
-    row *= 0xff51afd7ed558ccdULL;
-    row ^= row >> 33;
-    row *= 0xc4ceb9fe1a85ec53ULL;
-    row ^= row >> 33;
-    return row + (static_cast<std::uint64_t>(key) & 0xFFFFF);
+    const std::uint64_t col = static_cast<std::uint64_t>(key) & 0xFFFFF;
+    std::uint64_t block = (static_cast<std::uint64_t>(key) >> 20) << 12 | col >> 3;
+    block ^= block >> 33;
+    block *= 0xff51afd7ed558ccdULL;
+    block ^= block >> 33;
+    block *= 0xc4ceb9fe1a85ec53ULL;
+    block ^= block >> 33;
+    return block << 3 | (col & 7);
 }
 
 } // namespace
 
 void EditMap::reserve(std::size_t edits) {
     records_.reserve(edits);
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, edits * 4));
+    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, edits * 2));
     if (wanted <= slots_.size()) return;
     slots_.assign(wanted, 0);
-    for (std::size_t i = 0; i < records_.size(); ++i) slots_[slotOf(records_[i].key)] = static_cast<Index>(i + 1);
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        slots_[slotOf(records_[i].key)] = packedCell(records_[i].key) | (i + 1);
 }
 
 std::size_t EditMap::slotOf(CellKey key) const {
     const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t cell = packedCell(key);
     std::size_t s = slotHash(key) & mask;
-    while (slots_[s] != 0 && records_[slots_[s] - 1].key != key) s = (s + 1) & mask;
+    while (slots_[s] != 0 && (slots_[s] & ~recordMask) != cell) s = (s + 1) & mask;
     return s;
 }
 
 std::optional<EditMap::Index> EditMap::find(CellKey key) const {
     if (records_.empty()) return std::nullopt;
-    const Index found = slots_[slotOf(key)];
+    const std::uint64_t found = slots_[slotOf(key)];
     if (found == 0) return std::nullopt;
-    return found - 1;
+    return static_cast<Index>((found & recordMask) - 1);
+}
+
+std::vector<EditMap::Index> EditMap::inKeyOrder() const {
+    std::vector<Index> order(records_.size());
+    for (Index i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](Index a, Index b) { return records_[a].key < records_[b].key; });
+    return order;
 }
 
 void EditMap::grow() {
-    if (records_.size() >= 0xFFFFFFF0U) throw CorvalenError::tooLarge("Too many cells would change on one sheet.");
-    if ((records_.size() + 1) * 4 > slots_.size()) reserve(std::max<std::size_t>(records_.size() * 2, 16));
+    if (records_.size() + 1 >= recordMask) throw CorvalenError::tooLarge("Too many cells would change on one sheet.");
+    if ((records_.size() + 1) * 2 > slots_.size()) reserve(records_.size() + 1);
 }
 
 std::uint16_t EditMap::numFmtId(const std::optional<std::string>& numFmt) {
@@ -99,7 +122,7 @@ void EditMap::set(CellKey key, const Edit& edit) {
     r.hasStyle = edit.styleFrom.has_value();
     r.styleFrom = static_cast<std::int32_t>(edit.styleFrom.value_or(0));
     records_.push_back(r);
-    slots_[slot] = static_cast<Index>(records_.size());
+    slots_[slot] = packedCell(key) | records_.size();
 }
 
 void EditMap::setKeepingFormat(CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom) {

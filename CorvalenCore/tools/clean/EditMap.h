@@ -35,6 +35,8 @@ public:
 
     // The position of the key's edit, if it has one.
     std::optional<Index> find(CellKey key) const;
+    // The positions of all edits in ascending key order, for readers that go through a sheet in order.
+    std::vector<Index> inKeyOrder() const;
     bool contains(CellKey key) const { return find(key).has_value(); }
     // Records the edit under the key, replacing an earlier one.
     void set(CellKey key, const Edit& edit);
@@ -102,7 +104,10 @@ private:
     std::uint16_t numFmtId(const std::optional<std::string>& numFmt);
 
     std::vector<Record> records_;
-    std::vector<Index> slots_; // record position + 1, 0 for a free slot; a power of two long, at most half full
+    // Each slot packs the cell (row - 1 in 20 bits, column - 1 in 14 bits) above the record position
+    // + 1 in 24 bits, so probing never leaves the slot array; 0 is a free slot. A power of two long,
+    // at most a quarter full.
+    std::vector<std::uint64_t> slots_;
     std::string texts_;
     std::vector<std::string> numFmts_;
     std::uint64_t lastTextStart_ = 0;

@@ -134,3 +134,17 @@ TEST(CleanEdits, ExtraCellsAreMadeForMissingKeysWithEdits) {
     EXPECT_EQ(seven.styleS, 0);
     EXPECT_EQ(std::string(seven.v.view()), "7");
 }
+
+TEST(CleanEdits, HookFindsEditsWhateverOrderCellsArriveIn) {
+    Merger m;
+    CA::CleanHookState state(false, CleanOptions{}, {}, {}, m.merger);
+    for (const auto& [r, c] : std::vector<std::pair<int, int>>{{2, 1}, {2, 3}, {3, 2}, {5, 5}})
+        state.edits.set(cellKey(r, c), Edit{CellValue::number(r * 10 + c), std::nullopt, std::nullopt});
+    for (const auto& [r, c] : std::vector<std::pair<int, int>>{{3, 2}, {2, 1}, {2, 2}, {2, 3}, {4, 1}, {5, 5}, {1, 1}}) {
+        Cell cell(r, c);
+        cell.v = "0";
+        EXPECT_TRUE(CA::cleanHook(state, cell));
+        const bool edited = state.edits.contains(cellKey(r, c));
+        EXPECT_EQ(std::string(cell.v.view()), edited ? std::to_string(r * 10 + c) : "0") << r << "," << c;
+    }
+}

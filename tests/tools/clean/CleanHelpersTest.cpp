@@ -147,3 +147,15 @@ TEST(CleanAnalyzer, ColumnsWithOneMarkOnly) {
     EXPECT_TRUE(CA::onlyInSecond(2, {1}, {2}));
     EXPECT_FALSE(CA::onlyInSecond(1, {1}, {1}));
 }
+
+TEST(CleanAnalyzer, RowsWithCollidingKeysAreConfirmedByTheirTexts) {
+    const std::map<std::int64_t, std::vector<std::string>> rows = {
+        {2, {"a", "b"}}, {3, {"c", "d"}}, {4, {"a", "b"}}, {5, {"c", "d"}}};
+    auto textsOf = [&](std::int64_t row) { return rows.at(row); };
+    const CA::RowHash same{1, 2}; // as if every row's key collided
+    CA::SeenRows seen;
+    EXPECT_FALSE(seen.repeats(2, same, rows.at(2), textsOf));
+    EXPECT_FALSE(seen.repeats(3, same, rows.at(3), textsOf));
+    EXPECT_TRUE(seen.repeats(4, same, rows.at(4), textsOf));
+    EXPECT_TRUE(seen.repeats(5, same, rows.at(5), textsOf));
+}
