@@ -2,37 +2,17 @@
 
 #include "base/CorvalenError.h"
 #include "base/CorvalenLimits.h"
+#include "platform/Region.h"
 #include "sheet/SheetGrid.h"
 #include "tools/clean/CleanAnalyzer.h"
 #include "tools/inplace/InPlaceRewriter.h"
 #include "workbook/SourceWorkbook.h"
 
 #include <memory>
-#include <unicode/locid.h>
-#include <unicode/numfmt.h>
 
 namespace Corvalen {
 
 namespace {
-
-// The row limit with the region's digit grouping; the C and POSIX locales read as en_US.
-std::string groupedRows(std::int64_t count) {
-    std::string id = icu::Locale::getDefault().getName();
-    for (char& c : id)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const bool posix = id.empty() || id == "c" || id == "posix" || id == "en_us_posix" || id.starts_with("c.") ||
-                       id.starts_with("posix.");
-    const icu::Locale locale = posix ? icu::Locale("en_US") : icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(locale, status));
-    if (U_FAILURE(status) || !format) return std::to_string(count);
-    format->setGroupingUsed(true);
-    icu::UnicodeString text;
-    format->format(static_cast<int64_t>(count), text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 struct Stop {};
 
@@ -85,7 +65,7 @@ CleanPreview previewClean(const std::vector<std::filesystem::path>& inputs, cons
     }
     if (cut) {
         preview.notes.push_back(ReportNote{NoteSeverity::info, "Preview", std::nullopt,
-                                           "Based on the first " + groupedRows(rowsPerSheet) +
+                                           "Based on the first " + Region::groupedInteger(rowsPerSheet) +
                                                " rows of each sheet; the run cleans every row."});
         preview.sampledRows = rowsPerSheet;
     }
