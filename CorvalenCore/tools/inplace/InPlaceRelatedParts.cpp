@@ -8,6 +8,7 @@
 #include "output/TableParts.h"
 #include "package/XElement.h"
 #include "platform/UnicodeText.h"
+#include "tools/inplace/ThreadedComments.h"
 #include "workbook/ContentTypeNames.h"
 
 #include <charconv>
@@ -42,13 +43,14 @@ bool InPlaceRewriter::writeRelated(const ZipArchive::Entry& entry, Run& r) {
     const std::optional<std::string> type = package.contentTypes().contentType(entry.name);
     const bool isVML = type == CT::vmlDrawing || UnicodeText::lowercased(entry.name).ends_with(".vml");
     const bool isTable = type == CT::table;
+    const bool isThreaded = r.threadedParts.contains(InPlace::partKey(entry.name));
     const auto ownerIt = r.owners.find(InPlace::partKey(entry.name));
     const Run::Owner* owner = ownerIt != r.owners.end() ? &ownerIt->second : nullptr;
     const bool ownerMoves = r.cellsMove() && owner != nullptr && !owner->grid.isIdentity();
     const bool hookedTable = isTable && tableHook && owner != nullptr && owner->planned;
 
     const bool wanted = type == CT::theme || type == CT::chart || hookedTable ||
-                        (ownerMoves && (type == CT::drawing || isTable || type == CT::comments || isVML));
+                        (ownerMoves && (type == CT::drawing || isTable || type == CT::comments || isVML || isThreaded));
     if (!wanted) return false;
     std::string bytes;
     try {
@@ -116,6 +118,17 @@ bool InPlaceRewriter::writeRelated(const ZipArchive::Entry& entry, Run& r) {
         const std::shared_ptr<const PartRewriters::VMLSource> vml = PartRewriters::VMLSource::init(bytes);
         zip.addData(entry.name, vml ? vml->write(owner->grid, 0, true) : bytes);
         return true;
+    }
+    if (ownerMoves && isThreaded) {
+        // Threads follow their cells like notes; Excel keeps a note for each thread, so the
+        // removed ones are counted once, by the comments part, when the sheet has one.
+        if (std::optional<MovedThreads> moved = moveThreadedComments(bytes, owner->grid, label)) {
+            zip.addData(entry.name, moved->bytes);
+            if (moved->threadsDropped > 0 && !r.hasLegacyComments.contains(owner->sheet))
+                note(ReportNote::Severity::dropped, owner->sheet,
+                     std::to_string(moved->threadsDropped) + " comment(s) belonged to removed cells.");
+            return true;
+        }
     }
     if (hookedTable) {
         if (std::optional<std::string> hooked = tableHook(bytes)) {

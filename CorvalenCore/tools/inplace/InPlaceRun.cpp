@@ -120,6 +120,7 @@ void InPlaceRewriter::prepare(Run& r) {
             if (!rel.part) continue;
             r.owners[InPlace::partKey(*rel.part)] = owner;
             if (rel.type == RelType::comments) r.hasLegacyComments.insert(sheet.name);
+            if (rel.type == RelType::threadedComment) r.threadedParts.insert(InPlace::partKey(*rel.part));
         }
     }
 

@@ -32,6 +32,7 @@ struct InPlaceRewriter::Run {
     std::unordered_set<std::string> written;  // keys of the names written or reserved so far
     std::unordered_set<std::string> leftOut;  // keys of the entries the run writes itself or drops
     std::unordered_set<std::string> hasLegacyComments; // sheets that hold a comments part
+    std::unordered_set<std::string> threadedParts;     // keys of threaded-comments parts
     std::int64_t tablesSeen = 0;
     std::string sharedStringsName; // the names the workbook-wide parts are written under
     std::string stylesName;

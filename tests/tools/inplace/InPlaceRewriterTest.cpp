@@ -147,6 +147,39 @@ TEST(InPlaceRewriter, RemovedRowsCarryFormulasTablesChartsCommentsAndNames) {
                         "The print setting Print_Area pointed at removed cells and was removed."));
 }
 
+TEST(InPlaceRewriter, ThreadedCommentsFollowTheirCells) {
+    const std::string threads =
+        "<ThreadedComments xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\">"
+        "<threadedComment ref=\"B2\" id=\"{1}\" personId=\"{9}\"><text>gone</text></threadedComment>"
+        "<threadedComment ref=\"B2\" id=\"{2}\" personId=\"{9}\" parentId=\"{1}\"><text>reply</text></threadedComment>"
+        "<threadedComment ref=\"C4\" id=\"{3}\" personId=\"{9}\"><text>moves</text></threadedComment>"
+        "</ThreadedComments>";
+    for (const bool withNotes : {true, false}) {
+        TempDir dir;
+        WorkbookPackage book = richBook();
+        book.set("xl/threadedComments/threadedComment1.xml", threads);
+        std::string& rels = book.at("xl/worksheets/_rels/sheet1.xml.rels");
+        rels.insert(rels.find("</Relationships>"),
+                    "<Relationship Id=\"rId9\" Type=\"http://schemas.microsoft.com/office/2017/10/relationships/"
+                    "threadedComment\" Target=\"../threadedComments/threadedComment1.xml\"/>");
+        if (!withNotes) {
+            rels.erase(rels.find("<Relationship Id=\"rId2\""), rels.find("<Relationship Id=\"rId3\"") - rels.find("<Relationship Id=\"rId2\""));
+        }
+        book.writeTo(dir / "in.xlsx");
+        const std::vector<ReportNote> notes = rewrite(dir / "in.xlsx", dir / "out.xlsx", {{"Sheet1", rowsRemoved({2})}});
+        const std::string moved = readPackage(dir / "out.xlsx").part("xl/threadedComments/threadedComment1.xml");
+        EXPECT_EQ(moved.find("gone"), std::string::npos) << moved;
+        EXPECT_EQ(moved.find("reply"), std::string::npos) << moved;
+        EXPECT_NE(moved.find("<threadedComment ref=\"C3\" id=\"{3}\""), std::string::npos) << moved;
+        // One removed thread is one removed comment, whichever part tells of it.
+        const auto count = std::count_if(notes.begin(), notes.end(), [](const ReportNote& n) {
+            return n.message.ends_with("comment(s) belonged to removed cells.");
+        });
+        EXPECT_EQ(count, 1) << withNotes;
+        EXPECT_TRUE(hasNote(notes, Severity::dropped, "Sheet1", "1 comment(s) belonged to removed cells."));
+    }
+}
+
 TEST(InPlaceRewriter, ATableThatLosesItsHeaderKeepsItsBytesWithAWarning) {
     TempDir dir;
     richBook().writeTo(dir / "in.xlsx");
