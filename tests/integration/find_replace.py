@@ -264,6 +264,10 @@ def check_values(check, label, source, copy, expected_text):
     if a.sheetnames != b.sheetnames:
         check.fail(f"{label}: sheets {a.sheetnames} became {b.sheetnames}")
         return 0
+    names_a = sorted((d.name, d.attr_text, d.localSheetId) for d in a.defined_names.definedName)
+    names_b = sorted((d.name, d.attr_text, d.localSheetId) for d in b.defined_names.definedName)
+    if names_a != names_b:
+        check.fail(f"{label}: defined names {names_a} became {names_b}")
     changed = 0
     for name in a.sheetnames:
         wa, wb_ = a[name], b[name]

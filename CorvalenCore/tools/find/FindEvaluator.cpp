@@ -164,7 +164,11 @@ FindEvaluator::Outcome FindEvaluator::textOutcome(const Cell& cell, std::string_
 
 FindEvaluator::Outcome FindEvaluator::sharedTextOutcome(const Cell& cell, std::size_t index) {
     const std::string_view text = (*sst)[index].plain;
-    if (rep.isRegex()) return textOutcome(cell, text);
+    if (rep.isRegex()) {
+        // Cells the budget leaves untested, and cells that timed out, are answered as such.
+        if (!secondPass && rep.budget->isSpent()) return textOutcome(cell, text);
+        if (!slowCells.empty() && slowCells.contains(cellKey(cell.row(), cell.col()))) return textOutcome(cell, text);
+    }
     if (const auto memo = memos_.find(index); memo != memos_.end()) {
         switch (memo->second.kind) {
         case Kind::hit:
@@ -174,7 +178,7 @@ FindEvaluator::Outcome FindEvaluator::sharedTextOutcome(const Cell& cell, std::s
         }
     }
     auto result = textOutcome(cell, text);
-    if (memos_.size() < maxMemos) {
+    if (result.kind != Kind::slow && memos_.size() < maxMemos) {
         Memo memo{result.kind, {}};
         if (result.kind == Kind::hit) memo.after = result.hit.after;
         memos_.emplace(index, std::move(memo));

@@ -78,7 +78,8 @@ public:
     static std::string reference(std::int64_t row, std::int64_t col);
 
 private:
-    // Plain searches give one answer per shared-string item: kept for the items a sheet repeats.
+    // A search gives one answer per shared-string item: kept, unless it was too slow, for the items a
+    // sheet repeats.
     struct Memo {
         Outcome::Kind kind = Outcome::Kind::none;
         std::string after;

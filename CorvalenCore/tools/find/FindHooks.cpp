@@ -37,14 +37,14 @@ void applyFormula(Cell& cell, std::string after) {
     cell.setTypeAttribute("");
 }
 
-void applyValue(Cell& cell, const FindHit& hit) {
+void applyValue(Cell& cell, FindHit& hit) {
     cell.setInlineRaw(std::nullopt);
     if (hit.number) {
         cell.setNewString(std::nullopt);
         cell.setTypeAttribute("");
         cell.v = Cell::numberText(*hit.number);
     } else {
-        cell.setNewString(hit.after);
+        cell.setNewString(std::move(hit.after));
     }
 }
 

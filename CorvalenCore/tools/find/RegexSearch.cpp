@@ -14,6 +14,7 @@ struct Watch {
     const std::function<bool()>* isCancelled = nullptr;
     bool timedOut = false;
     bool cancelled = false;
+    std::uint32_t starts = 0;
 
     bool goOn() {
         if (isCancelled && *isCancelled && (*isCancelled)()) {
@@ -32,8 +33,11 @@ UBool U_CALLCONV onMatchProgress(const void* context, int32_t) {
     return static_cast<Watch*>(const_cast<void*>(context))->goOn();
 }
 
+// Called at every start position: the clock is read at every 64th, since each attempt in between
+// is bounded by the match callback.
 UBool U_CALLCONV onFindProgress(const void* context, int64_t) {
-    return static_cast<Watch*>(const_cast<void*>(context))->goOn();
+    auto* watch = static_cast<Watch*>(const_cast<void*>(context));
+    return (++watch->starts & 63) != 0 || watch->goOn();
 }
 
 } // namespace

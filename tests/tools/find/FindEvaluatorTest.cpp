@@ -365,3 +365,23 @@ TEST(FindHooksTest, TablePartFormulas) {
 
 } // namespace
 } // namespace Corvalen
+
+namespace Corvalen {
+namespace {
+
+TEST(FindEvaluatorTest, RepeatedSharedStringsKeepTheBudgetsAnswers) {
+    auto o = opts("Acme|(a+)+$", "Apex");
+    o.regex = true;
+    auto e = evaluator(o);
+    EXPECT_EQ(e->evaluate(shared(1, 1, 0)).kind, Kind::hit);
+    EXPECT_EQ(e->evaluate(shared(2, 1, 0)).hit.after, "Apex Ltd");
+    // Once the budget is spent, the first pass answers a repeated item as untested all the same.
+    e->rep.budget->timeouts = RegexBudget::maxTimeouts;
+    EXPECT_EQ(e->evaluate(shared(3, 1, 0)).kind, Kind::slow);
+    EXPECT_EQ(e->notTested, 1);
+    e->secondPass = true;
+    EXPECT_EQ(e->evaluate(shared(3, 1, 0)).kind, Kind::hit);
+}
+
+} // namespace
+} // namespace Corvalen

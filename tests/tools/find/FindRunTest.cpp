@@ -174,3 +174,26 @@ TEST(FindPreviewTest, ASpentBudgetIsReportedForTheRun) {
 
 } // namespace
 } // namespace Corvalen
+
+namespace Corvalen {
+namespace {
+
+TEST(FindRunTest, AMacroEnabledWorkbookStaysMacroEnabled) {
+    Testing::TempDir dir;
+    auto p = Testing::WorkbookPackage::minimal({"S1"});
+    p.set("xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + Testing::mainNS +
+                                          "\"><sheetData><row r=\"1\">" + inlineCell("A1", "Acme") +
+                                          "</row></sheetData></worksheet>");
+    auto& types = p.at("[Content_Types].xml");
+    const std::string plain = "spreadsheetml.sheet.main+xml";
+    types.replace(types.find(plain), plain.size(), "ms-excel.sheet.macroEnabled.main+xml");
+    types.replace(types.find("vnd.openxmlformats-officedocument.ms-excel"), std::string("vnd.openxmlformats-officedocument.ms-excel").size(), "vnd.ms-excel");
+    p.writeTo(dir / "Book.xlsm");
+    const auto report = findReplace({dir / "Book.xlsm"}, dir / "out", opts("Acme", "Apex"), RunControl{});
+    ASSERT_EQ(report.outputs.size(), 1u);
+    EXPECT_EQ(report.outputs[0].url.filename(), "Book (replaced).xlsm");
+    for (const auto& note : report.notes) EXPECT_EQ(note.message.find("Macros were kept"), std::string::npos);
+}
+
+} // namespace
+} // namespace Corvalen

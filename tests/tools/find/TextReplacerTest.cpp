@@ -2,6 +2,7 @@
 
 #include "base/CorvalenError.h"
 #include "platform/UnicodeText.h"
+#include "sheet/FormulaText.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,36 @@ TEST(TextReplacerTest, PreviewTruncation) {
     EXPECT_FALSE(p.isTruncated());
     p.totalMatches = 3;
     EXPECT_TRUE(p.isTruncated());
+}
+
+} // namespace
+} // namespace Corvalen
+
+namespace Corvalen {
+namespace {
+
+// Formula texts of hostile shape (unclosed quotes and brackets, names, marks, stray bytes): the
+// replacer answers without failing, and a formula it changes comes back only from replaceable code.
+TEST(TextReplacerTest, ArbitraryFormulaTextsNeverFail) {
+    const std::vector<std::string> pieces = {"A1", "a1", "\"", "'", "[", "]", "!", "(", ")", "{", "}", "Data", "Rates",
+                                             "Sales", "#", "_", ".", "\xC3\xA9", "e\xCC\x81", "\xFF", "&", ",", " ", "1"};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<TextReplacer> replacers = {formulaReplacer("A1", "B2"), formulaReplacer("a1", "\"", true),
+                                           formulaReplacer("Data", "X", true), formulaReplacer("[A-Z]+", "$0$0", false, true),
+                                           formulaReplacer("Rates", "Rates2", false, false, true)};
+    for (int i = 0; i < 3000; ++i) {
+        std::string formula;
+        const auto count = 1 + next() % 12;
+        for (std::uint32_t k = 0; k < count; ++k) formula += pieces[next() % pieces.size()];
+        for (const auto& r : replacers) {
+            const auto result = r.replaceInFormula(formula);
+            if (result.text) EXPECT_NE(*result.text, formula);
+            if (result.text && result.valid) EXPECT_TRUE(FormulaRewriter::isBalanced(*result.text)) << *result.text;
+            (void)r.replace(formula, true);
+            (void)r.formulaNameGuard(formula);
+        }
+    }
 }
 
 } // namespace
