@@ -62,6 +62,7 @@ TEST(InPlaceRewriter, AnIdentityRewriteCopiesEveryOtherPartAsStored) {
         EXPECT_EQ(b->method, a->method) << name;
         EXPECT_EQ(b->crc, a->crc) << name;
         EXPECT_EQ(b->compressedSize, a->compressedSize) << name;
+        EXPECT_EQ(storedBytes(dir / "out.xlsx", *b), storedBytes(dir / "in.xlsx", *a)) << name;
         EXPECT_EQ(out.part(name), in.part(name)) << name;
     }
     // Nothing changed: no recalculation, the calculation chain stays, names as they were.
