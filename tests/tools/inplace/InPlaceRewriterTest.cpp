@@ -181,6 +181,27 @@ TEST(InPlaceRewriter, ThreadedCommentsFollowTheirCells) {
     }
 }
 
+TEST(InPlaceRewriter, ThemesAreCompletedAndChartsPutInSchemaOrderWhenNothingMoves) {
+    TempDir dir;
+    WorkbookPackage book = richBook();
+    std::string& theme = book.at("xl/theme/theme1.xml");
+    theme.erase(theme.find("<a:ea typeface=\"\"/>"), std::string("<a:ea typeface=\"\"/>").size());
+    std::string& chart = book.at("xl/charts/chart1.xml");
+    const std::string axes = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
+    chart.erase(chart.find(axes), axes.size());
+    chart.insert(chart.find("<c:ser>"), axes);
+    book.writeTo(dir / "in.xlsx");
+    SheetPlan plan;
+    plan.rewrite = true;
+    rewrite(dir / "in.xlsx", dir / "out.xlsx", {{"Sheet1", std::move(plan)}});
+    const Written out = readPackage(dir / "out.xlsx");
+    const std::string written = out.part("xl/charts/chart1.xml");
+    EXPECT_LT(written.find("<c:ser>"), written.find("<c:axId val=\"1\"/>")) << written;
+    EXPECT_NE(written.find("Sheet1!$B$2:$B$4"), std::string::npos);
+    const std::string repaired = out.part("xl/theme/theme1.xml");
+    EXPECT_EQ(occurrences(repaired, "<a:ea typeface=\"\"/>"), 2u) << repaired;
+}
+
 TEST(InPlaceRewriter, ATableThatLosesItsHeaderKeepsItsBytesWithAWarning) {
     TempDir dir;
     richBook().writeTo(dir / "in.xlsx");
