@@ -202,6 +202,40 @@ TEST(InPlaceRewriter, ThemesAreCompletedAndChartsPutInSchemaOrderWhenNothingMove
     EXPECT_EQ(occurrences(repaired, "<a:ea typeface=\"\"/>"), 2u) << repaired;
 }
 
+TEST(InPlaceRewriter, APartTheReaderRefusedStopsTheCopyBeforeAnyFileWhenSomethingNamesIt) {
+    for (const bool named : {true, false}) {
+        TempDir dir;
+        WorkbookPackage book = WorkbookPackage::minimal({"Sheet1"});
+        if (named) book.set("xl/worksheets/_rels/sheet1.xml.rels", relsXML({{"rId1", "image", "../media/image1.png"}}));
+        RawZipBuilder zip = book.builder();
+        zip.stored("xl/media/image1.png", "first");
+        zip.stored("xl/media/image1.png", "second");
+        zip.writeTo(dir / "in.xlsx");
+        const std::shared_ptr<SourceWorkbook> source = SourceWorkbook::open(dir / "in.xlsx");
+        ASSERT_FALSE(source->skippedParts().empty());
+        const std::string reason = source->skippedParts()[0].reason;
+        if (named) {
+            try {
+                InPlaceRewriter rewriter(source, dir / "out.xlsx");
+                rewriter.zip.discard();
+                FAIL() << "an incomplete copy was started";
+            } catch (const CorvalenError& e) {
+                EXPECT_EQ(e.kind(), CorvalenError::Kind::corrupt);
+                EXPECT_EQ(e.text(), "in.xlsx");
+                EXPECT_EQ(e.detail(), "part xl/media/image1.png could not be read safely (" + reason +
+                                          "), so a copy would be incomplete");
+            }
+            EXPECT_FALSE(fs::exists(dir / "out.xlsx"));
+        } else {
+            const std::vector<ReportNote> notes = rewrite(dir / "in.xlsx", dir / "out.xlsx");
+            EXPECT_TRUE(hasNote(notes, Severity::warning, std::nullopt,
+                                "Part xl/media/image1.png in the original file was ignored (" + reason +
+                                    ") and is not in the copy; nothing else in the workbook refers to it."))
+                << (notes.empty() ? "no notes" : notes[0].message);
+        }
+    }
+}
+
 TEST(InPlaceRewriter, ATableThatLosesItsHeaderKeepsItsBytesWithAWarning) {
     TempDir dir;
     richBook().writeTo(dir / "in.xlsx");
