@@ -7,6 +7,7 @@
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Corvalen {

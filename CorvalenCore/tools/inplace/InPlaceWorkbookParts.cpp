@@ -8,6 +8,7 @@
 #include "workbook/OPCPaths.h"
 #include "workbook/RelType.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace Corvalen {

@@ -7,6 +7,7 @@
 #include "tools/inplace/InPlaceRewriter.h"
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,15 @@ struct Written {
     std::string part(const std::string& name) const;
     const ZipArchive::Entry* entry(const std::string& name) const;
 };
+
+// The bytes an entry holds in its file, as stored (compressed or not).
+inline std::string storedBytes(const std::filesystem::path& path, const ZipArchive::Entry& entry) {
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(entry.dataOffset));
+    std::string bytes(entry.compressedSize, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
 
 inline std::string Written::part(const std::string& name) const { return zip->data(name, CorvalenLimits::maxPartBytes); }
 inline const ZipArchive::Entry* Written::entry(const std::string& name) const { return zip->entry(name); }

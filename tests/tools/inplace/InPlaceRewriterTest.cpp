@@ -62,6 +62,7 @@ TEST(InPlaceRewriter, AnIdentityRewriteCopiesEveryOtherPartAsStored) {
         EXPECT_EQ(b->method, a->method) << name;
         EXPECT_EQ(b->crc, a->crc) << name;
         EXPECT_EQ(b->compressedSize, a->compressedSize) << name;
+        EXPECT_EQ(storedBytes(dir / "out.xlsx", *b), storedBytes(dir / "in.xlsx", *a)) << name;
         EXPECT_EQ(out.part(name), in.part(name)) << name;
     }
     // Nothing changed: no recalculation, the calculation chain stays, names as they were.
@@ -177,6 +178,61 @@ TEST(InPlaceRewriter, ThreadedCommentsFollowTheirCells) {
         });
         EXPECT_EQ(count, 1) << withNotes;
         EXPECT_TRUE(hasNote(notes, Severity::dropped, "Sheet1", "1 comment(s) belonged to removed cells."));
+    }
+}
+
+TEST(InPlaceRewriter, ThemesAreCompletedAndChartsPutInSchemaOrderWhenNothingMoves) {
+    TempDir dir;
+    WorkbookPackage book = richBook();
+    std::string& theme = book.at("xl/theme/theme1.xml");
+    theme.erase(theme.find("<a:ea typeface=\"\"/>"), std::string("<a:ea typeface=\"\"/>").size());
+    std::string& chart = book.at("xl/charts/chart1.xml");
+    const std::string axes = "<c:axId val=\"1\"/><c:axId val=\"2\"/>";
+    chart.erase(chart.find(axes), axes.size());
+    chart.insert(chart.find("<c:ser>"), axes);
+    book.writeTo(dir / "in.xlsx");
+    SheetPlan plan;
+    plan.rewrite = true;
+    rewrite(dir / "in.xlsx", dir / "out.xlsx", {{"Sheet1", std::move(plan)}});
+    const Written out = readPackage(dir / "out.xlsx");
+    const std::string written = out.part("xl/charts/chart1.xml");
+    EXPECT_LT(written.find("<c:ser>"), written.find("<c:axId val=\"1\"/>")) << written;
+    EXPECT_NE(written.find("Sheet1!$B$2:$B$4"), std::string::npos);
+    const std::string repaired = out.part("xl/theme/theme1.xml");
+    EXPECT_EQ(occurrences(repaired, "<a:ea typeface=\"\"/>"), 2u) << repaired;
+}
+
+TEST(InPlaceRewriter, APartTheReaderRefusedStopsTheCopyBeforeAnyFileWhenSomethingNamesIt) {
+    for (const bool named : {true, false}) {
+        TempDir dir;
+        WorkbookPackage book = WorkbookPackage::minimal({"Sheet1"});
+        if (named) book.set("xl/worksheets/_rels/sheet1.xml.rels", relsXML({{"rId1", "image", "../media/image1.png"}}));
+        RawZipBuilder zip = book.builder();
+        zip.stored("xl/media/image1.png", "first");
+        zip.stored("xl/media/image1.png", "second");
+        zip.writeTo(dir / "in.xlsx");
+        const std::shared_ptr<SourceWorkbook> source = SourceWorkbook::open(dir / "in.xlsx");
+        ASSERT_FALSE(source->skippedParts().empty());
+        const std::string reason = source->skippedParts()[0].reason;
+        if (named) {
+            try {
+                InPlaceRewriter rewriter(source, dir / "out.xlsx");
+                rewriter.zip.discard();
+                FAIL() << "an incomplete copy was started";
+            } catch (const CorvalenError& e) {
+                EXPECT_EQ(e.kind(), CorvalenError::Kind::corrupt);
+                EXPECT_EQ(e.text(), "in.xlsx");
+                EXPECT_EQ(e.detail(), "part xl/media/image1.png could not be read safely (" + reason +
+                                          "), so a copy would be incomplete");
+            }
+            EXPECT_FALSE(fs::exists(dir / "out.xlsx"));
+        } else {
+            const std::vector<ReportNote> notes = rewrite(dir / "in.xlsx", dir / "out.xlsx");
+            EXPECT_TRUE(hasNote(notes, Severity::warning, std::nullopt,
+                                "Part xl/media/image1.png in the original file was ignored (" + reason +
+                                    ") and is not in the copy; nothing else in the workbook refers to it."))
+                << (notes.empty() ? "no notes" : notes[0].message);
+        }
     }
 }
 
