@@ -12,6 +12,7 @@ import importlib.util
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 
@@ -86,10 +87,18 @@ def libreoffice(work, target, outdir, paths, timeout, settings=None):
         with open(os.path.join(profile, "user", "registrymodifications.xcu"), "w", encoding="utf-8") as f:
             f.write(settings)
     os.makedirs(outdir, exist_ok=True)
+    # Its own process group: soffice is a wrapper, and a timeout must also end the program it
+    # started, or that one keeps running (and writing) after the test.
+    process = subprocess.Popen([soffice(), "-env:UserInstallation=file://" + profile, "--headless",
+                                "--convert-to", target, "--outdir", outdir] + list(paths),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     try:
-        return subprocess.run([soffice(), "-env:UserInstallation=file://" + profile, "--headless",
-                               "--convert-to", target, "--outdir", outdir] + list(paths),
-                              capture_output=True, timeout=timeout)
+        stdout, stderr = process.communicate(timeout=timeout)
+        return subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        raise
     finally:
         shutil.rmtree(profile, ignore_errors=True)
 
