@@ -312,7 +312,9 @@ TEST_F(ModelFixture, ABadOutputFolderIsRefusedBeforeAnythingIsWritten) {
         EXPECT_EQ(engine->callCount(), calls);
         EXPECT_EQ(announcements, (std::vector<std::string>{"Failed. " + c.expected}));
         EXPECT_TRUE(journalsLeft().empty());
-        if (fs::is_directory(out)) EXPECT_TRUE(fs::is_empty(out));
+        if (fs::is_directory(out)) {
+            EXPECT_TRUE(fs::is_empty(out));
+        }
         EXPECT_TRUE(fs::is_regular_file(in / "a.csv"));
     }
 }

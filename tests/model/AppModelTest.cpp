@@ -218,7 +218,9 @@ TEST_F(ModelFixture, RunBlockersInTheirOrder) {
              {"0,5", false}, {"-0", false}, {" 2\t", false}, {"-1", true}, {"abc", true}, {"inf", true}}) {
         m.updateCompare([&](auto& s) { s.tolerance = tolerance; });
         EXPECT_EQ(m.runBlocker().has_value(), blocked) << tolerance;
-        if (blocked) EXPECT_EQ(m.runBlocker(), "The tolerance must be a number of 0 or more.");
+        if (blocked) {
+            EXPECT_EQ(m.runBlocker(), "The tolerance must be a number of 0 or more.");
+        }
     }
 
     m.setSelection(Tool::clean);

@@ -112,7 +112,9 @@ TEST(FindEvaluatorTest, ValueCells) {
             EXPECT_EQ(out.hit.number, c.number) << c.what;
             EXPECT_FALSE(out.hit.formula) << c.what;
         }
-        if (c.kind == Kind::tooLong) EXPECT_EQ(out.reference, "A1") << c.what;
+        if (c.kind == Kind::tooLong) {
+            EXPECT_EQ(out.reference, "A1") << c.what;
+        }
     }
 }
 
@@ -147,7 +149,9 @@ TEST(FindEvaluatorTest, FormulaCells) {
             EXPECT_EQ(out.hit.before, c.before) << c.what;
             EXPECT_EQ(out.hit.after, c.after) << c.what;
         }
-        if (c.kind == Kind::refused) EXPECT_EQ(out.reference, "A1") << c.what;
+        if (c.kind == Kind::refused) {
+            EXPECT_EQ(out.reference, "A1") << c.what;
+        }
     }
 }
 

@@ -281,8 +281,12 @@ TEST(TextReplacerTest, ArbitraryFormulaTextsNeverFail) {
         for (std::uint32_t k = 0; k < count; ++k) formula += pieces[next() % pieces.size()];
         for (const auto& r : replacers) {
             const auto result = r.replaceInFormula(formula);
-            if (result.text) EXPECT_NE(*result.text, formula);
-            if (result.text && result.valid) EXPECT_TRUE(FormulaRewriter::isBalanced(*result.text)) << *result.text;
+            if (result.text) {
+                EXPECT_NE(*result.text, formula);
+            }
+            if (result.text && result.valid) {
+                EXPECT_TRUE(FormulaRewriter::isBalanced(*result.text)) << *result.text;
+            }
             (void)r.replace(formula, true);
             (void)r.formulaNameGuard(formula);
         }
