@@ -49,23 +49,15 @@ THREADED_REL = "http://schemas.microsoft.com/office/2017/10/relationships/thread
 PERSON_REL = "http://schemas.microsoft.com/office/2017/10/relationships/person"
 
 # What the in-place rewriter does not carry yet, by check; each is printed as a remark.
-KNOWN = {
-    "threaded": "the in-place rewriter copies threaded-comment parts as stored, so a thread keeps its old cell",
-}
-
-
 class Check:
     def __init__(self):
         self.failures = []
         self.remarks = []
 
-    def expect(self, ok, label, what, known=None):
+    def expect(self, ok, label, what):
         if ok:
             return
-        if known and known in KNOWN:
-            self.remarks.append("known gap (%s): %s: %s" % (KNOWN[known], label, what))
-        else:
-            self.failures.append("%s: %s" % (label, what))
+        self.failures.append("%s: %s" % (label, what))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -416,8 +408,7 @@ def check_messy(check, work, args, messy):
                  "A8 has no comment: %r" % (ws["A8"].comment,))
     threads = [n for n in zipfile.ZipFile(cleaned).namelist() if "threadedComment" in n and n.endswith(".xml")]
     thread_xml = part_text(cleaned, threads[0]) if threads else ""
-    check.expect('ref="A8"' in thread_xml, "threaded comments", "the thread reads %r" % thread_xml[-200:],
-                 known="threaded")
+    check.expect('ref="A8"' in thread_xml, "threaded comments", "the thread reads %r" % thread_xml[-200:])
 
     # LibreOffice opens the copy and recalculates the same results the input gives.
     source_values = recalculated(work, messy, "source")
