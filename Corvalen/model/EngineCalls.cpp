@@ -12,6 +12,8 @@ EngineCalls engineCalls() {
                        const std::filesystem::path& folder, const CompareOptions& options, const RunControl& control) {
         return Corvalen::compare(first, second, folder, options, control).first;
     };
+    calls.cleanWorkbooks = &cleanWorkbooks;
+    calls.findReplace = &findReplace;
     calls.convertCSVToXLSX = &convertCSVToXLSX;
     calls.convertXLSXToCSV = &convertXLSXToCSV;
     return calls;

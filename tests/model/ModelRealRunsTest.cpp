@@ -160,9 +160,9 @@ TEST_F(RealRuns, ARealRunNextToItsInputsWritesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(in), fs::directory_iterator()), 1);
 }
 
-// Every copying tool through the model on corpus workbooks: the run ends with a report, the files
+// Every copying and in-place tool through the model on corpus workbooks: the run ends with a report, the files
 // on disk are exactly the reported outputs, and no journal is left behind.
-TEST_F(RealRuns, CopyingToolsRunThroughTheModel) {
+TEST_F(RealRuns, EveryEngineToolRunsThroughTheModel) {
     struct Case {
         const char* what;
         Tool tool;
@@ -176,6 +176,9 @@ TEST_F(RealRuns, CopyingToolsRunThroughTheModel) {
         {"split every 2 rows", Tool::split,
          [](AppModel& m) { m.updateSplit([](auto& s) { s.mode = SplitMode::everyRows; s.rowsPerFile = 2; }); }, 0},
         {"compare", Tool::compare, [](AppModel&) {}, 1},
+        {"find and replace", Tool::findReplace,
+         [](AppModel& m) { m.updateFind([](auto& s) { s.find = "Contacts"; s.replace = "People"; }); }, 1},
+        {"clean", Tool::clean, [](AppModel& m) { m.updateClean([](auto& s) { s.emptyRows = true; }); }, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,7 +207,7 @@ TEST_F(RealRuns, CopyingToolsRunThroughTheModel) {
         if (c.outputs > 0) {
             EXPECT_EQ(written.size(), c.outputs);
         } else {
-            EXPECT_GE(written.size(), 2u);
+            EXPECT_GE(written.size(), 1u);
         }
         for (const auto& file : written) EXPECT_FALSE(WorkbookInspection::inspect(file).error) << file;
         EXPECT_TRUE(journalsLeft().empty());

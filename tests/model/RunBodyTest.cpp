@@ -66,6 +66,8 @@ TEST_F(RunBodyFixture, TheEngineCallsCoverTheToolsWhoseRunsExist) {
     EXPECT_TRUE(calls.splitSheets);
     EXPECT_TRUE(calls.splitRows);
     EXPECT_TRUE(calls.compare);
+    EXPECT_TRUE(calls.cleanWorkbooks);
+    EXPECT_TRUE(calls.findReplace);
 }
 
 TEST_F(RunBodyFixture, AJournalThatCannotBeMadeDoesNotFailTheRun) {
