@@ -15,7 +15,10 @@ SplitRowsOptions splitRowsOptions(const std::string& text) {
     const nlohmann::json* mode = reader.take("mode");
     if (!mode || !mode->is_object() || mode->size() != 1)
         throw UsageError("mode is {\"byColumn\": COLUMN} or {\"everyRows\": N}");
-    const auto& [kind, value] = *mode->items().begin();
+    // Through the object's own iterator: a structured binding to items() would outlive its proxy.
+    const auto entry = mode->begin();
+    const std::string kind = entry.key();
+    const nlohmann::json& value = entry.value();
     if (!value.is_number_integer()) throw UsageError("the mode's value is an integer");
     SplitRowsOptions::Mode parsed;
     if (kind == "byColumn") parsed = SplitRowsOptions::Mode::byColumn(value.get<std::int64_t>());
