@@ -36,19 +36,9 @@ CORPUS_NOTES = {
 YELLOW, ORANGE, BLUE, GREEN = "FFFFEB9C", "FFF8CBAD", "FFDDEBF7", "FFC6EFCE"
 
 
-def probe_env(work):
-    env = dict(os.environ)
-    env["LC_ALL"] = env["LANG"] = "en_US.UTF-8"
-    env["XDG_DATA_HOME"] = os.path.join(work, "xdg")
-    return env
-
 
 def probe(exe, work, args):
-    run = subprocess.run([exe] + args, capture_output=True, timeout=TIMEOUT, env=probe_env(work))
-    try:
-        return run.returncode, json.loads(run.stdout)
-    except ValueError:
-        raise RuntimeError(f"probe gave no JSON (exit {run.returncode}): {run.stdout[-300:]!r} {run.stderr[-300:]!r}")
+    return harness.probe_json(exe, work, args, TIMEOUT)
 
 
 def run_compare(exe, work, out, first, second, options=None, extra=()):

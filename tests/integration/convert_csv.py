@@ -155,12 +155,6 @@ CORPUS = [
 ]
 
 
-def probe_env(work):
-    env = dict(os.environ)
-    env["LC_ALL"] = env["LANG"] = "en_US.UTF-8"  # the region's decimal mark is the dot
-    env["XDG_DATA_HOME"] = os.path.join(work, "xdg")  # run journals stay under the work folder
-    return env
-
 
 def run_probe(exe, work, out, inputs, options=None, cancel_after=None):
     cmd = [exe, "run", "convert-csv", "--out", out]
@@ -168,7 +162,7 @@ def run_probe(exe, work, out, inputs, options=None, cancel_after=None):
         cmd += ["--options", json.dumps(options)]
     if cancel_after is not None:
         cmd += ["--cancel-after", str(cancel_after)]
-    run = subprocess.run(cmd + list(inputs), capture_output=True, timeout=TIMEOUT, env=probe_env(work))
+    run = subprocess.run(cmd + list(inputs), capture_output=True, timeout=TIMEOUT, env=harness.probe_env(work))
     try:
         doc = json.loads(run.stdout)
     except ValueError:

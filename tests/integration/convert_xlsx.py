@@ -55,18 +55,12 @@ DIFFERENCES = {
 GUARD_START = ("=", "+", "-", "@", "\t", "\r")
 
 
-def probe_env(work):
-    env = dict(os.environ)
-    env["LC_ALL"] = env["LANG"] = "en_US.UTF-8"
-    env["XDG_DATA_HOME"] = os.path.join(work, "xdg")
-    return env
-
 
 def run_probe(exe, work, out, inputs, options=None):
     cmd = [exe, "run", "convert-xlsx", "--out", out]
     if options is not None:
         cmd += ["--options", json.dumps(options)]
-    run = subprocess.run(cmd + list(inputs), capture_output=True, timeout=TIMEOUT, env=probe_env(work))
+    run = subprocess.run(cmd + list(inputs), capture_output=True, timeout=TIMEOUT, env=harness.probe_env(work))
     try:
         doc = json.loads(run.stdout)
     except ValueError:

@@ -40,19 +40,9 @@ CSV_FILTER = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,fal
 MAX_ROWS = 1048576
 
 
-def probe_env(work):
-    env = dict(os.environ)
-    env["LC_ALL"] = env["LANG"] = "en_US.UTF-8"
-    env["XDG_DATA_HOME"] = os.path.join(work, "xdg")
-    return env
-
 
 def probe(exe, work, args):
-    run = subprocess.run([exe] + args, capture_output=True, timeout=TIMEOUT, env=probe_env(work))
-    try:
-        return run.returncode, json.loads(run.stdout)
-    except ValueError:
-        raise RuntimeError(f"probe gave no JSON (exit {run.returncode}): {run.stdout[-300:]!r} {run.stderr[-300:]!r}")
+    return harness.probe_json(exe, work, args, TIMEOUT)
 
 
 def run_stack(exe, work, out, inputs, options=None, extra=()):

@@ -77,6 +77,25 @@ def require(*readers):
     return SKIP
 
 
+def probe_env(work):
+    """The environment engine-probe runs in: the dot as the region's decimal mark, and run
+    journals under the work folder."""
+    env = dict(os.environ)
+    env["LC_ALL"] = env["LANG"] = "en_US.UTF-8"
+    env["XDG_DATA_HOME"] = os.path.join(work, "xdg")
+    return env
+
+
+def probe_json(exe, work, args, timeout):
+    """Runs engine-probe with `args`: (exit code, its JSON document). A run that prints no JSON
+    raises RuntimeError with what it printed."""
+    run = subprocess.run([exe] + list(args), capture_output=True, timeout=timeout, env=probe_env(work))
+    try:
+        return run.returncode, json.loads(run.stdout)
+    except ValueError:
+        raise RuntimeError(f"probe gave no JSON (exit {run.returncode}): {run.stdout[-300:]!r} {run.stderr[-300:]!r}")
+
+
 def libreoffice(work, target, outdir, paths, timeout, settings=None):
     """Runs LibreOffice's --convert-to in a profile of this call alone (two instances sharing one
     profile hand their work to each other or refuse to start). `settings`: the text of the profile's
