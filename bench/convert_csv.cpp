@@ -15,6 +15,7 @@
 
 #include "support/CSVSample.h"
 #include "support/Measure.h"
+#include "support/TenColumnWorkbook.h"
 #include "support/PeerCommand.h"
 #include "output/OutputFiles.h"
 #include "output/OutputWorkbook.h"
@@ -47,33 +48,7 @@ namespace {
 
 constexpr int columns = 10;
 std::string peerLog; // where the peers' own output goes
-const char* const words[] = {"north", "south", "east", "west", "alpha", "beta", "gamma", "delta", "red", "blue",
-                             "green", "amber", "open", "closed", "pending", "done", "low", "high", "mid", "n/a"};
 
-// Ten columns: a unique text, a text of 20, a date, and seven numbers (integers and decimals).
-void generateWorkbook(const fs::path& folder, std::int64_t rows) {
-    const auto base = StyleBook::load(std::nullopt, Theme::builtIn(), "styles");
-    const fs::path temp = OutputFiles::temporaryURL(folder);
-    auto workbook = OutputWorkbook::init(temp, *base, false, std::nullopt);
-    const auto dateStyle = static_cast<std::int32_t>(workbook->styles().derivedXf(0, "yyyy-mm-dd", std::nullopt, false, false));
-    char text[32];
-    std::vector<GenCell> cells(columns);
-    auto producer = [&](OutputWorkbook::RowCallback emit) {
-        for (std::int64_t r = 0; r < rows; ++r) {
-            const int n = std::snprintf(text, sizeof text, "item %lld", static_cast<long long>(r));
-            cells[0] = GenCell::ofText(std::string_view(text, static_cast<std::size_t>(n)));
-            cells[1] = GenCell::ofText(words[r % 20]);
-            cells[2] = GenCell::ofNumber(40'000.0 + static_cast<double>(r % 9'000), dateStyle);
-            for (int c = 3; c < columns; ++c)
-                cells[c] = GenCell::ofNumber(c % 2 == 0 ? static_cast<double>(r * c) : static_cast<double>(r) / 8.0 + c);
-            emit(cells);
-        }
-    };
-    const std::vector<double> widths(columns, 12);
-    workbook->addGeneratedSheet("Data", widths, 1, 0, producer);
-    workbook->finish();
-    OutputFiles::commit(temp, folder, "Generated", "xlsx", {});
-}
 
 // The sample records every CSV benchmark uses.
 void generateCSV(const fs::path& file, std::size_t bytes) {
@@ -144,7 +119,7 @@ int main(int argc, char** argv) {
     fs::create_directories(out);
 
     // Inputs are made in children, so the parent stays small for the later forks.
-    measured([&] { generateWorkbook(inputs, rows); });
+    measured([&] { BenchSupport::generateTenColumnWorkbook(inputs, "Generated", rows, false); });
     measured([&] { generateCSV(inputs / "bench.csv", csvMB << 20); });
     const fs::path xlsx = inputs / "Generated.xlsx", csv = inputs / "bench.csv";
     const double cells = static_cast<double>(rows) * columns;

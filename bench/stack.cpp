@@ -9,6 +9,7 @@
 // bench-stack [FILES] [ROWS]   (defaults 50 and 20,000)
 
 #include "support/Measure.h"
+#include "support/TenColumnWorkbook.h"
 #include "support/PeerCommand.h"
 #include "output/OutputFiles.h"
 #include "output/OutputWorkbook.h"
@@ -33,40 +34,12 @@ using BenchSupport::measuredCommand;
 namespace {
 
 constexpr int columns = 10;
-const char* const words[] = {"north", "south", "east", "west", "alpha", "beta", "gamma", "delta", "red", "blue",
-                             "green", "amber", "open", "closed", "pending", "done", "low", "high", "mid", "n/a"};
-const char* const headings[columns] = {"Item", "Word", "Date", "N1", "N2", "N3", "N4", "N5", "N6", "N7"};
 
-void generateWorkbook(const fs::path& folder, const std::string& name, std::int64_t rows) {
-    const auto base = StyleBook::load(std::nullopt, Theme::builtIn(), "styles");
-    const fs::path temp = OutputFiles::temporaryURL(folder);
-    auto workbook = OutputWorkbook::init(temp, *base, false, std::nullopt);
-    const auto dateStyle = static_cast<std::int32_t>(workbook->styles().derivedXf(0, "yyyy-mm-dd", std::nullopt, false, false));
-    char text[32];
-    std::vector<GenCell> cells(columns);
-    auto producer = [&](OutputWorkbook::RowCallback emit) {
-        for (int c = 0; c < columns; ++c) cells[c] = GenCell::ofText(headings[c]);
-        emit(cells);
-        for (std::int64_t r = 0; r < rows; ++r) {
-            const int n = std::snprintf(text, sizeof text, "item %lld", static_cast<long long>(r));
-            cells[0] = GenCell::ofText(std::string_view(text, static_cast<std::size_t>(n)));
-            cells[1] = GenCell::ofText(words[r % 20]);
-            cells[2] = GenCell::ofNumber(40'000.0 + static_cast<double>(r % 9'000), dateStyle);
-            for (int c = 3; c < columns; ++c)
-                cells[c] = GenCell::ofNumber(c % 2 == 0 ? static_cast<double>(r * c) : static_cast<double>(r) / 8.0 + c);
-            emit(cells);
-        }
-    };
-    const std::vector<double> widths(columns, 12);
-    workbook->addGeneratedSheet("Data", widths, 1, 0, producer);
-    workbook->finish();
-    OutputFiles::commit(temp, folder, name, "xlsx", {});
-}
 
 // Inputs named w01.xlsx, w02.xlsx ... copied from one generated workbook.
 std::vector<fs::path> makeInputs(const fs::path& folder, int files, std::int64_t rows) {
     fs::create_directories(folder);
-    measured([&] { generateWorkbook(folder, "w01", rows); });
+    measured([&] { BenchSupport::generateTenColumnWorkbook(folder, "w01", rows, true); });
     std::vector<fs::path> inputs = {folder / "w01.xlsx"};
     for (int i = 2; i <= files; ++i) {
         char name[32];
