@@ -41,6 +41,7 @@ void AppModel::setUnavailableOutput(std::optional<std::filesystem::path> value) 
 void AppModel::setInterruptedRunNotice(std::optional<std::string> value) {
     publish(interruptedRunNotice_, std::move(value), Field::interruptedRunNotice);
 }
+void AppModel::setColumns(std::vector<ColumnInfo> value) { publish(columns_, std::move(value), Field::columns); }
 
 void AppModel::setOutputFolder(std::optional<std::filesystem::path> value) {
     std::optional<std::filesystem::path> old = outputFolder_;

@@ -17,6 +17,7 @@
 #include "model/Tool.h"
 #include "model/UsableFiles.h"
 #include "model/UserDefaults.h"
+#include "tools/copying/HeaderColumns.h"
 
 #include <QtCore/QObject>
 
@@ -93,6 +94,7 @@ public:
         resultSerial,
         unavailableOutput,
         interruptedRunNotice,
+        columns,
     };
     Q_ENUM(Field)
 
@@ -136,6 +138,7 @@ public:
     std::int64_t resultSerial() const { return resultSerial_; }
     const std::optional<std::filesystem::path>& unavailableOutput() const { return unavailableOutput_; }
     const std::optional<std::string>& interruptedRunNotice() const { return interruptedRunNotice_; }
+    const std::vector<ColumnInfo>& columns() const { return columns_; }
 
     // Writers of the published fields. Those of the output folder and of the six settings records
     // run the model's reaction when the value really changed.
@@ -156,6 +159,7 @@ public:
     void setPreview(PreviewState value);
     void setUnavailableOutput(std::optional<std::filesystem::path> value);
     void setInterruptedRunNotice(std::optional<std::string> value);
+    void setColumns(std::vector<ColumnInfo> value);
 
     // Edits of one settings record in place, for the bindings of the option panels.
     template <class Edit> void updateMerge(Edit&& edit) { auto v = merge_; edit(v); setMerge(std::move(v)); }
@@ -209,14 +213,14 @@ public:
     double terminationGraceSeconds() const { return terminationGraceSeconds_; }
     void setTerminationGraceSeconds(double seconds) { terminationGraceSeconds_ = seconds; }
 
-signals:
+Q_SIGNALS:
     void changed(Corvalen::AppModel::Field field);
 
 private:
     // Stores the value, then tells the observers which field changed.
     template <class T> void publish(T& slot, T value, Field field) {
         slot = std::move(value);
-        emit changed(field);
+        Q_EMIT changed(field);
     }
 
     bool excludesSheets(Tool tool) const;
@@ -264,6 +268,7 @@ private:
     std::int64_t resultSerial_ = 0;
     std::optional<std::filesystem::path> unavailableOutput_;
     std::optional<std::string> interruptedRunNotice_;
+    std::vector<ColumnInfo> columns_;
 
     // Plain.
     std::string verdictKey_;

@@ -1,18 +1,56 @@
 #pragma once
-// What the preview area shows. The payload of a ready preview belongs to the previews, which are
-// not built yet; the model only needs to tell the four states apart.
+// What the preview area shows, and the content of a ready preview: one case per kind of preview.
+// The content is shared and never changed once made, so the published state copies cheaply.
+#include "tools/clean/CleanOptions.h"
+#include "tools/compare/CompareOptions.h"
+#include "tools/convert/Convert.h"
+#include "tools/find/FindOptions.h"
+#include "tools/merge/MergeOptions.h"
+#include "tools/splitrows/SplitRowsOptions.h"
+#include "tools/stack/StackOptions.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace Corvalen {
+
+// A sheet a run would write on its own: Split per sheet, and Convert from workbooks to CSV.
+struct SheetFile {
+    std::string file; // the input's last path component
+    std::string sheet;
+    friend bool operator==(const SheetFile&, const SheetFile&) = default;
+};
+
+struct SheetFilesPreview {
+    std::vector<SheetFile> sheets;
+    std::vector<ReportNote> notes;
+};
+
+struct IdlePreview {
+    std::string message; // a case the model never produces
+};
+
+// merge: Merge into one workbook; stack: Merge into one sheet; splitRows: Split by column or every N
+// rows; csv: Convert from text files, one per input in list order.
+using PreviewData = std::variant<IdlePreview, MergePreview, StackPreview, SheetFilesPreview, SplitRowsPreview,
+                                 CompareResult, CleanPreview, FindPreview, std::vector<CSVPreview>>;
 
 struct PreviewState {
     enum class Kind : std::uint8_t { idle, loading, ready, failed };
     Kind kind = Kind::idle;
-    std::string text; // idle: the blocker text or empty; failed: the failure's text
+    std::string text;                        // idle: the blocker text or empty; failed: the failure's text
+    std::shared_ptr<const PreviewData> data; // ready only
 
-    static PreviewState idle(std::string text = {}) { return {Kind::idle, std::move(text)}; }
-    static PreviewState failed(std::string text) { return {Kind::failed, std::move(text)}; }
+    static PreviewState idle(std::string text = {}) { return {Kind::idle, std::move(text), nullptr}; }
+    static PreviewState loading() { return {Kind::loading, {}, nullptr}; }
+    static PreviewState ready(PreviewData data) {
+        return {Kind::ready, {}, std::make_shared<const PreviewData>(std::move(data))};
+    }
+    static PreviewState failed(std::string text) { return {Kind::failed, std::move(text), nullptr}; }
+    // Two ready states are equal only when they share one content.
     friend bool operator==(const PreviewState&, const PreviewState&) = default;
 };
 
