@@ -28,6 +28,18 @@ TEST(InterruptedRunNotice, TextsForWhatTheRecoveryDid) {
         {recovery({}, 0, {"X"}, {}), first + "Could not remove: X. Delete it by hand. "},
         {recovery({}, 0, {"X"}, {"/mnt/d/Out", "/mnt/e/Other"}),
          "A previous run was cut off. Reconnect \"Out\" to clean up the files it left there."},
+        {recovery({"A", "B", "C", "D"}, 0, {}, {}),
+         first + "So that no half set of files stays behind, 4 finished files from that run were removed (A, B, C, "
+                 "and more). "},
+        {recovery(std::vector<std::string>(1234, "F.xlsx"), 0, {}, {}),
+         first + "So that no half set of files stays behind, 1234 finished files from that run were removed (F.xlsx, "
+                 "F.xlsx, F.xlsx, and more). "},
+        {recovery({}, 1, {}, {"/Volumes/Drive/Out"}),
+         first + "Its unfinished files were removed. Reconnect \"Out\" to clean up the files it left there."},
+        {recovery({"S.xlsx", "T.xlsx"}, 0, {"U.xlsx"}, {"/Volumes/Drive/Out"}),
+         first + "So that no half set of files stays behind, 2 finished files from that run were removed (S.xlsx, "
+                 "T.xlsx). Could not remove: U.xlsx. Delete it by hand. Reconnect \"Out\" to clean up the files it "
+                 "left there."},
         {recovery({"R.xlsx"}, 0, {}, {"/mnt/d/Out/"}),
          first + "So that no half set of files stays behind, 1 finished file from that run was removed (R.xlsx). "
                  "Reconnect \"Out\" to clean up the files it left there."},
@@ -142,11 +154,17 @@ TEST_F(Launch, ActivationsWhileARecheckIsPendingStartOneTask) {
     AppModel& m = launched(store);
     ASSERT_EQ(m.unavailableOutput(), drive);
     gate->open = false;
+    // With no output folder a check publishes `outputProblem` at once, which counts the checks.
+    int checks = 0;
+    QObject::connect(&m, &AppModel::changed, [&](AppModel::Field f) { checks += f == AppModel::Field::outputProblem; });
     m.applicationDidBecomeActive();
+    EXPECT_TRUE(m.isRechecking());
     m.applicationDidBecomeActive();
+    EXPECT_EQ(checks, 2);
     gate->release();
     ASSERT_TRUE(waitFor([&] { return !m.isRechecking(); }));
     EXPECT_EQ(restores->load(), 2); // the launch and one activation
+    EXPECT_EQ(m.unavailableOutput(), drive);
 }
 
 // The restore has finished, its outcome waits for the main thread, and the user chooses a folder
