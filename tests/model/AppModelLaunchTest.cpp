@@ -195,3 +195,30 @@ TEST_F(Launch, AFolderClearedAfterTheRestoreFinishedStaysCleared) {
     EXPECT_FALSE(m.unavailableOutput());
     EXPECT_FALSE(defaults->contains(OutputFolderStore::bookmarkKey));
 }
+
+// An activation's task finds the remembered folder still out of reach, but meanwhile the
+// unavailable folder was set aside: it does not come back.
+TEST_F(Launch, AnActivationPutsBackOnlyAnUnavailableFolderStillShown) {
+    const fs::path drive = scratch / "Drive" / "Out";
+    defaults->setBytes(OutputFolderStore::bookmarkKey, *FolderBookmark::encode(drive));
+    auto gate = std::make_shared<Gate>();
+    auto store = std::make_shared<OutputFolderStore>(defaults, [gate](const QByteArray& bytes) {
+        gate->wait();
+        return OutputFolderStore::defaultResolver(bytes);
+    });
+    gate->release();
+    AppModel& m = launched(store);
+    ASSERT_EQ(m.unavailableOutput(), drive);
+
+    gate->open = false;
+    m.applicationDidBecomeActive();
+    ASSERT_TRUE(m.isRechecking());
+    m.setUnavailableOutput(std::nullopt);
+    gate->release();
+    ASSERT_TRUE(waitFor([&] { return !m.isRechecking(); }));
+    EXPECT_FALSE(m.unavailableOutput());
+    EXPECT_FALSE(m.outputFolder());
+    // With nothing shown as unavailable, activations no longer run the task.
+    m.applicationDidBecomeActive();
+    EXPECT_FALSE(m.isRechecking());
+}
