@@ -78,12 +78,19 @@ void AppModel::refreshColumns() {
                         weak] {
         RunControl control;
         control.isCancelled = [flag] { return flag->isSet(); };
-        std::vector<ColumnInfo> columns =
-            engine.headerColumns(header.file, header.sheet, header.headerRow, headerColumnLimit, control);
+        std::vector<ColumnInfo> columns;
         std::optional<std::int64_t> suggested;
-        if (key)
-            suggested = engine.compareColumns(key->fileA, key->fileB, key->sheetA, key->sheetB, key->headerRows,
-                                              previewRowLimit, control);
+        // The reads answer an empty list and no key for anything unreadable; whatever else goes
+        // wrong (memory) must not end the application either.
+        try {
+            columns = engine.headerColumns(header.file, header.sheet, header.headerRow, headerColumnLimit, control);
+            if (key)
+                suggested = engine.compareColumns(key->fileA, key->fileB, key->sheetA, key->sheetB, key->headerRows,
+                                                  previewRowLimit, control);
+        } catch (...) {
+            columns.clear();
+            suggested.reset();
+        }
         std::optional<std::string> signature;
         if (key) signature = key->signature;
         onMainThread([weak, flag, columns = std::move(columns), signature, suggested]() mutable {
