@@ -59,6 +59,7 @@ TEST_F(ColumnsTest, EachToolReadsItsHeaderFromTheFirstUsableFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        model.reset(); // its reads call the fakes being replaced
         previews = std::make_shared<FakePreviews>();
         AppModel& m = makeModel();
         if (c.onlyText)
