@@ -39,7 +39,11 @@ protected:
 TEST_F(PreviewTest, TenChangesWithinThePauseComputeOnePreview) {
     pause = std::chrono::milliseconds(250);
     AppModel& m = findModel();
-    for (int i = 1; i <= 10; ++i) m.updateFind([&](auto& s) { s.find = std::string(i, 'x'); });
+    // Ten keys about 10 ms apart, with the event loop turning in between.
+    for (int i = 1; i <= 10; ++i) {
+        m.updateFind([&](auto& s) { s.find = std::string(i, 'x'); });
+        if (i < 10) pump(10);
+    }
     EXPECT_EQ(m.preview(), PreviewState::loading());
     EXPECT_EQ(previews->count("find"), 0u);
     ASSERT_TRUE(waitFor([&] { return m.preview().kind == Kind::ready; }));
