@@ -325,7 +325,14 @@ private:
     void inputsFollowUp();
     SharedCancelFlag scanFlag_ = freshCancelFlag();
     std::uint64_t scanSerial_ = 0;
-    std::vector<ScanRequest> pendingScans_; // the additions of walks whose result has not been applied
+    // The additions whose files have not been merged yet; every walk takes all of them, so a
+    // second addition does not lose the first.
+    struct PendingScan {
+        std::uint64_t id;
+        ScanRequest request;
+    };
+    std::vector<PendingScan> pendingScans_;
+    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result);
     std::unique_ptr<QThreadPool> inspectionPool_;
     SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
     std::shared_ptr<CloudTask> cloudTask_;
