@@ -33,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -332,7 +333,9 @@ private:
         ScanRequest request;
     };
     std::vector<PendingScan> pendingScans_;
-    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result);
+    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result, std::vector<std::string> keys);
+    // The file-name order keys of the listed files, made by the walks off the main thread.
+    std::unordered_map<std::string, std::string> orderKeys_;
     std::unique_ptr<QThreadPool> inspectionPool_;
     SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
     std::shared_ptr<CloudTask> cloudTask_;

@@ -32,13 +32,19 @@ void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<Fo
     QThreadPool::globalInstance()->start([weak, requests = std::move(requests), covered = std::move(covered), flag,
                                           platform] {
         auto result = std::make_shared<CollectResult>(collectFiles(requests, *flag, *platform));
-        onMainThread([weak, covered, result] {
-            if (AppModel* model = weak.data()) model->applyWalk(covered, std::move(*result));
+        auto keys = std::make_shared<std::vector<std::string>>();
+        if (!result->cancelled)
+            for (const auto& file : result->files) keys->push_back(fileNameOrderKey(file));
+        onMainThread([weak, covered, result, keys] {
+            if (AppModel* model = weak.data()) model->applyWalk(covered, std::move(*result), std::move(*keys));
         });
     });
 }
 
-void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result) {
+void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result,
+                         std::vector<std::string> keys) {
+    if (keys.size() == result.files.size())
+        for (std::size_t i = 0; i < keys.size(); ++i) orderKeys_.try_emplace(result.files[i].native(), std::move(keys[i]));
     if (!result.cancelled)
         std::erase_if(pendingScans_, [&](const PendingScan& pending) {
             return std::find(covered.begin(), covered.end(), pending.id) != covered.end();
@@ -58,7 +64,14 @@ void AppModel::applyScan(CollectResult result) {
 
     std::vector<std::filesystem::path> list = files_;
     list.insert(list.end(), added.begin(), added.end());
-    sortByFileNameOrder(list);
+    std::vector<std::string> keys;
+    keys.reserve(list.size());
+    for (const auto& file : list) {
+        auto found = orderKeys_.find(file.native());
+        if (found == orderKeys_.end()) found = orderKeys_.emplace(file.native(), fileNameOrderKey(file)).first;
+        keys.push_back(found->second);
+    }
+    sortByKeys(list, keys);
     publish(files_, std::move(list), Field::files);
 
     publish(addNotice_, std::optional<std::string>(composeAddNotice(result, static_cast<std::int64_t>(added.size()))),
@@ -88,6 +101,7 @@ void AppModel::inputsFollowUp() {
 void AppModel::removeFile(const std::filesystem::path& url) {
     auto list = files_;
     std::erase(list, url);
+    orderKeys_.erase(url.native());
     publish(files_, std::move(list), Field::files);
     auto inspections = inspections_;
     inspections.erase(url);
@@ -101,6 +115,7 @@ void AppModel::removeFile(const std::filesystem::path& url) {
 }
 
 void AppModel::clearFiles() {
+    orderKeys_.clear();
     publish(files_, std::vector<std::filesystem::path>(), Field::files);
     publish(inspections_, Inspections(), Field::inspections);
     publish(openInExcel_, std::set<std::filesystem::path>(), Field::openInExcel);
@@ -120,8 +135,13 @@ void AppModel::swapCompareFiles() {
     auto list = files_;
     std::iter_swap(list.begin() + (first - files_.begin()), list.begin() + (second - files_.begin()));
     publish(files_, std::move(list), Field::files);
-    updateCompare([](CompareSettings& c) { c.sheetA.reset(); });
-    updateCompare([](CompareSettings& c) { c.sheetB.reset(); });
+    // Two assignments, so that the reaction to each sheet runs.
+    CompareSettings withoutA = compare_;
+    withoutA.sheetA = std::nullopt;
+    setCompare(std::move(withoutA));
+    CompareSettings withoutB = compare_;
+    withoutB.sheetB = std::nullopt;
+    setCompare(std::move(withoutB));
     refreshColumns();
     schedulePreview();
 }

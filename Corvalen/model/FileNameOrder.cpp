@@ -42,11 +42,12 @@ std::string sortKey(icu::Collator& collator, const std::string& path) {
 
 } // namespace
 
-void sortByFileNameOrder(std::vector<std::filesystem::path>& paths) {
+std::string fileNameOrderKey(const std::filesystem::path& path) {
     icu::Collator* collator = fileNameCollator();
-    std::vector<std::string> keys;
-    keys.reserve(paths.size());
-    for (const auto& path : paths) keys.push_back(collator ? sortKey(*collator, path.native()) : path.native());
+    return collator ? sortKey(*collator, path.native()) : path.native();
+}
+
+void sortByKeys(std::vector<std::filesystem::path>& paths, const std::vector<std::string>& keys) {
     std::vector<std::size_t> order(paths.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
@@ -54,6 +55,13 @@ void sortByFileNameOrder(std::vector<std::filesystem::path>& paths) {
     sorted.reserve(paths.size());
     for (std::size_t index : order) sorted.push_back(std::move(paths[index]));
     paths = std::move(sorted);
+}
+
+void sortByFileNameOrder(std::vector<std::filesystem::path>& paths) {
+    std::vector<std::string> keys;
+    keys.reserve(paths.size());
+    for (const auto& path : paths) keys.push_back(fileNameOrderKey(path));
+    sortByKeys(paths, keys);
 }
 
 } // namespace Corvalen
