@@ -138,10 +138,10 @@ void AppModel::swapCompareFiles() {
     // Two assignments, so that the reaction to each sheet runs.
     CompareSettings withoutA = compare_;
     withoutA.sheetA = std::nullopt;
-    setCompare(std::move(withoutA));
+    setCompare(withoutA);
     CompareSettings withoutB = compare_;
     withoutB.sheetB = std::nullopt;
-    setCompare(std::move(withoutB));
+    setCompare(withoutB);
     refreshColumns();
     schedulePreview();
 }
