@@ -31,10 +31,17 @@ void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<Fo
     QPointer<AppModel> weak(this);
     QThreadPool::globalInstance()->start([weak, requests = std::move(requests), covered = std::move(covered), flag,
                                           platform] {
-        auto result = std::make_shared<CollectResult>(collectFiles(requests, *flag, *platform));
+        auto result = std::make_shared<CollectResult>();
         auto keys = std::make_shared<std::vector<std::string>>();
-        if (!result->cancelled)
-            for (const auto& file : result->files) keys->push_back(fileNameOrderKey(file));
+        try {
+            *result = collectFiles(requests, *flag, *platform);
+            if (!result->cancelled)
+                for (const auto& file : result->files) keys->push_back(fileNameOrderKey(file));
+        } catch (const std::exception&) {
+            // Out of memory: the walk takes nothing, and the indicator still goes off.
+            *result = CollectResult();
+            keys->clear();
+        }
         onMainThread([weak, covered, result, keys] {
             if (AppModel* model = weak.data()) model->applyWalk(covered, std::move(*result), std::move(*keys));
         });
