@@ -59,8 +59,8 @@ struct ModelServices {
     std::function<void()> schedulePreview;
     std::function<void()> refreshColumns;
 
-    // Adding files: the open panels (none when the user cancelled), the platform's files, the
-    // engine's inspection and the timing of a cloud download.
+    // Adding files: the open panels (none when the user cancelled; their messages are in
+    // AddNotice.h), the platform's files, the engine's inspection and the timing of a cloud download.
     std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFiles;
     std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFolders;
     std::shared_ptr<const FilePlatform> filePlatform; // none: the Linux platform
@@ -228,6 +228,10 @@ public:
     void finishCloudDownload(const std::vector<std::filesystem::path>& arrived,
                              const std::vector<std::filesystem::path>& requested);
     const SharedCancelFlag& scanFlag() const { return scanFlag_; }
+    // The platform the walks use; the Add Folder sheet counts a folder's files with it too.
+    std::shared_ptr<const FilePlatform> filePlatform() const {
+        return services_.filePlatform ? services_.filePlatform : linuxFilePlatform();
+    }
     bool acceptsExtension(const std::filesystem::path& url, Tool tool) const;
     bool inspectionFailed(const std::filesystem::path& url) const;
     std::int64_t readyFileCount() const;

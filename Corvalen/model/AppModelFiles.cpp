@@ -27,7 +27,7 @@ void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<Fo
         covered.push_back(pending.id);
     }
     const SharedCancelFlag flag = scanFlag_;
-    const auto platform = services_.filePlatform ? services_.filePlatform : linuxFilePlatform();
+    const auto platform = filePlatform();
     QPointer<AppModel> weak(this);
     QThreadPool::globalInstance()->start([weak, requests = std::move(requests), covered = std::move(covered), flag,
                                           platform] {
@@ -63,7 +63,8 @@ void AppModel::applyScan(CollectResult result) {
     publish(isScanning_, false, Field::isScanning);
     if (result.cancelled) return;
 
-    std::unordered_set<std::string> present;
+    std::unordered_set<std::string_view> present;
+    present.reserve(files_.size() + result.files.size());
     for (const auto& file : files_) present.insert(file.native());
     std::vector<std::filesystem::path> added;
     for (const auto& file : result.files)
@@ -71,12 +72,12 @@ void AppModel::applyScan(CollectResult result) {
 
     std::vector<std::filesystem::path> list = files_;
     list.insert(list.end(), added.begin(), added.end());
-    std::vector<std::string> keys;
+    std::vector<std::string_view> keys;
     keys.reserve(list.size());
     for (const auto& file : list) {
         auto found = orderKeys_.find(file.native());
         if (found == orderKeys_.end()) found = orderKeys_.emplace(file.native(), fileNameOrderKey(file)).first;
-        keys.push_back(found->second);
+        keys.push_back(found->second); // the map's nodes stay where they are
     }
     sortByKeys(list, keys);
     publish(files_, std::move(list), Field::files);
