@@ -51,7 +51,8 @@ void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<Fo
 void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result,
                          std::vector<std::string> keys) {
     if (keys.size() == result.files.size())
-        for (std::size_t i = 0; i < keys.size(); ++i) orderKeys_.try_emplace(result.files[i].native(), std::move(keys[i]));
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            orderKeys_.try_emplace(result.files[i].native(), std::move(keys[i]));
     if (!result.cancelled)
         std::erase_if(pendingScans_, [&](const PendingScan& pending) {
             return std::find(covered.begin(), covered.end(), pending.id) != covered.end();

@@ -306,8 +306,9 @@ TEST(FolderWalk, SeveralRequestsShareOneSeenSetAndOneLimit) {
     FolderFilter two;
     two.maxFiles = 2;
     CancelFlag flag;
-    const auto result = collectFiles(std::vector<ScanRequest>{{{scratch / "d"}, onlyCSV}, {{scratch / "d", scratch / "e"}, two}},
-                                     flag, *linuxFilePlatform());
+    const auto result =
+        collectFiles(std::vector<ScanRequest>{{{scratch / "d"}, onlyCSV}, {{scratch / "d", scratch / "e"}, two}}, flag,
+                     *linuxFilePlatform());
     EXPECT_EQ(result.files, (Paths{scratch / "d/a.csv", scratch / "d/b.xlsx"}));
     EXPECT_TRUE(result.truncated);
     EXPECT_EQ(result.ignored, 1); // b.xlsx in the first request
