@@ -8,6 +8,7 @@
 #include "interface/controls/Panel.h"
 #include "interface/controls/Stack.h"
 
+#include <QtGui/QAccessible>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -66,6 +67,10 @@ TEST(Panel, TitleOnceAsHeadingAndViewsAtTheLeadingEdgeEightApart) {
         EXPECT_EQ(labels.front()->text(), "Options");
         EXPECT_EQ(labels.front()->textFormat(), Qt::PlainText);
         EXPECT_TRUE(labels.front()->property("heading").toBool());
+        QAccessibleInterface* reported = QAccessible::queryAccessibleInterface(labels.front());
+        ASSERT_NE(reported, nullptr);
+        EXPECT_EQ(reported->role(), QAccessible::Heading);
+        EXPECT_EQ(reported->text(QAccessible::Name), "Options");
         EXPECT_TRUE(labels.front()->font().bold());
         EXPECT_TRUE(panel.objectName().isEmpty()) << "the panel's id is attached to nothing";
         EXPECT_LT(labels.front()->geometry().bottom(), panel.box()->geometry().top());
