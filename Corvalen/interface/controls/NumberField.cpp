@@ -110,7 +110,7 @@ void NumberField::take() {
     const auto typed = read(field_->text(), field_->locale());
     if (typed && *typed != value_.get()) {
         value_.set(*typed);
-        if (!value_.observe) refresh();
+        refresh();
     } else {
         // Text that is not a whole number leaves the value as it was; show it again.
         showText(field_, format(value_.get(), field_->locale()));
@@ -125,7 +125,7 @@ void NumberField::step(int direction) {
     next = range_.clamp(next);
     if (next == value) return;
     value_.set(next);
-    if (!value_.observe) refresh();
+    refresh();
 }
 
 void NumberField::changeEvent(QEvent* event) {

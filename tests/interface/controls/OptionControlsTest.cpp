@@ -42,6 +42,18 @@ TEST_F(CheckTest, WritesOnlyWhenTheUserSwitchesIt) {
     saveScreenshot(check, "controls-check");
 }
 
+TEST(Check, ShowsWhatTheBindingHoldsWhenItRefusesAValue) {
+    bool held = false;
+    int asked = 0;
+    Check check("Locked", Bound<bool>{[&] { return held; }, [&](bool) { ++asked; }, {}}, "locked");
+    check.click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(check.isChecked());
+    held = true;
+    check.refresh();
+    EXPECT_TRUE(check.isChecked());
+}
+
 TEST_F(CheckTest, TitlesShowAsWritten) {
     AppModel& m = make();
     int shot = 0;
