@@ -28,6 +28,8 @@ struct NumberRange {
 };
 
 class NumberField : public QWidget {
+    Q_OBJECT
+
 public:
     NumberField(const QString& title, Bound<std::int64_t> value, NumberRange range, const QString& id,
                 QWidget* parent = nullptr);
