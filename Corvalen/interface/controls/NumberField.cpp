@@ -80,7 +80,7 @@ NumberField::NumberField(const QString& title, Bound<std::int64_t> value, Number
     connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
 
-    seen_ = value_.get();
+    seen_ = shown_ = value_.get();
     if (value_.observe) value_.observe(this, [this] { refresh(); });
     refresh();
 }
@@ -93,8 +93,12 @@ NumberField::~NumberField() {
 
 void NumberField::refresh() {
     const std::int64_t value = value_.get();
-    showText(field_, format(value, field_->locale()));
-    field_->setModified(false);
+    // Text the user is typing stays until the value itself changes.
+    if (!field_->isModified() || value != shown_) {
+        showText(field_, format(value, field_->locale()));
+        field_->setModified(false);
+        shown_ = value;
+    }
     up_->setEnabled(value < range_.upper);
     down_->setEnabled(value > range_.lower);
     if (value == seen_) return;

@@ -61,7 +61,8 @@ private:
     QWidget* stepper_;
     QToolButton* up_;
     QToolButton* down_;
-    std::int64_t seen_ = 0; // the value the range check last compared
+    std::int64_t seen_ = 0;  // the value the range check last compared
+    std::int64_t shown_ = 0; // the value the field's text was last set from
 };
 
 } // namespace Corvalen
