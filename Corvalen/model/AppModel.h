@@ -250,6 +250,10 @@ public:
     double terminationGraceSeconds() const { return terminationGraceSeconds_; }
     void setTerminationGraceSeconds(double seconds) { terminationGraceSeconds_ = seconds; }
 
+    // Main window: the user-defaults store, where finishing the introduction records that it was
+    // seen and from which the Add Folder sheet takes the saved folder options.
+    UserDefaults& defaults() const { return *services_.defaults; }
+
 Q_SIGNALS:
     void changed(Corvalen::AppModel::Field field);
 
