@@ -9,6 +9,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+// QString in test messages as its text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace Corvalen::Testing {
 
 class WindowFixture : public FilesFixture {
