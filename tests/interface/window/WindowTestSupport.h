@@ -30,7 +30,11 @@ protected:
     void addFiles(AppModel& m, std::vector<std::filesystem::path> urls) {
         addAndWait(m, std::move(urls));
         ASSERT_TRUE(waitFor([&] { return allInspected(m); }));
+        settle();
     }
+
+    // Lets the views draw what the model published last: they redraw a burst of inspections once.
+    static void settle() { pump(10); }
 };
 
 // Whether the widget would be seen when its window is: it and every ancestor up to `root` shown.
