@@ -23,6 +23,10 @@ QFont captionFont(const QStyleOptionViewItem& option) { return textFont(TextStyl
 
 } // namespace
 
+QString FileRowDelegate::nameText(const QString& name, const QFont& font, int width) {
+    return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, width);
+}
+
 QRect FileRowDelegate::removeButtonRect(const QRect& row) {
     return QRect(row.right() - spacing - removeSide + 1, row.center().y() - removeSide / 2, removeSide, removeSide);
 }
@@ -99,7 +103,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(body);
     painter->setPen(toneColor(usable ? Tone::primary : Tone::secondary));
     painter->drawText(QRect(area.left(), y, area.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(body).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, area.width()));
+                      nameText(index.data(Qt::DisplayRole).toString(), body, area.width()));
     y += nameHeight + 1;
     painter->setFont(caption);
     if (status.isValid()) {
