@@ -1,5 +1,6 @@
 #include "interface/window/FileRowDelegate.h"
 
+#include "interface/Icons.h"
 #include "interface/window/FileListModel.h"
 #include "interface/window/WindowLooks.h"
 
@@ -54,7 +55,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     // Remove button and folder name at the trailing edge.
     const QRect remove = removeButtonRect(option.rect);
-    QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton).paint(painter, remove);
+    symbolIcon(QStringLiteral("xmark.circle.fill"), toneColor(Tone::secondary)).paint(painter, remove);
     area.setRight(remove.left() - spacing);
     const QFont caption = captionFont(option);
     painter->setFont(caption);
