@@ -184,18 +184,27 @@ QString FilesPanel::dropText(Tool tool, ConvertMode mode) {
 
 void FilesPanel::refresh() {
     const auto& files = model_.files();
-    const FileListView view{files, model_.inspections(), tool_, model_.convert().mode};
-    const auto usable = usableFiles(view);
+    const ConvertMode mode = model_.convert().mode;
+    // One pass over the list: it may hold thousands of files and this runs after each burst of
+    // inspections. The model's sentences are asked for only when there is something to say.
+    std::int64_t usable = 0;
+    std::int64_t wrongKind = 0;
+    bool anyFailed = false;
+    for (const auto& file : files) {
+        if (!acceptsExtension(file, tool_, mode)) ++wrongKind;
+        else if (inspectionFailed(file, model_.inspections())) anyFailed = true;
+        else ++usable;
+    }
 
-    if (swap_) swap_->setEnabled(usable.size() >= 2);
+    if (swap_) swap_->setEnabled(usable >= 2);
     scanning_->setVisible(model_.isScanning());
-    count_->setText(usableCountText(static_cast<std::int64_t>(usable.size())));
+    count_->setText(usableCountText(usable));
     clear_->setEnabled(!files.empty());
 
     list_->setVisible(!files.empty());
     list_->setFixedHeight(listHeight(files.size()));
     dropZone_->setVisible(files.empty());
-    dropText_->setText(dropText(tool_, model_.convert().mode));
+    dropText_->setText(dropText(tool_, mode));
 
     const auto& notice = model_.addNotice();
     notice_->setVisible(notice.has_value());
@@ -207,16 +216,13 @@ void FilesPanel::refresh() {
     downloading_->setVisible(model_.isDownloadingCloud());
     download_->setEnabled(!model_.isDownloadingCloud());
 
-    const auto line = unusableNotice(view);
+    const auto line = anyFailed ? unusableNotice(FileListView{files, model_.inspections(), tool_, mode}) : std::nullopt;
     unusableLine_->setVisible(line.has_value());
     unusableLine_->setText(line ? QString::fromStdString(*line) : QString());
 
-    const auto wrongKind = unusableFiles(view);
-    unusableHint_->setVisible(!wrongKind.empty());
-    unusableHint_->setText(wrongKind.empty() ? QString()
-                                             : QString::fromStdString(unusableHereNotice(
-                                                   static_cast<std::int64_t>(wrongKind.size()),
-                                                   model_.directionNotice(tool_))));
+    unusableHint_->setVisible(wrongKind > 0);
+    unusableHint_->setText(wrongKind == 0 ? QString()
+                                          : QString::fromStdString(unusableHereNotice(wrongKind, model_.directionNotice(tool_))));
 }
 
 } // namespace Corvalen
