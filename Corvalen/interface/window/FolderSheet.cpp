@@ -32,6 +32,8 @@ FolderSheet::FolderSheet(AppModel& model, std::vector<std::filesystem::path> fol
     setWindowModality(Qt::WindowModal);
     setFixedWidth(460);
     pause_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the count must not start before its pause is over.
+    pause_.setTimerType(Qt::PreciseTimer);
     pause_.setInterval(pause);
 
     auto* stack = new QVBoxLayout(this);

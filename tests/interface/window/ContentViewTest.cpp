@@ -82,6 +82,8 @@ TEST_F(ContentViewTest, TheInterruptedRunNoticeStandsAboveEveryScreenUntilDismis
     EXPECT_EQ(text->text(), QString::fromStdString(notice));
     EXPECT_EQ(text->textFormat(), Qt::PlainText);
     // It wraps instead of being cut, and Dismiss stays at the trailing edge beside the first line.
+    // The wrapped height arrives with a second layout pass.
+    waitFor([&] { return text->height() > 2 * text->fontMetrics().height(); }, 2000);
     EXPECT_GT(text->height(), 2 * text->fontMetrics().height())
         << text->width() << "x" << text->height() << " banner " << banner->width() << "x" << banner->height();
     auto* dismiss = child<QPushButton>(view, "notice.interruptedRun.dismiss");

@@ -111,6 +111,7 @@ TEST_F(FilesPanelTest, EachRowTellsItsFilesState) {
     panel.show();
     addAndWait(m, files({"a.xlsx", "bad.xlsx", "old.xls", "plain.csv", "zlater.xlsx"}));
     ASSERT_TRUE(waitFor([&] { return m.inspections().size() == 3; }));
+    settle();
 
     const QString error = QString::fromStdString(m.inspections().at(in / "bad.xlsx").error->description());
     ASSERT_FALSE(error.isEmpty());
