@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             if (field == AppModel::Field::files) writeFileList(*model);
         });
 
-    model->recheckOutput(true);
+    // The model starts its launch task itself; every activation checks the output folder again.
     QObject::connect(&app, &QApplication::applicationStateChanged, model.get(), [&model](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) model->applicationDidBecomeActive();
     });
