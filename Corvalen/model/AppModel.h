@@ -273,6 +273,10 @@ public:
     // The files, sheets and header row of the last Compare key suggestion.
     const std::string& autoKeySignature() const { return autoKeySignature_; }
 
+    // Main window: the user-defaults store, where finishing the introduction records that it was
+    // seen and from which the Add Folder sheet takes the saved folder options.
+    UserDefaults& defaults() const { return *services_.defaults; }
+
 Q_SIGNALS:
     void changed(Corvalen::AppModel::Field field);
 
@@ -372,6 +376,9 @@ private:
     std::unique_ptr<QThreadPool> inspectionPool_;
     SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
     std::shared_ptr<CloudTask> cloudTask_;
+
+    // Main window: where the search of the next arriving inspection starts in `files_`.
+    std::size_t inspectionHint_ = 0;
 };
 
 } // namespace Corvalen
