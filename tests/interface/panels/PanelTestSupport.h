@@ -1,0 +1,175 @@
+#pragma once
+// Helpers of the option panels' tests: workbooks in the model without files on disk, acting on a
+// control the way the user does, and the settings and engine options of a tool written out.
+#include "ViewTestSupport.h"
+
+#include "interface/panels/OptionsPanel.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Corvalen::Testing {
+
+struct Workbook {
+    std::string name;
+    std::vector<std::string> sheets;
+    std::vector<std::string> hiddenSheets = {};
+    std::vector<std::string> chartSheets = {};
+    std::string folder = "in";
+};
+
+// The workbooks become the model's files, each with an inspection listing its sheets.
+inline void addWorkbooks(AppModel& model, const std::filesystem::path& root, const std::vector<Workbook>& books) {
+    std::vector<std::filesystem::path> files;
+    Inspections inspections;
+    for (const auto& book : books) {
+        const auto path = root / book.folder / book.name;
+        files.push_back(path);
+        WorkbookInspection inspection;
+        inspection.file = book.name;
+        for (const auto& sheet : book.sheets) inspection.sheets.push_back({sheet, "visible", true, {}, {}});
+        for (const auto& sheet : book.hiddenSheets) inspection.sheets.push_back({sheet, "hidden", true, {}, {}});
+        for (const auto& sheet : book.chartSheets) inspection.sheets.push_back({sheet, "visible", false, {}, {}});
+        inspections[path] = inspection;
+    }
+    model.setFiles(files);
+    model.setInspections(inspections);
+}
+
+// A panel of the selected tool, shown off screen.
+struct ShownPanel {
+    std::unique_ptr<QWidget> widget;
+    QWidget& operator*() const { return *widget; }
+    QWidget* get() const { return widget.get(); }
+};
+
+inline ShownPanel showPanel(AppModel& model, Tool tool) {
+    model.setSelection(tool);
+    ShownPanel panel{std::unique_ptr<QWidget>(optionsPanel(model, tool))};
+    panel.widget->resize(560, 900);
+    panel.widget->show();
+    QCoreApplication::processEvents();
+    return panel;
+}
+
+// Whether the control takes part in the layout: it and every container up to the panel are shown.
+inline bool shown(const QWidget& panel, const QString& id) {
+    const auto found = panel.findChildren<QWidget*>(id);
+    if (found.size() != 1) return false;
+    return found.front()->isVisibleTo(&panel);
+}
+
+inline void click(const QWidget& panel, const QString& id) {
+    auto* button = child<QAbstractButton>(panel, id);
+    ASSERT_TRUE(button) << id.toStdString();
+    ASSERT_TRUE(button->isVisibleTo(&panel)) << id.toStdString() << " is hidden";
+    ASSERT_TRUE(button->isEnabled()) << id.toStdString() << " is disabled";
+    button->click();
+}
+
+// The radio button of a group that shows this text.
+inline void chooseRadio(const QWidget& panel, const QString& id, const QString& choice) {
+    auto* group = child(panel, id);
+    ASSERT_TRUE(group) << id.toStdString();
+    for (auto* button : group->findChildren<QAbstractButton*>())
+        if (button->accessibleName() == choice) {
+            ASSERT_TRUE(button->isVisibleTo(&panel)) << id.toStdString() << " is hidden";
+            button->click();
+            return;
+        }
+    ADD_FAILURE() << "no choice \"" << choice.toStdString() << "\" in " << id.toStdString();
+}
+
+inline QStringList items(const QWidget& panel, const QString& id) {
+    QStringList texts;
+    if (auto* box = child<QComboBox>(panel, id))
+        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+}
+
+inline QString current(const QWidget& panel, const QString& id) {
+    auto* box = child<QComboBox>(panel, id);
+    return box ? box->currentText() : QString();
+}
+
+// Chooses the entry with this text as the user does: the pop-up's activation.
+inline void choose(const QWidget& panel, const QString& id, const QString& entry) {
+    auto* box = child<QComboBox>(panel, id);
+    ASSERT_TRUE(box) << id.toStdString();
+    ASSERT_TRUE(box->isVisibleTo(&panel)) << id.toStdString() << " is hidden";
+    const int index = box->findText(entry, Qt::MatchExactly);
+    ASSERT_GE(index, 0) << "no entry \"" << entry.toStdString() << "\" in " << id.toStdString();
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+}
+
+inline void pressKey(QWidget* widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// Replaces the field's text as typing does (one edit per character), then presses Return.
+inline void type(const QWidget& panel, const QString& id, const QString& text) {
+    auto* field = child<QLineEdit>(panel, id);
+    ASSERT_TRUE(field) << id.toStdString();
+    ASSERT_TRUE(field->isVisibleTo(&panel)) << id.toStdString() << " is hidden";
+    field->setFocus();
+    field->selectAll();
+    if (text.isEmpty()) pressKey(field, Qt::Key_Backspace);
+    for (const QChar c : text) field->insert(QString(c));
+    pressKey(field, Qt::Key_Return);
+}
+
+inline QString fieldText(const QWidget& panel, const QString& id) {
+    auto* field = child<QLineEdit>(panel, id);
+    return field ? field->text() : QString();
+}
+
+inline QString labelText(const QWidget& panel, const QString& id) {
+    auto* label = child<QLabel>(panel, id);
+    return label ? label->text() : QString();
+}
+
+inline bool checked(const QWidget& panel, const QString& id) {
+    auto* button = child<QAbstractButton>(panel, id);
+    return button && button->isChecked();
+}
+
+// The texts of the shown labels (hints, headings, messages) below the panel, in any order.
+inline QStringList shownTexts(const QWidget& panel) {
+    QStringList texts;
+    for (auto* label : panel.findChildren<QLabel*>())
+        if (label->isVisibleTo(&panel) && !label->text().isEmpty()) texts << label->text();
+    return texts;
+}
+
+// What a button shows once "&&" is read as one ampersand; a lone "&" would be a mnemonic.
+inline QString buttonShows(const QAbstractButton& button, bool* loneAmpersand = nullptr) {
+    const QVariant full = button.property("fullText");
+    QString text = full.isValid() ? full.toString() : button.text();
+    if (full.isValid()) return text;
+    QString shown;
+    bool lone = false;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) ++i;
+            else lone = true;
+        }
+        shown += text[i];
+    }
+    if (loneAmpersand) *loneAmpersand = lone;
+    return shown;
+}
+
+} // namespace Corvalen::Testing
