@@ -49,6 +49,7 @@ inline void addWorkbooks(AppModel& model, const std::filesystem::path& root, con
 struct ShownPanel {
     std::unique_ptr<QWidget> widget;
     QWidget& operator*() const { return *widget; }
+    QWidget* operator->() const { return widget.get(); }
     QWidget* get() const { return widget.get(); }
 };
 
@@ -62,10 +63,10 @@ inline ShownPanel showPanel(AppModel& model, Tool tool) {
 }
 
 // Whether the control takes part in the layout: it and every container up to the panel are shown.
+// A failure when there is no such control.
 inline bool shown(const QWidget& panel, const QString& id) {
-    const auto found = panel.findChildren<QWidget*>(id);
-    if (found.size() != 1) return false;
-    return found.front()->isVisibleTo(&panel);
+    auto* widget = child(panel, id);
+    return widget && widget->isVisibleTo(&panel);
 }
 
 inline void click(const QWidget& panel, const QString& id) {
