@@ -145,7 +145,9 @@ void ComparePanel::pairingChanged() {
     };
     const auto sheetA = first(sheetNames(model_, pair->first));
     const auto sheetB = first(sheetNames(model_, pair->second));
+    settingPairing_ = true;
     model_.updateCompare([&](CompareSettings& s) { s.sheetA = sheetA; });
+    settingPairing_ = false;
     model_.updateCompare([&](CompareSettings& s) { s.sheetB = sheetB; });
 }
 
@@ -182,7 +184,7 @@ void ComparePanel::render() {
 
     // The run compares what the pickers show: a picker standing on a workbook's first sheet
     // because nothing is stored stores that sheet.
-    if (pickers) {
+    if (pickers && !settingPairing_) {
         const bool fillA = !s.sheetA && !namesA_.empty();
         const bool fillB = !s.sheetB && !namesB_.empty();
         if (fillA || fillB) {

@@ -27,6 +27,7 @@ private:
 
     AppModel& model_;
     bool sameNames_;
+    bool settingPairing_ = false;
     RadioGroup* pairing_;
     Picker* sheetA_;
     Picker* sheetB_;
