@@ -1,6 +1,9 @@
 #pragma once
 // The shared controls as the panels use them: each is bound both ways to one value of the model,
 // renders it whenever the model changes and writes it only when the user changes the control.
+#include "interface/controls/Bound.h"
+#include "interface/controls/Check.h"
+#include "interface/controls/SheetFilter.h"
 #include "interface/panels/PanelSheetLists.h"
 #include "model/AppModel.h"
 
@@ -13,19 +16,13 @@
 #include <string>
 #include <vector>
 
-#include <QtWidgets/QCheckBox>
 class QLabel;
 class QWidget;
 
 namespace Corvalen::Panels {
 
-// A two-way binding: how to read the value from the model and how to store a new one.
-template <class T> struct Bound {
-    std::function<T()> get;
-    std::function<void(T)> set;
-};
-
-QCheckBox* check(AppModel& model, const QString& title, Bound<bool> value, const QString& id, QWidget* parent);
+// A binding without an observer renders again on every change of the model.
+Check* check(AppModel& model, const QString& title, Bound<bool> value, const QString& id, QWidget* parent);
 QWidget* numberField(AppModel& model, const QString& title, Bound<std::int64_t> value, std::int64_t lowest,
                      std::int64_t highest, const QString& id, QWidget* parent);
 QWidget* sheetPopUp(AppModel& model, std::function<std::vector<std::string>()> names,

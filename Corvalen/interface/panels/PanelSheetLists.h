@@ -1,5 +1,6 @@
 #pragma once
 // The sheet lists the panels offer, read from the model's inspections of its usable files.
+#include "interface/controls/SheetFilter.h"
 #include "model/AppModel.h"
 
 #include <filesystem>
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace Corvalen::Panels {
-
-struct SheetGroup {
-    std::string file; // the file's name
-    std::vector<std::string> sheets;
-};
 
 // One group per usable file whose inspection arrived without an error, its worksheets in order.
 std::vector<SheetGroup> sheetGroups(const AppModel& model);
