@@ -11,8 +11,10 @@
 #include "model/MergeSettings.h"
 #include "model/OutputFolderCheck.h"
 #include "model/OutputFolderStore.h"
+#include "model/PreviewCalls.h"
 #include "model/PreviewState.h"
 #include "model/ProgressSink.h"
+#include "model/SheetLists.h"
 #include "model/SplitSettings.h"
 #include "model/Tool.h"
 #include "model/UsableFiles.h"
@@ -21,6 +23,7 @@
 
 #include <QtCore/QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,10 +51,16 @@ struct ModelServices {
     std::function<void(bool)> terminationResponder;
     SteadyClock now = [] { return std::chrono::steady_clock::now(); };
     CaseSensitivity caseSensitive = volumeIsCaseSensitive;
-    // The previews and the header columns are built elsewhere; the model calls them here.
+    // Previews, header columns and sheet lists.
+    PreviewCalls previews = previewCalls();
+    // The quiet time before a preview starts, so that typing starts one preview and not one per key.
+    std::chrono::milliseconds previewPause{250};
+    // Told of each call before the model does the work; tests record the order of the reactions.
     std::function<void()> schedulePreview;
     std::function<void()> refreshColumns;
 };
+
+struct PreviewWork;
 
 // The folder of the run journals: "Corvalen/runs" in the user's data folder ($XDG_DATA_HOME, else
 // ~/.local/share), or in the temporary folder when there is none.
@@ -213,6 +222,15 @@ public:
     double terminationGraceSeconds() const { return terminationGraceSeconds_; }
     void setTerminationGraceSeconds(double seconds) { terminationGraceSeconds_ = seconds; }
 
+    // Previews, header columns and sheet lists.
+    // The interface calls this each time a tool's screen is shown.
+    void inputsChanged();
+    std::vector<SheetGroup> sheetGroups() const;
+    std::vector<std::string> sheetNames(const std::optional<std::filesystem::path>& url) const;
+    std::optional<ComparePair> comparePair() const;
+    // The files, sheets and header row of the last Compare key suggestion.
+    const std::string& autoKeySignature() const { return autoKeySignature_; }
+
 Q_SIGNALS:
     void changed(Corvalen::AppModel::Field field);
 
@@ -229,6 +247,13 @@ private:
     void storeOutputFolder();
     void schedulePreview();
     void refreshColumns();
+
+    // Previews, header columns and sheet lists.
+    PreviewWork& previewWork();
+    void launchPreview();
+    void applyPreview(std::uint64_t generation, const SharedCancelFlag& flag, PreviewState result);
+    void applyColumns(std::vector<ColumnInfo> columns, const std::optional<std::string>& keySignature,
+                      std::optional<std::int64_t> suggestedKey);
 
     void applyProgress(std::uint64_t run, double fraction, const std::string& text);
     void finishRun(std::optional<OperationReport> report, bool cancelled, std::optional<std::string> errorText);
@@ -281,6 +306,10 @@ private:
     bool recheckPending_ = false;
     std::shared_ptr<OutputFolderStore> outputStore_;
     double terminationGraceSeconds_ = 10.0;
+
+    // Previews, header columns and sheet lists.
+    std::string autoKeySignature_;
+    std::shared_ptr<PreviewWork> previewWork_; // made at the first preview or column read
 };
 
 } // namespace Corvalen
