@@ -138,13 +138,13 @@ void ComparePanel::modelChanged(AppModel::Field field) {
 
 // Choosing one sheet of each workbook starts from the first worksheet of each.
 void ComparePanel::pairingChanged() {
-    const auto pair = comparePair(model_);
+    const auto pair = model_.comparePair();
     if (!pair) return;
     const auto first = [](const std::vector<std::string>& names) {
         return names.empty() ? std::nullopt : std::optional<std::string>(names.front());
     };
-    const auto sheetA = first(sheetNames(model_, pair->first));
-    const auto sheetB = first(sheetNames(model_, pair->second));
+    const auto sheetA = first(model_.sheetNames(pair->a));
+    const auto sheetB = first(model_.sheetNames(pair->b));
     settingPairing_ = true;
     model_.updateCompare([&](CompareSettings& s) { s.sheetA = sheetA; });
     settingPairing_ = false;
@@ -167,13 +167,13 @@ void ComparePanel::renderSheetPicker(Picker* picker, const std::vector<std::stri
 void ComparePanel::render() {
     const CompareSettings& s = model_.compare();
     pairing_->showChoice(s.sameNames ? 0 : 1);
-    const auto pair = comparePair(model_);
+    const auto pair = model_.comparePair();
     const bool pickers = !s.sameNames && pair.has_value();
     sheetA_->setVisible(pickers);
     sheetB_->setVisible(pickers);
     if (pickers) {
-        namesA_ = sheetNames(model_, pair->first);
-        namesB_ = sheetNames(model_, pair->second);
+        namesA_ = model_.sheetNames(pair->a);
+        namesB_ = model_.sheetNames(pair->b);
         renderSheetPicker(sheetA_, namesA_, s.sheetA);
         renderSheetPicker(sheetB_, namesB_, s.sheetB);
     }

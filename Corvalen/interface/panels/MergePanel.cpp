@@ -105,7 +105,7 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     sheets_ = new Disclosure(QStringLiteral("opt.merge.sheetPicker"), QStringLiteral("Choose which sheets to take"),
                              content);
     sheets_->setContent(sheetFilter(
-        model, [&model] { return sheetGroups(model); },
+        model, [&model] { return perFileGroups(model); },
         {[&model] { return model.merge().excluded; },
          [&model](std::set<std::string> keys) {
              model.updateMerge([&](MergeSettings& s) { s.excluded = std::move(keys); });

@@ -47,7 +47,7 @@ QWidget* columnPicker(AppModel& model, Bound<std::set<std::int64_t>> selection, 
                             observed(model, std::move(selection)), id, maxHeight, parent);
 }
 
-QWidget* sheetFilter(AppModel& model, std::function<std::vector<SheetGroup>()> groups,
+QWidget* sheetFilter(AppModel& model, std::function<std::vector<FilterGroup>()> groups,
                      Bound<std::set<std::string>> excluded, bool perFile, int maxHeight, QWidget* parent) {
     return new SheetFilter(feed(model, std::move(groups)), observed(model, std::move(excluded)), perFile, maxHeight,
                            parent);
@@ -65,6 +65,12 @@ QWidget* panelBox(const QString& title, QWidget* content, QWidget* parent) {
     return panel;
 }
 
-std::vector<SheetGroup> allSheetsGroup(const AppModel& model) { return {SheetGroup{std::string(), model.allSheetNames()}}; }
+std::vector<FilterGroup> perFileGroups(const AppModel& model) {
+    std::vector<FilterGroup> groups;
+    for (auto& group : model.sheetGroups()) groups.push_back({std::move(group.file), std::move(group.sheets)});
+    return groups;
+}
+
+std::vector<FilterGroup> allSheetsGroup(const AppModel& model) { return {FilterGroup{std::string(), model.allSheetNames()}}; }
 
 } // namespace Corvalen::Panels

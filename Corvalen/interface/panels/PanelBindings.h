@@ -4,7 +4,6 @@
 #include "interface/controls/Bound.h"
 #include "interface/controls/Check.h"
 #include "interface/controls/SheetFilter.h"
-#include "interface/panels/PanelSheetLists.h"
 #include "model/AppModel.h"
 
 #include <QtCore/QString>
@@ -31,13 +30,15 @@ QWidget* sheetPopUp(AppModel& model, std::function<std::vector<std::string>()> n
 QWidget* columnPopUp(AppModel& model, Bound<std::int64_t> selection, const QString& id, QWidget* parent);
 QWidget* columnPicker(AppModel& model, Bound<std::set<std::int64_t>> selection, const QString& id, int maxHeight,
                       QWidget* parent);
-QWidget* sheetFilter(AppModel& model, std::function<std::vector<SheetGroup>()> groups,
+QWidget* sheetFilter(AppModel& model, std::function<std::vector<FilterGroup>()> groups,
                      Bound<std::set<std::string>> excluded, bool perFile, int maxHeight, QWidget* parent);
 QWidget* hint(const QString& text, QWidget* parent);
 // The panel box: `title` over the rows of `content`.
 QWidget* panelBox(const QString& title, QWidget* content, QWidget* parent);
 
+// One group per usable workbook with its worksheets, for choosers keyed per file.
+std::vector<FilterGroup> perFileGroups(const AppModel& model);
 // The one group of every worksheet name of the usable files, for choosers keyed by bare names.
-std::vector<SheetGroup> allSheetsGroup(const AppModel& model);
+std::vector<FilterGroup> allSheetsGroup(const AppModel& model);
 
 } // namespace Corvalen::Panels

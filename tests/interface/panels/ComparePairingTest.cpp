@@ -7,7 +7,7 @@
 namespace Corvalen::Testing {
 namespace {
 
-class ComparePairingTest : public ViewFixture {
+class ComparePairingTest : public PanelFixture {
 protected:
     AppModel& twoWorkbooks() {
         AppModel& m = make();
@@ -100,7 +100,7 @@ TEST_F(ComparePairingTest, TheKeyPromptFollowsTheKeysTheColumnsAndTheHeaderRows)
     AppModel& m = twoWorkbooks();
     auto panel = showPanel(m, Tool::compare);
     EXPECT_FALSE(shown(*panel, "opt.compare.keyPrompt"));
-    m.setColumns({{1, "ID"}, {2, "Amount"}});
+    setHeader(m, {{1, "ID"}, {2, "Amount"}});
     EXPECT_TRUE(shown(*panel, "opt.compare.keyPrompt"));
     click(*panel, "opt.compare.keys.A");
     EXPECT_FALSE(shown(*panel, "opt.compare.keyPrompt"));
@@ -109,7 +109,7 @@ TEST_F(ComparePairingTest, TheKeyPromptFollowsTheKeysTheColumnsAndTheHeaderRows)
     type(*panel, "opt.compare.headerRows", "0");
     EXPECT_FALSE(shown(*panel, "opt.compare.keyPrompt"));
     type(*panel, "opt.compare.headerRows", "1");
-    m.setColumns({});
+    setHeader(m, {});
     EXPECT_FALSE(shown(*panel, "opt.compare.keyPrompt"));
 }
 

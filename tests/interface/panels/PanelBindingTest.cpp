@@ -76,16 +76,16 @@ void manualHeader(AppModel& m) {
 }
 void byColumn(AppModel& m) {
     m.updateSplit([](SplitSettings& s) { s.mode = SplitMode::byColumn; s.column = 2; });
-    m.setColumns({{1, "ID"}, {2, "Region"}});
+    setHeader(m, {{1, "ID"}, {2, "Region"}});
 }
 void everyRows(AppModel& m) { m.updateSplit([](SplitSettings& s) { s.mode = SplitMode::everyRows; }); }
-void withColumns(AppModel& m) { m.setColumns({{1, "ID"}, {2, "Region"}}); }
+void withColumns(AppModel& m) { setHeader(m, {{1, "ID"}, {2, "Region"}}); }
 void oneOfEach(AppModel& m) { m.updateCompare([](CompareSettings& s) { s.sameNames = false; s.sheetA = "Jan"; s.sheetB = "Feb"; }); }
 void numbers(AppModel& m) { m.updateClean([](CleanSettings& s) { s.textNumbers = true; }); }
 void dates(AppModel& m) { m.updateClean([](CleanSettings& s) { s.dates = true; }); }
 void duplicates(AppModel& m) {
     m.updateClean([](CleanSettings& s) { s.duplicates = true; });
-    m.setColumns({{1, "ID"}, {2, "Region"}});
+    setHeader(m, {{1, "ID"}, {2, "Region"}});
 }
 void formulas(AppModel& m) { m.updateFind([](FindSettings& s) { s.inFormulas = true; }); }
 void toCSV(AppModel& m) { m.updateConvert([](ConvertSettings& s) { s.mode = ConvertMode::xlsxToCsv; }); }
@@ -194,7 +194,7 @@ const std::vector<ControlCase>& controlCases() {
     return cases;
 }
 
-class PanelBindingTest : public ViewFixture {
+class PanelBindingTest : public PanelFixture {
 protected:
     AppModel& model() {
         AppModel& m = make();
@@ -230,7 +230,7 @@ TEST_F(PanelBindingTest, ShowingAPanelAndRenderingChangesOfTheModelWriteNothing)
         m.setSelection(tool);
         const Fields before = settingsOf(m, tool);
         auto panel = showPanel(m, tool);
-        m.setColumns({{1, "ID"}});
+        setHeader(m, {{1, "ID"}});
         addWorkbooks(m, scratch.path(), {{"a.xlsx", {"S"}}});
         m.setOutputFolder(out);
         QCoreApplication::processEvents();

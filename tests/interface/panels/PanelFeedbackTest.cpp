@@ -7,7 +7,7 @@
 namespace Corvalen::Testing {
 namespace {
 
-class PanelFeedbackTest : public ViewFixture {};
+class PanelFeedbackTest : public PanelFixture {};
 
 struct NumberCase {
     Tool tool;

@@ -18,12 +18,12 @@ const std::vector<std::string> names = {markup, ampersand, rightToLeft, longest}
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-class PanelNamesTest : public ViewFixture {
+class PanelNamesTest : public PanelFixture {
 protected:
     AppModel& model() {
         AppModel& m = make();
         addWorkbooks(m, scratch.path(), {{markupFile, names}, {"plain.xlsx", {"Other"}}});
-        m.setColumns({{1, "<b>Total</b>"}, {2, "A&B"}, {3, rightToLeft}, {4, ""}});
+        setHeader(m, {{1, "<b>Total</b>"}, {2, "A&B"}, {3, rightToLeft}, {4, ""}});
         return m;
     }
 };
@@ -65,8 +65,10 @@ TEST_F(PanelNamesTest, SheetChoosersShowNamesAsWritten) {
 
 TEST_F(PanelNamesTest, SheetPopUpsListNamesAsWritten) {
     AppModel& m = model();
+    m.setSelection(Tool::split);
     m.updateSplit([](SplitSettings& s) { s.mode = SplitMode::byColumn; });
     auto split = showPanel(m, Tool::split);
+    awaitHeader(m);
     QStringList expected = {"First visible sheet of each file"};
     for (const auto& name : names) expected << q(name);
     expected << "Other";
@@ -77,8 +79,10 @@ TEST_F(PanelNamesTest, SheetPopUpsListNamesAsWritten) {
     EXPECT_EQ(m.split().sheet, ampersand);
     expectPlainLabels(*split);
 
+    m.setSelection(Tool::compare);
     m.updateCompare([](CompareSettings& s) { s.sameNames = false; });
     auto compare = showPanel(m, Tool::compare);
+    awaitHeader(m);
     QStringList sheetsA;
     for (const auto& name : names) sheetsA << q(name);
     EXPECT_EQ(items(*compare, "opt.compare.sheetA"), sheetsA);
@@ -93,8 +97,10 @@ TEST_F(PanelNamesTest, ColumnListsShowHeadersAsWritten) {
     for (Tool tool : {Tool::compare, Tool::clean}) {
         SCOPED_TRACE(std::string(rawValue(tool)));
         AppModel& m = model();
+        m.setSelection(tool);
         m.updateClean([](CleanSettings& s) { s.duplicates = true; });
         auto panel = showPanel(m, tool);
+        awaitHeader(m);
         const QString stem = tool == Tool::compare ? "opt.compare.keys." : "opt.clean.dupColumns.";
         expectBox(*panel, stem + "A", "A: <b>Total</b>", "Column A: <b>Total</b>");
         expectBox(*panel, stem + "B", "B: A&B", "Column B: A&B");

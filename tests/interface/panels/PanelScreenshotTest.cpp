@@ -13,7 +13,7 @@ struct Shot {
     QString expand; // a sheet chooser to open, if any
 };
 
-class PanelScreenshotTest : public ViewFixture {};
+class PanelScreenshotTest : public PanelFixture {};
 
 TEST_F(PanelScreenshotTest, EachPanelInEachMode) {
     const std::vector<Shot> shots = {
@@ -54,7 +54,7 @@ TEST_F(PanelScreenshotTest, EachPanelInEachMode) {
         SCOPED_TRACE(shot.name);
         AppModel& m = make();
         addWorkbooks(m, scratch.path(), {{"Jan & Feb.xlsx", {"Sales", "<b>Costs</b>"}}, {"Mar.xlsx", {"Sales"}}});
-        m.setColumns({{1, "ID"}, {2, "Region"}, {3, "Amount"}});
+        setHeader(m, {{1, "ID"}, {2, "Region"}, {3, "Amount"}});
         m.setSelection(shot.tool);
         shot.prepare(m);
         auto panel = showPanel(m, shot.tool);

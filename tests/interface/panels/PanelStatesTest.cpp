@@ -114,17 +114,17 @@ const std::vector<StateCase>& stateCases() {
          {{"opt.compare.headerRows", "1"}, {"opt.compare.tolerance", "0"}, {"opt.compare.name", "Comparison"}},
          {{"opt.compare.pairing", "Compare sheets that have the same name"}},
          {{"opt.compare.tolerance", "0"}, {"opt.compare.name", "Output file name"}}},
-        {"compare asks for a key", Tool::compare, [](AppModel& m) { m.setColumns({{1, "ID"}, {2, "Name"}}); },
+        {"compare asks for a key", Tool::compare, [](AppModel& m) { setHeader(m, {{1, "ID"}, {2, "Name"}}); },
          {"opt.compare.keyPrompt", "opt.compare.keys.A", "opt.compare.keys.B"}, {}, {keyPrompt}, {}, {}, {}, {}, {}},
         {"compare with a key ticked", Tool::compare,
          [](AppModel& m) {
-             m.setColumns({{1, "ID"}});
+             setHeader(m, {{1, "ID"}});
              m.updateCompare([](CompareSettings& s) { s.keys = {1}; });
          },
          {}, {"opt.compare.keyPrompt"}, {"A"}, {keyPrompt}, {{"opt.compare.keys.A", true}}, {}, {}, {}},
         {"compare without header rows", Tool::compare,
          [](AppModel& m) {
-             m.setColumns({{1, "ID"}});
+             setHeader(m, {{1, "ID"}});
              m.updateCompare([](CompareSettings& s) { s.headerRows = 0; });
          },
          {}, {"opt.compare.keyPrompt"}, {}, {keyPrompt}, {}, {{"opt.compare.headerRows", "0"}}, {}, {}},
@@ -207,7 +207,7 @@ QString chosenRadio(const QWidget& panel, const QString& id) {
     return {};
 }
 
-class PanelStatesTest : public ViewFixture {};
+class PanelStatesTest : public PanelFixture {};
 
 TEST_F(PanelStatesTest, EachStateShowsItsRowsValuesAndTexts) {
     for (const auto& c : stateCases()) {

@@ -12,10 +12,14 @@
 #include <QtWidgets/QLineEdit>
 
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Failures print texts as texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace Corvalen::Testing {
 
@@ -43,6 +47,77 @@ inline void addWorkbooks(AppModel& model, const std::filesystem::path& root, con
     }
     model.setFiles(files);
     model.setInspections(inspections);
+}
+
+// The header row the model reads from any file: what the test gives it, never a file's.
+class HeaderRow {
+public:
+    std::vector<ColumnInfo> get() const {
+        std::lock_guard g(lock_);
+        return columns_;
+    }
+    void set(std::vector<ColumnInfo> columns) {
+        std::lock_guard g(lock_);
+        columns_ = std::move(columns);
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<ColumnInfo> columns_;
+};
+
+// A model whose header columns come from `header`; its previews run as usual and fail on the
+// files that are not there, which the panels never read.
+class PanelFixture : public ViewFixture {
+protected:
+    std::shared_ptr<HeaderRow> header = std::make_shared<HeaderRow>();
+
+    void SetUp() override {
+        ViewFixture::SetUp();
+        instance() = this;
+    }
+    void TearDown() override {
+        instance() = nullptr;
+        ViewFixture::TearDown();
+    }
+
+    AppModel& make() {
+        if (model) {
+            // A model's reads of an earlier case must not outlive it.
+            model.reset();
+            QCoreApplication::processEvents();
+        }
+        ModelServices s = services();
+        s.previews.headerColumns = [header = header](auto&&...) { return header->get(); };
+        s.previews.compareColumns = [](auto&&...) { return std::optional<std::int64_t>(); };
+        model = std::make_unique<AppModel>(std::move(s));
+        return *model;
+    }
+
+public:
+    std::shared_ptr<HeaderRow> headerRow() const { return header; }
+    static PanelFixture*& instance() {
+        static PanelFixture* fixture = nullptr;
+        return fixture;
+    }
+    // The model reads these columns from now on, and publishes them.
+    void setHeader(AppModel& m, std::vector<ColumnInfo> columns) {
+        header->set(columns);
+        m.setColumns(columns);
+        // A read already under way may still publish the earlier list.
+        pump(20);
+        if (m.columns() != columns) m.setColumns(columns);
+    }
+};
+
+// Waits until the model has read the test's header row after a change of tool or settings.
+inline void awaitHeader(AppModel& m) {
+    const auto expected = PanelFixture::instance()->headerRow()->get();
+    EXPECT_TRUE(waitFor([&] { return m.columns() == expected; }, 2000));
+}
+
+inline void setHeader(AppModel& m, std::vector<ColumnInfo> columns) {
+    PanelFixture::instance()->setHeader(m, std::move(columns));
 }
 
 // A panel of the selected tool, shown off screen.
