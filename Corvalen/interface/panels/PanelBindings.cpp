@@ -17,7 +17,11 @@ template <class T> Bound<T> observed(AppModel& model, Bound<T> value) {
     return value;
 }
 
-template <class T> Feed<T> feed(AppModel& model, std::function<T()> read) { return {std::move(read), modelObserver(model, {})}; }
+// The sheet lists follow the files, their inspections and which files the tool can use.
+template <class T> Feed<T> sheetsFeed(AppModel& model, std::function<T()> read) {
+    using F = AppModel::Field;
+    return {std::move(read), modelObserver(model, {F::files, F::inspections, F::selection, F::convert})};
+}
 
 } // namespace
 
@@ -33,7 +37,7 @@ QWidget* numberField(AppModel& model, const QString& title, Bound<std::int64_t> 
 QWidget* sheetPopUp(AppModel& model, std::function<std::vector<std::string>()> names,
                     Bound<std::optional<std::string>> selection, const QString& firstLabel, const QString& id,
                     QWidget* parent) {
-    return new SheetPopUp(feed(model, std::move(names)), observed(model, std::move(selection)), firstLabel, id, parent);
+    return new SheetPopUp(sheetsFeed(model, std::move(names)), observed(model, std::move(selection)), firstLabel, id, parent);
 }
 
 QWidget* columnPopUp(AppModel& model, Bound<std::int64_t> selection, const QString& id, QWidget* parent) {
@@ -49,7 +53,7 @@ QWidget* columnPicker(AppModel& model, Bound<std::set<std::int64_t>> selection, 
 
 QWidget* sheetFilter(AppModel& model, std::function<std::vector<FilterGroup>()> groups,
                      Bound<std::set<std::string>> excluded, bool perFile, int maxHeight, QWidget* parent) {
-    return new SheetFilter(feed(model, std::move(groups)), observed(model, std::move(excluded)), perFile, maxHeight,
+    return new SheetFilter(sheetsFeed(model, std::move(groups)), observed(model, std::move(excluded)), perFile, maxHeight,
                            parent);
 }
 

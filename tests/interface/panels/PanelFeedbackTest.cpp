@@ -156,6 +156,47 @@ TEST_F(PanelFeedbackTest, SourceColumnsFirstNeedsASourceColumn) {
     EXPECT_TRUE(first->isEnabled());
 }
 
+// A name field accepts the empty text and keeps it; only the engine options fall back.
+TEST_F(PanelFeedbackTest, AnEmptiedNameStaysEmptyAndTheOptionsFallBack) {
+    struct Case {
+        Tool tool;
+        std::function<void(AppModel&)> prepare;
+        QString id;
+        std::function<std::string(const AppModel&)> stored;
+        std::function<std::string(const AppModel&)> optionName;
+        std::string fallback;
+    };
+    const auto nothing = [](AppModel&) {};
+    const auto oneSheet = [](AppModel& m) { m.updateMerge([](MergeSettings& s) { s.mode = MergeMode::oneSheet; }); };
+    const std::vector<Case> cases = {
+        {Tool::merge, nothing, "opt.merge.name", [](const AppModel& m) { return m.merge().workbookName; },
+         [](const AppModel& m) { return workbookOptions(m.merge()).outputName; }, "Merged"},
+        {Tool::merge, oneSheet, "opt.stack.name", [](const AppModel& m) { return m.merge().stackName; },
+         [](const AppModel& m) { return stackOptions(m.merge()).outputName; }, "Stacked"},
+        {Tool::merge, oneSheet, "opt.stack.sheetName", [](const AppModel& m) { return m.merge().stackSheetName; },
+         [](const AppModel& m) { return stackOptions(m.merge()).sheetName; }, "Stacked"},
+        {Tool::compare, nothing, "opt.compare.name", [](const AppModel& m) { return m.compare().outputName; },
+         [](const AppModel& m) { return compareOptions(m.compare()).outputName; }, "Comparison"},
+        {Tool::convert, [](AppModel& m) { m.updateConvert([](ConvertSettings& s) { s.oneWorkbook = true; }); },
+         "opt.convert.name", [](const AppModel& m) { return m.convert().workbookName; },
+         [](const AppModel& m) { return csvToXlsxOptions(m.convert()).outputName; }, "Converted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        AppModel& m = make();
+        m.setSelection(c.tool);
+        c.prepare(m);
+        auto panel = showPanel(m, c.tool);
+        type(*panel, c.id, "");
+        EXPECT_EQ(c.stored(m), "");
+        EXPECT_EQ(fieldText(*panel, c.id), "");
+        EXPECT_EQ(c.optionName(m), c.fallback);
+        type(*panel, c.id, "  ");
+        EXPECT_EQ(c.stored(m), "  ");
+        EXPECT_EQ(c.optionName(m), c.fallback);
+    }
+}
+
 TEST(DateFormatLabel, AddsTheExampleOfAKnownFormatOnly) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"yyyy-mm-dd", "yyyy-mm-dd (2026-10-31)"}, {"dd/mm/yyyy", "dd/mm/yyyy (31/10/2026)"},
