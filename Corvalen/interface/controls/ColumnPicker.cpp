@@ -41,7 +41,7 @@ ColumnPicker::ColumnPicker(Feed<std::vector<ColumnInfo>> columns, Bound<std::set
 
     connect(none_, &QPushButton::clicked, this, [this] {
         selection_.set({});
-        if (!selection_.observe) refresh();
+        refresh();
     });
 
     if (columnsFeed_.observe) columnsFeed_.observe(this, [this] { refresh(); });
@@ -87,7 +87,7 @@ QWidget* ColumnPicker::makeRow(int i) {
         else
             selection.erase(index);
         selection_.set(std::move(selection));
-        if (!selection_.observe) refresh();
+        refresh();
     });
     showChecked(toggle, shownSelection_.count(index) != 0);
     return toggle;

@@ -80,15 +80,25 @@ NumberField::NumberField(const QString& title, Bound<std::int64_t> value, Number
     connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
 
-    seen_ = value_.get();
+    seen_ = shown_ = value_.get();
     if (value_.observe) value_.observe(this, [this] { refresh(); });
     refresh();
 }
 
+NumberField::~NumberField() {
+    // The field loses focus while it is destroyed and says its editing finished; by then this
+    // control is gone, and text never taken is dropped.
+    field_->disconnect(this);
+}
+
 void NumberField::refresh() {
     const std::int64_t value = value_.get();
-    showText(field_, format(value, field_->locale()));
-    field_->setModified(false);
+    // Text the user is typing stays until the value itself changes.
+    if (!field_->isModified() || value != shown_) {
+        showText(field_, format(value, field_->locale()));
+        field_->setModified(false);
+        shown_ = value;
+    }
     up_->setEnabled(value < range_.upper);
     down_->setEnabled(value > range_.lower);
     if (value == seen_) return;
@@ -104,7 +114,7 @@ void NumberField::take() {
     const auto typed = read(field_->text(), field_->locale());
     if (typed && *typed != value_.get()) {
         value_.set(*typed);
-        if (!value_.observe) refresh();
+        refresh();
     } else {
         // Text that is not a whole number leaves the value as it was; show it again.
         showText(field_, format(value_.get(), field_->locale()));
@@ -119,7 +129,7 @@ void NumberField::step(int direction) {
     next = range_.clamp(next);
     if (next == value) return;
     value_.set(next);
-    if (!value_.observe) refresh();
+    refresh();
 }
 
 void NumberField::changeEvent(QEvent* event) {

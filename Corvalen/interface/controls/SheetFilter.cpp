@@ -127,7 +127,7 @@ QWidget* SheetFilter::makeRow(int i) {
         else
             excluded.insert(key);
         excluded_.set(std::move(excluded));
-        if (!excluded_.observe) refresh();
+        refresh();
     });
     renderRow(i, toggle);
     return toggle;

@@ -35,6 +35,8 @@ std::vector<std::string> sheetKeys(const std::vector<FilterGroup>& groups, bool 
 QString sheetCountText(const std::vector<std::string>& keys, const std::set<std::string>& excluded);
 
 class SheetFilter : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int lazyFrom = 51;
 
