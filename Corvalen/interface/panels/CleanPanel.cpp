@@ -95,16 +95,14 @@ CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QW
         {[&model] { return model.clean().headerRows; },
          [&model](std::int64_t value) { model.updateClean([&](CleanSettings& s) { s.headerRows = value; }); }},
         0, 100, QStringLiteral("clean.headerRows"), content));
-    sheets_ = new Disclosure(QStringLiteral("opt.clean.sheetPicker"), QStringLiteral("Choose which sheets to clean"),
-                             content);
-    sheets_->setContent(sheetFilter(
-        model, [&model] { return allSheetsGroup(model); },
+    rows->addWidget(sheetChooser(
+        model, QStringLiteral("Choose which sheets to clean"), QStringLiteral("opt.clean.sheetPicker"),
+        [&model] { return allSheetsGroup(model); },
         {[&model] { return model.clean().excludedSheets; },
          [&model](std::set<std::string> names) {
              model.updateClean([&](CleanSettings& s) { s.excludedSheets = std::move(names); });
          }},
-        false, 130, sheets_));
-    rows->addWidget(sheets_);
+        false, content));
     rows->addWidget(hint(QStringLiteral("Files keep their format, macros and everything Corvalen does not touch. In a "
                                         "workbook with pivot tables, no rows or columns are removed."),
                          content));

@@ -10,7 +10,6 @@
 
 namespace Corvalen::Panels {
 
-class Disclosure;
 class Picker;
 
 class CleanPanel final : public QWidget {
@@ -30,7 +29,6 @@ private:
     Picker* decimal_;
     Picker* dateFormat_;
     Picker* dateOrder_;
-    Disclosure* sheets_;
 };
 
 } // namespace Corvalen::Panels

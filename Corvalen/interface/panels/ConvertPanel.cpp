@@ -142,16 +142,14 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     out->addWidget(hint(QStringLiteral("One CSV per sheet. Dates are written as yyyy-mm-dd, formulas as their saved "
                                        "result, and a merged cell only in its top-left cell."),
                         toCSV_));
-    sheets_ = new Disclosure(QStringLiteral("opt.convert.sheetPicker"), QStringLiteral("Choose which sheets to export"),
-                             toCSV_);
-    sheets_->setContent(sheetFilter(
-        model, [&model] { return allSheetsGroup(model); },
+    out->addWidget(sheetChooser(
+        model, QStringLiteral("Choose which sheets to export"), QStringLiteral("opt.convert.sheetPicker"),
+        [&model] { return allSheetsGroup(model); },
         {[&model] { return model.convert().excludedSheets; },
          [&model](std::set<std::string> names) {
              model.updateConvert([&](ConvertSettings& s) { s.excludedSheets = std::move(names); });
          }},
-        false, 130, sheets_));
-    out->addWidget(sheets_);
+        false, toCSV_));
     rows->addWidget(toCSV_);
 
     auto* outer = new QVBoxLayout(this);

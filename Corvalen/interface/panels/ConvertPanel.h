@@ -6,7 +6,6 @@
 
 namespace Corvalen::Panels {
 
-class Disclosure;
 class Picker;
 class RadioGroup;
 class TextField;
@@ -34,7 +33,6 @@ private:
     Picker* outEncoding_;
     Picker* outDecimal_;
     Picker* formulaGuard_;
-    Disclosure* sheets_;
 };
 
 } // namespace Corvalen::Panels

@@ -74,16 +74,14 @@ FindPanel::FindPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
     rows->addWidget(formulaHint_);
     rows->addWidget(problem_);
 
-    sheets_ = new Disclosure(QStringLiteral("opt.find.sheetPicker"), QStringLiteral("Choose which sheets to search"),
-                             content);
-    sheets_->setContent(sheetFilter(
-        model, [&model] { return allSheetsGroup(model); },
+    rows->addWidget(sheetChooser(
+        model, QStringLiteral("Choose which sheets to search"), QStringLiteral("opt.find.sheetPicker"),
+        [&model] { return allSheetsGroup(model); },
         {[&model] { return model.find().excludedSheets; },
          [&model](std::set<std::string> names) {
              model.updateFind([&](FindSettings& s) { s.excludedSheets = std::move(names); });
          }},
-        false, 130, sheets_));
-    rows->addWidget(sheets_);
+        false, content));
     rows->addWidget(hint(QStringLiteral("Only files with matches are written. Files without matches are listed in the "
                                         "result and not copied."),
                          content));

@@ -7,7 +7,6 @@
 
 namespace Corvalen::Panels {
 
-class Disclosure;
 class MessageLine;
 class TextField;
 
@@ -30,7 +29,6 @@ private:
     QWidget* replaceHint_;
     QWidget* formulaHint_;
     MessageLine* problem_;
-    Disclosure* sheets_;
 };
 
 } // namespace Corvalen::Panels

@@ -102,16 +102,14 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     sheet->addLayout(names);
     rows->addWidget(sheetSection_);
 
-    sheets_ = new Disclosure(QStringLiteral("opt.merge.sheetPicker"), QStringLiteral("Choose which sheets to take"),
-                             content);
-    sheets_->setContent(sheetFilter(
-        model, [&model] { return perFileGroups(model); },
+    rows->addWidget(sheetChooser(
+        model, QStringLiteral("Choose which sheets to take"), QStringLiteral("opt.merge.sheetPicker"),
+        [&model] { return perFileGroups(model); },
         {[&model] { return model.merge().excluded; },
          [&model](std::set<std::string> keys) {
              model.updateMerge([&](MergeSettings& s) { s.excluded = std::move(keys); });
          }},
-        true, 130, sheets_));
-    rows->addWidget(sheets_);
+        true, content));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,6 @@ class QCheckBox;
 
 namespace Corvalen::Panels {
 
-class Disclosure;
 class RadioGroup;
 class TextField;
 
@@ -31,7 +30,6 @@ private:
     QCheckBox* sourceFirst_;
     TextField* stackName_;
     TextField* stackSheetName_;
-    Disclosure* sheets_;
 };
 
 } // namespace Corvalen::Panels

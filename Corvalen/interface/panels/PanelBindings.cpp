@@ -1,6 +1,7 @@
 #include "interface/panels/PanelBindings.h"
 
 #include "interface/controls/ColumnPicker.h"
+#include "interface/controls/Disclosure.h"
 #include "interface/controls/Hint.h"
 #include "interface/controls/NumberField.h"
 #include "interface/controls/Panel.h"
@@ -55,6 +56,17 @@ QWidget* sheetFilter(AppModel& model, std::function<std::vector<FilterGroup>()> 
                      Bound<std::set<std::string>> excluded, bool perFile, int maxHeight, QWidget* parent) {
     return new SheetFilter(sheetsFeed(model, std::move(groups)), observed(model, std::move(excluded)), perFile, maxHeight,
                            parent);
+}
+
+QWidget* sheetChooser(AppModel& model, const QString& label, const QString& id,
+                      std::function<std::vector<FilterGroup>()> groups, Bound<std::set<std::string>> excluded,
+                      bool perFile, QWidget* parent) {
+    return new Disclosure(
+        label, id,
+        [&model, groups = std::move(groups), excluded = std::move(excluded), perFile] {
+            return sheetFilter(model, groups, excluded, perFile, 130, nullptr);
+        },
+        parent);
 }
 
 QWidget* hint(const QString& text, QWidget* parent) { return new Hint(text, parent); }

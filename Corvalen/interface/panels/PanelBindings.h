@@ -32,6 +32,10 @@ QWidget* columnPicker(AppModel& model, Bound<std::set<std::int64_t>> selection, 
                       QWidget* parent);
 QWidget* sheetFilter(AppModel& model, std::function<std::vector<FilterGroup>()> groups,
                      Bound<std::set<std::string>> excluded, bool perFile, int maxHeight, QWidget* parent);
+// A collapsed disclosure group labelled `label` (identifier `id`) that holds a sheet filter while open.
+QWidget* sheetChooser(AppModel& model, const QString& label, const QString& id,
+                      std::function<std::vector<FilterGroup>()> groups, Bound<std::set<std::string>> excluded,
+                      bool perFile, QWidget* parent);
 QWidget* hint(const QString& text, QWidget* parent);
 // The panel box: `title` over the rows of `content`.
 QWidget* panelBox(const QString& title, QWidget* content, QWidget* parent);

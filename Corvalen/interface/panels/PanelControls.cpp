@@ -3,6 +3,7 @@
 #include "interface/Binding.h"
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
+#include "interface/controls/Indent.h"
 
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QComboBox>
@@ -103,37 +104,6 @@ void TextField::setPlaceholder(const QString& placeholder) {
     if (edit_->placeholderText() != placeholder) edit_->setPlaceholderText(placeholder);
 }
 
-Disclosure::Disclosure(const QString& id, const QString& label, QWidget* parent)
-    : QWidget(parent), toggle_(new QToolButton(this)) {
-    auto* rows = new QVBoxLayout(this);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
-    toggle_->setObjectName(id);
-    toggle_->setText(mnemonicFree(label));
-    toggle_->setAccessibleName(label);
-    toggle_->setCheckable(true);
-    toggle_->setChecked(false);
-    toggle_->setAutoRaise(true);
-    toggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle_->setArrowType(Qt::RightArrow);
-    rows->addWidget(toggle_);
-    connect(toggle_, &QToolButton::toggled, this, [this](bool on) {
-        toggle_->setArrowType(on ? Qt::DownArrow : Qt::RightArrow);
-        if (content_) content_->setVisible(on);
-    });
-}
-
-void Disclosure::setContent(QWidget* content) {
-    content_ = content;
-    content_->setParent(this);
-    layout()->addWidget(content_);
-    content_->setVisible(toggle_->isChecked());
-}
-
-bool Disclosure::isExpanded() const { return toggle_->isChecked(); }
-
-void Disclosure::setExpanded(bool expanded) { toggle_->setChecked(expanded); }
-
 MessageLine::MessageLine(const QString& id, const QString& text, Tone tone, const QString& symbol, QWidget* parent)
     : QWidget(parent), label_(plainLabel(text, this)) {
     auto* row = new QHBoxLayout(this);
@@ -185,9 +155,8 @@ QWidget* section(QBoxLayout*& rows, QWidget* parent) {
 }
 
 QWidget* indented(QBoxLayout*& rows, QWidget* parent, int spacing) {
-    auto* box = new QWidget(parent);
-    rows = new QVBoxLayout(box);
-    rows->setContentsMargins(20, 0, 0, 0);
+    auto* box = new Indent(parent);
+    rows = qobject_cast<QBoxLayout*>(box->layout());
     rows->setSpacing(spacing);
     return box;
 }

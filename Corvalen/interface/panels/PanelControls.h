@@ -15,7 +15,6 @@ class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QToolButton;
 
 namespace Corvalen::Panels {
 
@@ -77,24 +76,6 @@ private:
     QLineEdit* edit_;
 };
 
-// A disclosure group: an arrow button whose label carries the identifier, and a content shown
-// only while expanded. It starts collapsed.
-class Disclosure final : public QWidget {
-    Q_OBJECT
-
-public:
-    Disclosure(const QString& id, const QString& label, QWidget* parent = nullptr);
-    // Takes the content and hides it until the group is expanded.
-    void setContent(QWidget* content);
-    bool isExpanded() const;
-    void setExpanded(bool expanded);
-    QToolButton* toggle() const { return toggle_; }
-
-private:
-    QToolButton* toggle_;
-    QWidget* content_ = nullptr;
-};
-
 // A wrapping plain-text line in the callout style and a tone; `symbol` names the icon shown before
 // it ("key", "exclamationmark.triangle.fill").
 class MessageLine final : public QWidget {
@@ -115,7 +96,7 @@ QWidget* divider(QWidget* parent = nullptr);
 QLabel* heading(const QString& text, QWidget* parent = nullptr);
 // A container of rows stacked 8 points apart, shown and hidden as one.
 QWidget* section(QBoxLayout*& rows, QWidget* parent);
-// A container whose rows are inset 20 points on the leading edge.
+// A container whose rows are inset 20 points on the leading edge (the shared `Indent`).
 QWidget* indented(QBoxLayout*& rows, QWidget* parent, int spacing = 8);
 
 } // namespace Corvalen::Panels

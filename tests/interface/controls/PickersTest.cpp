@@ -194,9 +194,9 @@ TEST_F(SheetFilterTest, LongListsAreLazyFromFiftyOneSheetsAndScrollInsideTheirHe
 
 TEST_F(SheetFilterTest, ALazyListWithFileHeadingsPlacesEveryRowBelowTheLast) {
     AppModel& m = make();
-    std::vector<SheetGroup> files;
+    std::vector<FilterGroup> files;
     for (int f = 0; f < 3; ++f) {
-        SheetGroup group{"file" + std::to_string(f) + ".xlsx", {}};
+        FilterGroup group{"file" + std::to_string(f) + ".xlsx", {}};
         for (int i = 0; i < 20; ++i) group.sheets.push_back("S" + std::to_string(i));
         files.push_back(group);
     }

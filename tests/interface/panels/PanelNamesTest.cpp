@@ -53,6 +53,7 @@ TEST_F(PanelNamesTest, SheetChoosersShowNamesAsWritten) {
         auto panel = showPanel(m, tool);
         for (auto* toggle : panel->findChildren<QAbstractButton*>())
             if (toggle->objectName().endsWith(".sheetPicker")) toggle->click();
+        QCoreApplication::processEvents();
         const bool perFile = tool == Tool::merge;
         for (const auto& name : names) {
             const QString id = QStringLiteral("opt.sheet.") + (perFile ? q(markupFile) + "." + q(name) : q(name));

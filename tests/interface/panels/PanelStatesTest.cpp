@@ -65,8 +65,7 @@ const std::vector<StateCase>& stateCases() {
     static const std::vector<StateCase> cases = {
         {"merge at launch", Tool::merge, none,
          {"opt.merge.mode", "opt.merge.naming", "opt.merge.name", "opt.merge.hidden", "opt.merge.sheetPicker"},
-         {"opt.stack.autoHeader", "opt.stack.headerRow", "opt.stack.sourceFile", "opt.stack.name", "opt.stack.sheetName",
-          "opt.sheets.count"},
+         {"opt.stack.autoHeader", "opt.stack.headerRow", "opt.stack.sourceFile", "opt.stack.name", "opt.stack.sheetName"},
          {mergeHint, "Tab names"}, {stackHint},
          {{"opt.merge.hidden", false}},
          {{"opt.merge.name", "Merged"}},
@@ -131,7 +130,7 @@ const std::vector<StateCase>& stateCases() {
         {"clean at launch", Tool::clean, none,
          {"opt.clean.trim", "opt.clean.headerRows", "opt.clean.sheetPicker"},
          {"opt.clean.decimal", "opt.clean.longDigits", "opt.clean.dateFormat", "opt.clean.dateOrder",
-          "opt.clean.dupColumns.summary", "opt.clean.dupCase", "opt.sheets.count"},
+          "opt.clean.dupColumns.summary", "opt.clean.dupCase"},
          {cleanClosing}, {codesHint, duplicateText, duplicateHint},
          {{"opt.clean.trim", true}, {"opt.clean.collapse", true}, {"opt.clean.numbers", false}, {"opt.clean.dates", false},
           {"opt.clean.unmerge", false}, {"opt.clean.duplicates", false}, {"opt.clean.emptyRows", false},
@@ -150,7 +149,7 @@ const std::vector<StateCase>& stateCases() {
         {"find at launch", Tool::findReplace, none,
          {"opt.find.find", "opt.find.replace", "opt.find.case", "opt.find.whole", "opt.find.regex", "opt.find.values",
           "opt.find.formulas", "opt.find.numbers", "opt.find.sheetPicker"},
-         {"opt.find.names", "opt.find.emptyReplace", "opt.find.problem", "opt.sheets.count"},
+         {"opt.find.names", "opt.find.emptyReplace", "opt.find.problem"},
          {leaveEmpty, findClosing}, {formulaHint, namesKept, namesChanged},
          {{"opt.find.case", false}, {"opt.find.whole", false}, {"opt.find.regex", false}, {"opt.find.values", true},
           {"opt.find.formulas", false}, {"opt.find.numbers", false}},
@@ -190,7 +189,7 @@ const std::vector<StateCase>& stateCases() {
          [](AppModel& m) { m.updateConvert([](ConvertSettings& s) { s.mode = ConvertMode::xlsxToCsv; }); },
          {"opt.convert.outDelimiter", "opt.convert.outEncoding", "opt.convert.outDecimal", "opt.convert.crlf",
           "opt.convert.formulaGuard", "opt.convert.hidden", "opt.convert.sheetPicker"},
-         {"opt.convert.inEncoding", "opt.convert.infer", "opt.convert.name", "opt.sheets.count"}, {}, {inferHint},
+         {"opt.convert.inEncoding", "opt.convert.infer", "opt.convert.name"}, {}, {inferHint},
          {{"opt.convert.crlf", true}, {"opt.convert.hidden", false}},
          {{"opt.convert.outDelimiter", "Comma"}, {"opt.convert.outEncoding", "UTF-8 with BOM"},
           {"opt.convert.outDecimal", "Follow the delimiter"}, {"opt.convert.formulaGuard", "Put a ' in front (safe)"}},
@@ -420,15 +419,15 @@ TEST_F(PanelStatesTest, SheetChoosersStartCollapsedAndOpenOnTheirLabel) {
         auto* toggle = child<QAbstractButton>(*panel, id);
         ASSERT_TRUE(toggle);
         EXPECT_EQ(toggle->accessibleName(), label);
-        EXPECT_FALSE(shown(*panel, "opt.sheets.count"));
+        EXPECT_FALSE(present(*panel, "opt.sheets.count"));
         click(*panel, id);
-        EXPECT_TRUE(shown(*panel, "opt.sheets.count"));
+        EXPECT_TRUE(present(*panel, "opt.sheets.count"));
         // Per file for Merge (three sheets, chart sheets left out); by name elsewhere (Data once).
         EXPECT_EQ(labelText(*panel, "opt.sheets.count"),
                   tool == Tool::merge ? "4 of 4 sheets included" : "3 of 3 sheets included");
         EXPECT_EQ(panel->findChildren<QWidget*>("opt.sheet.Chart1").size(), 0u);
         auto again = showPanel(m, tool);
-        EXPECT_FALSE(shown(*again, "opt.sheets.count"));
+        EXPECT_FALSE(present(*again, "opt.sheets.count"));
     }
 }
 

@@ -150,6 +150,8 @@ inline void click(const QWidget& panel, const QString& id) {
     ASSERT_TRUE(button->isVisibleTo(&panel)) << id.toStdString() << " is hidden";
     ASSERT_TRUE(button->isEnabled()) << id.toStdString() << " is disabled";
     button->click();
+    // Views a click adds to a shown layout are shown on the next turn of the event loop.
+    QCoreApplication::processEvents();
 }
 
 // The radio button of a group that shows this text.
@@ -222,12 +224,24 @@ inline bool checked(const QWidget& panel, const QString& id) {
     return button && button->isChecked();
 }
 
-// The texts of the shown labels (hints, headings, messages) below the panel, in any order.
+// The texts of the shown labels (hints, headings, messages) below the panel, in any order; an
+// elided label counts with its whole text.
 inline QStringList shownTexts(const QWidget& panel) {
     QStringList texts;
-    for (auto* label : panel.findChildren<QLabel*>())
-        if (label->isVisibleTo(&panel) && !label->text().isEmpty()) texts << label->text();
+    for (auto* label : panel.findChildren<QLabel*>()) {
+        const QVariant full = label->property("fullText");
+        const QString text = full.isValid() ? full.toString() : label->text();
+        if (label->isVisibleTo(&panel) && !text.isEmpty()) texts << text;
+    }
     return texts;
+}
+
+// Whether a widget with the identifier is there and shown; a control that exists only while its
+// group is open may be missing.
+inline bool present(const QWidget& panel, const QString& id) {
+    for (auto* widget : panel.findChildren<QWidget*>(id))
+        if (widget->isVisibleTo(&panel)) return true;
+    return false;
 }
 
 // What a button shows once "&&" is read as one ampersand; a lone "&" would be a mnemonic.
