@@ -8,9 +8,13 @@
 #include "interface/panels/PanelTexts.h"
 #include "interface/panels/SplitPanel.h"
 
+#include <QtWidgets/QWidget>
+
 namespace Corvalen {
 
-QWidget* optionsPanel(AppModel& model, Tool tool, QWidget* parent) {
+namespace {
+
+QWidget* makePanel(AppModel& model, Tool tool, QWidget* parent) {
     switch (tool) {
     case Tool::merge: return new Panels::MergePanel(model, parent);
     case Tool::split: return new Panels::SplitPanel(model, parent);
@@ -20,6 +24,15 @@ QWidget* optionsPanel(AppModel& model, Tool tool, QWidget* parent) {
     case Tool::convert: return new Panels::ConvertPanel(model, parent);
     }
     return nullptr;
+}
+
+} // namespace
+
+QWidget* optionsPanel(AppModel& model, Tool tool, QWidget* parent) {
+    QWidget* panel = makePanel(model, tool, parent);
+    // As tall as its rows: a taller place spreads no gaps between them.
+    if (panel) panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    return panel;
 }
 
 } // namespace Corvalen

@@ -58,6 +58,14 @@ const QString inferHint = "IDs with leading zeros stay text. So do codes of 12 o
                           "the column looks like amounts. Dates are only converted when the whole column agrees on one "
                           "format.";
 const QString textHint = "Everything stays text exactly as in the file.";
+const QString csvDecimalHint = "German, French and Norwegian Excel read 1.5 in a semicolon file as a date. With a "
+                               "semicolon the comma is used unless you choose otherwise.";
+const QString guardHint = "Excel runs such text as a formula when it opens a CSV. The result lists how many cells were "
+                          "protected.";
+const QString perSheetCSVHint = "One CSV per sheet. Dates are written as yyyy-mm-dd, formulas as their saved result, "
+                                "and a merged cell only in its top-left cell.";
+const QString keyHint = "Tick a column that is unique per row, such as an ID. With none ticked, rows are compared by "
+                        "position, so one inserted row makes every row below it show as changed.";
 
 void none(AppModel&) {}
 
@@ -106,7 +114,7 @@ const std::vector<StateCase>& stateCases() {
          {"opt.compare.pairing", "opt.compare.keys.summary", "opt.compare.headerRows", "opt.compare.tolerance",
           "opt.compare.name"},
          {"opt.compare.sheetA", "opt.compare.sheetB", "opt.compare.keyPrompt"},
-         {"Match rows by", "What to compare", "Numbers may differ by up to", "None chosen",
+         {"Match rows by", "What to compare", "Numbers may differ by up to", "None chosen", keyHint,
           "Add a workbook to pick columns from its header row."},
          {toleranceMessage},
          {{"opt.compare.formulas", false}, {"opt.compare.case", false}, {"opt.compare.spaces", false}},
@@ -174,7 +182,7 @@ const std::vector<StateCase>& stateCases() {
           "opt.convert.longDigits", "opt.convert.bold", "opt.convert.freeze", "opt.convert.filter", "opt.convert.one"},
          {"opt.convert.name", "opt.convert.outDelimiter", "opt.convert.outEncoding", "opt.convert.formulaGuard",
           "opt.convert.sheetPicker"},
-         {inferHint}, {textHint},
+         {inferHint, "Text encoding", "Delimiter", "Decimal mark"}, {textHint, csvDecimalHint},
          {{"opt.convert.infer", true}, {"opt.convert.longDigits", false}, {"opt.convert.bold", true},
           {"opt.convert.freeze", true}, {"opt.convert.filter", false}, {"opt.convert.one", false}},
          {{"opt.convert.inEncoding", "Detect"}, {"opt.convert.inDelimiter", "Detect"}, {"opt.convert.decimal", "Detect"}},
@@ -189,7 +197,8 @@ const std::vector<StateCase>& stateCases() {
          [](AppModel& m) { m.updateConvert([](ConvertSettings& s) { s.mode = ConvertMode::xlsxToCsv; }); },
          {"opt.convert.outDelimiter", "opt.convert.outEncoding", "opt.convert.outDecimal", "opt.convert.crlf",
           "opt.convert.formulaGuard", "opt.convert.hidden", "opt.convert.sheetPicker"},
-         {"opt.convert.inEncoding", "opt.convert.infer", "opt.convert.name"}, {}, {inferHint},
+         {"opt.convert.inEncoding", "opt.convert.infer", "opt.convert.name"},
+         {csvDecimalHint, guardHint, perSheetCSVHint, "Text that starts with = + - or @"}, {inferHint},
          {{"opt.convert.crlf", true}, {"opt.convert.hidden", false}},
          {{"opt.convert.outDelimiter", "Comma"}, {"opt.convert.outEncoding", "UTF-8 with BOM"},
           {"opt.convert.outDecimal", "Follow the delimiter"}, {"opt.convert.formulaGuard", "Put a ' in front (safe)"}},
