@@ -56,9 +56,8 @@ void ColumnPicker::refresh() {
         columns_ = std::move(columns);
         rebuild();
     }
-    summary_->setText(shownSelection_.empty()
-                          ? QStringLiteral("None chosen")
-                          : qText(columnSummary({shownSelection_.begin(), shownSelection_.end()})));
+    summary_->setText(shownSelection_.empty() ? QStringLiteral("None chosen")
+                                              : qText(columnSummary({shownSelection_.begin(), shownSelection_.end()})));
     for (int i = 0; i < stack_->rowCount(); ++i)
         if (auto* row = static_cast<QCheckBox*>(stack_->row(i)))
             showChecked(row, shownSelection_.count(columns_[i].index) != 0);

@@ -68,7 +68,8 @@ NumberField::NumberField(const QString& title, Bound<std::int64_t> value, Number
     auto* arrows = new QVBoxLayout(stepper_);
     arrows->setContentsMargins(0, 0, 0, 0);
     arrows->setSpacing(0);
-    up_ = stepButton(Qt::UpArrow, stepper_->objectName() + QStringLiteral(".up"), QStringLiteral("Increment"), stepper_);
+    up_ =
+        stepButton(Qt::UpArrow, stepper_->objectName() + QStringLiteral(".up"), QStringLiteral("Increment"), stepper_);
     down_ = stepButton(Qt::DownArrow, stepper_->objectName() + QStringLiteral(".down"), QStringLiteral("Decrement"),
                        stepper_);
     arrows->addWidget(up_);

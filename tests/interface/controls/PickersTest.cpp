@@ -17,6 +17,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 
 namespace Corvalen::Testing {
 namespace {
@@ -306,12 +308,21 @@ TEST_F(ColumnPickerTest, HeaderTextsShowAsWritten) {
     std::vector<ColumnInfo> named;
     for (const auto& name : hostileNames()) named.push_back({static_cast<std::int64_t>(named.size() + 1), name});
     auto p = picker(m, named);
+    pump(50); // the scroll area settles its geometry in posted events
     for (const auto& info : named) {
         auto* toggle = child<ElidedCheckBox>(*p, "opt.clean.dupColumns." + qText(info.letters()));
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->fullText(), qText(info.label()));
         EXPECT_EQ(toggle->accessibleName(), "Column " + qText(info.label()));
         EXPECT_EQ(toggle->shortcut(), QKeySequence());
+        // The text, elided or whole, fits inside the list's visible width.
+        QStyleOptionButton option;
+        option.initFrom(toggle);
+        option.text = toggle->text();
+        const QRect text = toggle->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, toggle);
+        EXPECT_LE(toggle->mapTo(p->list()->viewport(), QPoint(toggle->width(), 0)).x(), p->list()->viewport()->width());
+        EXPECT_LE(text.left() + toggle->fontMetrics().horizontalAdvance(toggle->text()), toggle->width())
+            << toggle->text().toStdString();
     }
     saveScreenshot(*p, "controls-column-picker-names", 320);
 }
