@@ -39,12 +39,14 @@ CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QW
     numberRows_ = indented(numbers, content);
     decimal_ = new Picker(QStringLiteral("opt.clean.decimal"), QStringLiteral("Decimal mark"),
                           QStringLiteral("Decimal mark"), numberRows_);
-    decimal_->setEntries({QStringLiteral("Detect"), QStringLiteral("Dot (1,234.50)"), QStringLiteral("Comma (1.234,50)")});
+    decimal_->setEntries(
+        {QStringLiteral("Detect"), QStringLiteral("Dot (1,234.50)"), QStringLiteral("Comma (1.234,50)")});
     numbers->addWidget(decimal_);
-    numbers->addWidget(hint(QStringLiteral("Codes with leading zeros stay text. So do codes of 12 or more digits of the "
-                                           "same length (barcodes, account numbers), unless the column looks like "
-                                           "amounts."),
-                            numberRows_));
+    numbers->addWidget(
+        hint(QStringLiteral("Codes with leading zeros stay text. So do codes of 12 or more digits of the "
+                            "same length (barcodes, account numbers), unless the column looks like "
+                            "amounts."),
+             numberRows_));
     addCheck(numbers, numberRows_, "Read long digit strings as numbers (amounts in IDR, VND, cents)",
              &CleanSettings::longDigits, "clean.longDigits");
     rows->addWidget(numberRows_);
@@ -55,11 +57,13 @@ CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QW
     dateFormat_ = new Picker(QStringLiteral("opt.clean.dateFormat"), QStringLiteral("Date format"),
                              QStringLiteral("Date format"), dateRows_);
     QStringList formatLabels;
-    for (const auto& format : dateFormats_) formatLabels << QString::fromStdString(dateFormatLabel(format));
+    for (const auto& format : dateFormats_)
+        formatLabels << QString::fromStdString(dateFormatLabel(format));
     dateFormat_->setEntries(formatLabels);
     dateOrder_ = new Picker(QStringLiteral("opt.clean.dateOrder"), QStringLiteral("Order of day and month"),
                             QStringLiteral("Order of day and month"), dateRows_);
-    dateOrder_->setEntries({QStringLiteral("Detect per column"), QStringLiteral("Day first"), QStringLiteral("Month first")});
+    dateOrder_->setEntries(
+        {QStringLiteral("Detect per column"), QStringLiteral("Day first"), QStringLiteral("Month first")});
     dates->addWidget(dateFormat_);
     dates->addWidget(dateOrder_);
     rows->addWidget(dateRows_);
@@ -71,15 +75,16 @@ CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QW
     auto* explanation = new QLabel(duplicateRows_);
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
-    explanation->setText(QStringLiteral("Rows count as duplicates when these columns match (none ticked: every column)."));
+    explanation->setText(
+        QStringLiteral("Rows count as duplicates when these columns match (none ticked: every column)."));
     duplicates->addWidget(explanation);
-    duplicates->addWidget(columnPicker(
-        model,
-        {[&model] { return model.clean().duplicateColumns; },
-         [&model](std::set<std::int64_t> columns) {
-             model.updateClean([&](CleanSettings& s) { s.duplicateColumns = std::move(columns); });
-         }},
-        QStringLiteral("clean.dupColumns"), 110, duplicateRows_));
+    duplicates->addWidget(columnPicker(model,
+                                       {[&model] { return model.clean().duplicateColumns; },
+                                        [&model](std::set<std::int64_t> columns) {
+                                            model.updateClean(
+                                                [&](CleanSettings& s) { s.duplicateColumns = std::move(columns); });
+                                        }},
+                                       QStringLiteral("clean.dupColumns"), 110, duplicateRows_));
     addCheck(duplicates, duplicateRows_, "Match upper and lower case exactly", &CleanSettings::caseSensitive,
              "clean.dupCase");
     duplicates->addWidget(hint(QStringLiteral("The first of each group is kept. Columns come from the first file's "

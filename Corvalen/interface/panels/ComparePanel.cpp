@@ -22,7 +22,8 @@ Bound<bool> compareFlag(AppModel& model, bool CompareSettings::*field) {
 
 QStringList texts(const std::vector<std::string>& names) {
     QStringList list;
-    for (const auto& name : names) list << QString::fromStdString(name);
+    for (const auto& name : names)
+        list << QString::fromStdString(name);
     return list;
 }
 
@@ -58,13 +59,12 @@ ComparePanel::ComparePanel(AppModel& model, QWidget* parent)
                                                 "comparison."),
                                  Tone::orange, QStringLiteral("key"), content);
     rows->addWidget(keyPrompt_);
-    rows->addWidget(columnPicker(
-        model,
-        {[&model] { return model.compare().keys; },
-         [&model](std::set<std::int64_t> keys) {
-             model.updateCompare([&](CompareSettings& s) { s.keys = std::move(keys); });
-         }},
-        QStringLiteral("compare.keys"), 130, content));
+    rows->addWidget(columnPicker(model,
+                                 {[&model] { return model.compare().keys; },
+                                  [&model](std::set<std::int64_t> keys) {
+                                      model.updateCompare([&](CompareSettings& s) { s.keys = std::move(keys); });
+                                  }},
+                                 QStringLiteral("compare.keys"), 130, content));
     rows->addWidget(numberField(
         model, QStringLiteral("Header rows (rows at the top with column names)"),
         {[&model] { return model.compare().headerRows; },
@@ -93,8 +93,8 @@ ComparePanel::ComparePanel(AppModel& model, QWidget* parent)
     toleranceRow->addWidget(tolerance_);
     toleranceRow->addStretch(1);
     rows->addLayout(toleranceRow);
-    toleranceProblem_ = new MessageLine(QString(), QStringLiteral("Enter a number of 0 or more."), Tone::red,
-                                        QString(), content);
+    toleranceProblem_ =
+        new MessageLine(QString(), QStringLiteral("Enter a number of 0 or more."), Tone::red, QString(), content);
     rows->addWidget(toleranceProblem_);
     outputName_ = new TextField(QStringLiteral("opt.compare.name"), QStringLiteral("Output file name"),
                                 QStringLiteral("Output file name"), content);

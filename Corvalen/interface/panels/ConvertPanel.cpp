@@ -62,27 +62,32 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     inEncoding_ = new Picker(QStringLiteral("opt.convert.inEncoding"), QStringLiteral("Text encoding"),
                              QStringLiteral("Text encoding"), toWorkbooks_);
     QStringList encodings;
-    for (const auto& choice : EncodingChoice::allChoices()) encodings << QString::fromUtf8(choice.label().data(), qsizetype(choice.label().size()));
+    for (const auto& choice : EncodingChoice::allChoices())
+        encodings << QString::fromUtf8(choice.label().data(), qsizetype(choice.label().size()));
     inEncoding_->setEntries(encodings);
     inDelimiter_ = new Picker(QStringLiteral("opt.convert.inDelimiter"), QStringLiteral("Delimiter"),
                               QStringLiteral("Delimiter"), toWorkbooks_);
     QStringList delimiters;
-    for (auto choice : allDelimiterChoices) delimiters << delimiterLabel(choice);
+    for (auto choice : allDelimiterChoices)
+        delimiters << delimiterLabel(choice);
     inDelimiter_->setEntries(delimiters);
     in->addWidget(inEncoding_);
     in->addWidget(inDelimiter_);
     in->addWidget(check(model, QStringLiteral("Turn numbers and dates into real values"),
-                        convertFlag(model, &ConvertSettings::inferTypes), QStringLiteral("convert.infer"), toWorkbooks_));
+                        convertFlag(model, &ConvertSettings::inferTypes), QStringLiteral("convert.infer"),
+                        toWorkbooks_));
     QBoxLayout* infer = nullptr;
     inferRows_ = indented(infer, toWorkbooks_);
     decimal_ = new Picker(QStringLiteral("opt.convert.decimal"), QStringLiteral("Decimal mark"),
                           QStringLiteral("Decimal mark"), inferRows_);
-    decimal_->setEntries({QStringLiteral("Detect"), QStringLiteral("Dot (1,234.50)"), QStringLiteral("Comma (1.234,50)")});
+    decimal_->setEntries(
+        {QStringLiteral("Detect"), QStringLiteral("Dot (1,234.50)"), QStringLiteral("Comma (1.234,50)")});
     infer->addWidget(decimal_);
-    infer->addWidget(hint(QStringLiteral("IDs with leading zeros stay text. So do codes of 12 or more digits of the same "
-                                         "length, unless the column looks like amounts. Dates are only converted when "
-                                         "the whole column agrees on one format."),
-                          inferRows_));
+    infer->addWidget(
+        hint(QStringLiteral("IDs with leading zeros stay text. So do codes of 12 or more digits of the same "
+                            "length, unless the column looks like amounts. Dates are only converted when "
+                            "the whole column agrees on one format."),
+             inferRows_));
     infer->addWidget(check(model, QStringLiteral("Read long digit strings as numbers (amounts in IDR, VND, cents)"),
                            convertFlag(model, &ConvertSettings::longDigits), QStringLiteral("convert.longDigits"),
                            inferRows_));
@@ -94,9 +99,11 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     in->addWidget(check(model, QStringLiteral("Freeze header row"), convertFlag(model, &ConvertSettings::freezeHeader),
                         QStringLiteral("convert.freeze"), toWorkbooks_));
     in->addWidget(check(model, QStringLiteral("Add filter buttons to the header"),
-                        convertFlag(model, &ConvertSettings::autoFilter), QStringLiteral("convert.filter"), toWorkbooks_));
+                        convertFlag(model, &ConvertSettings::autoFilter), QStringLiteral("convert.filter"),
+                        toWorkbooks_));
     in->addWidget(check(model, QStringLiteral("Put all files into one workbook, one sheet each"),
-                        convertFlag(model, &ConvertSettings::oneWorkbook), QStringLiteral("convert.one"), toWorkbooks_));
+                        convertFlag(model, &ConvertSettings::oneWorkbook), QStringLiteral("convert.one"),
+                        toWorkbooks_));
     workbookName_ = new TextField(QStringLiteral("opt.convert.name"), QStringLiteral("Workbook name"),
                                   QStringLiteral("Workbook name"), toWorkbooks_);
     in->addWidget(workbookName_);
@@ -108,7 +115,8 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     outDelimiter_ = new Picker(QStringLiteral("opt.convert.outDelimiter"), QStringLiteral("Delimiter"),
                                QStringLiteral("Delimiter"), toCSV_);
     QStringList outDelimiterLabels;
-    for (auto choice : outDelimiters) outDelimiterLabels << delimiterLabel(choice);
+    for (auto choice : outDelimiters)
+        outDelimiterLabels << delimiterLabel(choice);
     outDelimiter_->setEntries(outDelimiterLabels);
     outEncoding_ = new Picker(QStringLiteral("opt.convert.outEncoding"), QStringLiteral("Text encoding"),
                               QStringLiteral("Text encoding"), toCSV_);
@@ -120,25 +128,31 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     outEncoding_->setEntries(outEncodingLabels);
     outDecimal_ = new Picker(QStringLiteral("opt.convert.outDecimal"), QStringLiteral("Decimal mark in numbers"),
                              QStringLiteral("Decimal mark in numbers"), toCSV_);
-    outDecimal_->setEntries({QStringLiteral("Follow the delimiter"), QStringLiteral("Dot (1.5)"), QStringLiteral("Comma (1,5)")});
+    outDecimal_->setEntries(
+        {QStringLiteral("Follow the delimiter"), QStringLiteral("Dot (1.5)"), QStringLiteral("Comma (1,5)")});
     out->addWidget(outDelimiter_);
     out->addWidget(outEncoding_);
     out->addWidget(outDecimal_);
-    out->addWidget(hint(QStringLiteral("German, French and Norwegian Excel read 1.5 in a semicolon file as a date. With a "
-                                       "semicolon the comma is used unless you choose otherwise."),
-                        toCSV_));
+    out->addWidget(
+        hint(QStringLiteral("German, French and Norwegian Excel read 1.5 in a semicolon file as a date. With a "
+                            "semicolon the comma is used unless you choose otherwise."),
+             toCSV_));
     out->addWidget(check(model, QStringLiteral("Windows line endings (for older Windows programs)"),
-                         convertFlag(model, &ConvertSettings::windowsLineEndings), QStringLiteral("convert.crlf"), toCSV_));
-    formulaGuard_ = new Picker(QStringLiteral("opt.convert.formulaGuard"), QStringLiteral("Text that starts with = + - or @"),
-                               QStringLiteral("Text that starts with an equals sign"), toCSV_);
+                         convertFlag(model, &ConvertSettings::windowsLineEndings), QStringLiteral("convert.crlf"),
+                         toCSV_));
+    formulaGuard_ =
+        new Picker(QStringLiteral("opt.convert.formulaGuard"), QStringLiteral("Text that starts with = + - or @"),
+                   QStringLiteral("Text that starts with an equals sign"), toCSV_);
     formulaGuard_->setEntries({QStringLiteral("Put a ' in front (safe)"), QStringLiteral("Put a tab in front"),
                                QStringLiteral("Leave as it is")});
     out->addWidget(formulaGuard_);
-    out->addWidget(hint(QStringLiteral("Excel runs such text as a formula when it opens a CSV. The result lists how many "
-                                       "cells were protected."),
-                        toCSV_));
+    out->addWidget(
+        hint(QStringLiteral("Excel runs such text as a formula when it opens a CSV. The result lists how many "
+                            "cells were protected."),
+             toCSV_));
     out->addWidget(check(model, QStringLiteral("Include hidden sheets (sheets you can't see in Excel)"),
-                         convertFlag(model, &ConvertSettings::includeHidden), QStringLiteral("convert.hidden"), toCSV_));
+                         convertFlag(model, &ConvertSettings::includeHidden), QStringLiteral("convert.hidden"),
+                         toCSV_));
     out->addWidget(hint(QStringLiteral("One CSV per sheet. Dates are written as yyyy-mm-dd, formulas as their saved "
                                        "result, and a merged cell only in its top-left cell."),
                         toCSV_));
@@ -162,7 +176,8 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     });
     connect(inEncoding_, &Picker::chosen, this, [this](int index) {
         if (!inRange(EncodingChoice::allChoices(), index)) return;
-        model_.updateConvert([&](ConvertSettings& s) { s.inEncoding = EncodingChoice::allChoices()[std::size_t(index)]; });
+        model_.updateConvert(
+            [&](ConvertSettings& s) { s.inEncoding = EncodingChoice::allChoices()[std::size_t(index)]; });
     });
     connect(inDelimiter_, &Picker::chosen, this, [this](int index) {
         if (!inRange(allDelimiterChoices, index)) return;

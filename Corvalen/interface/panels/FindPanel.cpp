@@ -35,15 +35,17 @@ FindPanel::FindPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
     rows->addWidget(find_);
     rows->addWidget(replace_);
 
-    const auto toggleRow = [&](std::initializer_list<std::tuple<const char*, bool FindSettings::*, const char*>> toggles) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(18);
-        for (const auto& [title, field, id] : toggles)
-            row->addWidget(check(model, QString::fromUtf8(title), findFlag(model, field), QString::fromUtf8(id), content),
-                           0, Qt::AlignVCenter);
-        row->addStretch(1);
-        rows->addLayout(row);
-    };
+    const auto toggleRow =
+        [&](std::initializer_list<std::tuple<const char*, bool FindSettings::*, const char*>> toggles) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(18);
+            for (const auto& [title, field, id] : toggles)
+                row->addWidget(
+                    check(model, QString::fromUtf8(title), findFlag(model, field), QString::fromUtf8(id), content), 0,
+                    Qt::AlignVCenter);
+            row->addStretch(1);
+            rows->addLayout(row);
+        };
     toggleRow({{"Match case", &FindSettings::matchCase, "find.case"},
                {"Match the whole cell only", &FindSettings::wholeCell, "find.whole"},
                {"Regular expression (advanced)", &FindSettings::regex, "find.regex"}});
@@ -92,8 +94,9 @@ FindPanel::FindPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
     connect(find_, &TextField::edited, this,
             [this](const QString& text) { model_.updateFind([&](FindSettings& s) { s.find = text.toStdString(); }); });
-    connect(replace_, &TextField::edited, this,
-            [this](const QString& text) { model_.updateFind([&](FindSettings& s) { s.replace = text.toStdString(); }); });
+    connect(replace_, &TextField::edited, this, [this](const QString& text) {
+        model_.updateFind([&](FindSettings& s) { s.replace = text.toStdString(); });
+    });
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::find) render();
     });
@@ -104,7 +107,8 @@ void FindPanel::render() {
     const FindSettings& s = model_.find();
     find_->showText(QString::fromStdString(s.find));
     replace_->showText(QString::fromStdString(s.replace));
-    replace_->setPlaceholder(s.regex ? QStringLiteral("Replace with (use $1 for groups)") : QStringLiteral("Replace with"));
+    replace_->setPlaceholder(s.regex ? QStringLiteral("Replace with (use $1 for groups)")
+                                     : QStringLiteral("Replace with"));
     names_->setVisible(s.inFormulas);
     namesHintRow_->setVisible(s.inFormulas);
     namesHint_->setText(s.changeNames ? namesChanged : namesKept);

@@ -33,11 +33,10 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
 
-    mode_ = new RadioGroup(QStringLiteral("opt.merge.mode"), QStringLiteral("Merge"), false,
-                           QStringLiteral("Merge mode"),
-                           {QStringLiteral("Into one workbook (one tab per sheet)"),
-                            QStringLiteral("Into one sheet (stack the rows)")},
-                           content);
+    mode_ = new RadioGroup(
+        QStringLiteral("opt.merge.mode"), QStringLiteral("Merge"), false, QStringLiteral("Merge mode"),
+        {QStringLiteral("Into one workbook (one tab per sheet)"), QStringLiteral("Into one sheet (stack the rows)")},
+        content);
     rows->addWidget(mode_);
     rows->addWidget(divider(content));
 
@@ -66,11 +65,11 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     sheet->addWidget(check(model, QStringLiteral("Find the header row automatically"),
                            mergeFlag(model, &MergeSettings::autoHeader), QStringLiteral("stack.autoHeader"),
                            sheetSection_));
-    headerRow_ = numberField(
-        model, QStringLiteral("Header row"),
-        {[&model] { return model.merge().headerRow; },
-         [&model](std::int64_t row) { model.updateMerge([&](MergeSettings& s) { s.headerRow = row; }); }},
-        1, 1000, QStringLiteral("stack.headerRow"), sheetSection_);
+    headerRow_ =
+        numberField(model, QStringLiteral("Header row"),
+                    {[&model] { return model.merge().headerRow; },
+                     [&model](std::int64_t row) { model.updateMerge([&](MergeSettings& s) { s.headerRow = row; }); }},
+                    1, 1000, QStringLiteral("stack.headerRow"), sheetSection_);
     sheet->addWidget(headerRow_);
     sheet->addWidget(hint(QStringLiteral("Columns are matched by header text, ignoring case and extra spaces. Columns "
                                          "that only some files have are kept and listed."),
@@ -81,12 +80,13 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     sheet->addWidget(check(model, QStringLiteral("Add a column with the source sheet name"),
                            mergeFlag(model, &MergeSettings::addSourceSheet), QStringLiteral("stack.sourceSheet"),
                            sheetSection_));
-    sourceFirst_ = check(model, QStringLiteral("Put the source columns first"),
-                         mergeFlag(model, &MergeSettings::sourceColumnsFirst), QStringLiteral("stack.sourceFirst"),
-                         sheetSection_);
+    sourceFirst_ =
+        check(model, QStringLiteral("Put the source columns first"),
+              mergeFlag(model, &MergeSettings::sourceColumnsFirst), QStringLiteral("stack.sourceFirst"), sheetSection_);
     sheet->addWidget(sourceFirst_);
-    sheet->addWidget(check(model, QStringLiteral("Freeze the header row"), mergeFlag(model, &MergeSettings::freezeHeader),
-                           QStringLiteral("stack.freeze"), sheetSection_));
+    sheet->addWidget(check(model, QStringLiteral("Freeze the header row"),
+                           mergeFlag(model, &MergeSettings::freezeHeader), QStringLiteral("stack.freeze"),
+                           sheetSection_));
     sheet->addWidget(check(model, QStringLiteral("Include hidden sheets (sheets you can't see in Excel)"),
                            mergeFlag(model, &MergeSettings::stackIncludeHidden), QStringLiteral("stack.hidden"),
                            sheetSection_));
@@ -120,10 +120,12 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     });
     connect(naming_, &RadioGroup::chosen, this,
             [this](int index) { model_.updateMerge([&](MergeSettings& s) { s.naming = namings[index]; }); });
-    connect(workbookName_, &TextField::edited, this,
-            [this](const QString& text) { model_.updateMerge([&](MergeSettings& s) { s.workbookName = text.toStdString(); }); });
-    connect(stackName_, &TextField::edited, this,
-            [this](const QString& text) { model_.updateMerge([&](MergeSettings& s) { s.stackName = text.toStdString(); }); });
+    connect(workbookName_, &TextField::edited, this, [this](const QString& text) {
+        model_.updateMerge([&](MergeSettings& s) { s.workbookName = text.toStdString(); });
+    });
+    connect(stackName_, &TextField::edited, this, [this](const QString& text) {
+        model_.updateMerge([&](MergeSettings& s) { s.stackName = text.toStdString(); });
+    });
     connect(stackSheetName_, &TextField::edited, this, [this](const QString& text) {
         model_.updateMerge([&](MergeSettings& s) { s.stackSheetName = text.toStdString(); });
     });

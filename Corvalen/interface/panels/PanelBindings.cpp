@@ -38,7 +38,8 @@ QWidget* numberField(AppModel& model, const QString& title, Bound<std::int64_t> 
 QWidget* sheetPopUp(AppModel& model, std::function<std::vector<std::string>()> names,
                     Bound<std::optional<std::string>> selection, const QString& firstLabel, const QString& id,
                     QWidget* parent) {
-    return new SheetPopUp(sheetsFeed(model, std::move(names)), observed(model, std::move(selection)), firstLabel, id, parent);
+    return new SheetPopUp(sheetsFeed(model, std::move(names)), observed(model, std::move(selection)), firstLabel, id,
+                          parent);
 }
 
 QWidget* columnPopUp(AppModel& model, Bound<std::int64_t> selection, const QString& id, QWidget* parent) {
@@ -54,8 +55,8 @@ QWidget* columnPicker(AppModel& model, Bound<std::set<std::int64_t>> selection, 
 
 QWidget* sheetFilter(AppModel& model, std::function<std::vector<FilterGroup>()> groups,
                      Bound<std::set<std::string>> excluded, bool perFile, int maxHeight, QWidget* parent) {
-    return new SheetFilter(sheetsFeed(model, std::move(groups)), observed(model, std::move(excluded)), perFile, maxHeight,
-                           parent);
+    return new SheetFilter(sheetsFeed(model, std::move(groups)), observed(model, std::move(excluded)), perFile,
+                           maxHeight, parent);
 }
 
 QWidget* sheetChooser(AppModel& model, const QString& label, const QString& id,
@@ -83,10 +84,13 @@ QWidget* panelBox(const QString& title, QWidget* content, QWidget* parent) {
 
 std::vector<FilterGroup> perFileGroups(const AppModel& model) {
     std::vector<FilterGroup> groups;
-    for (auto& group : model.sheetGroups()) groups.push_back({std::move(group.file), std::move(group.sheets)});
+    for (auto& group : model.sheetGroups())
+        groups.push_back({std::move(group.file), std::move(group.sheets)});
     return groups;
 }
 
-std::vector<FilterGroup> allSheetsGroup(const AppModel& model) { return {FilterGroup{std::string(), model.allSheetNames()}}; }
+std::vector<FilterGroup> allSheetsGroup(const AppModel& model) {
+    return {FilterGroup{std::string(), model.allSheetNames()}};
+}
 
 } // namespace Corvalen::Panels

@@ -54,7 +54,8 @@ int RadioGroup::choice() const { return group_->checkedId(); }
 
 QStringList RadioGroup::choiceTexts() const {
     QStringList texts;
-    for (auto* button : group_->buttons()) texts << button->accessibleName();
+    for (auto* button : group_->buttons())
+        texts << button->accessibleName();
     return texts;
 }
 
@@ -76,7 +77,8 @@ Picker::Picker(const QString& id, const QString& label, const QString& accessibl
 
 void Picker::setEntries(const QStringList& entries) {
     QStringList shown;
-    for (int i = 0; i < combo_->count(); ++i) shown << combo_->itemText(i);
+    for (int i = 0; i < combo_->count(); ++i)
+        shown << combo_->itemText(i);
     if (shown == entries) return;
     const QSignalBlocker blocker(combo_);
     combo_->clear();

@@ -82,7 +82,8 @@ class MessageLine final : public QWidget {
     Q_OBJECT
 
 public:
-    MessageLine(const QString& id, const QString& text, Tone tone, const QString& symbol = {}, QWidget* parent = nullptr);
+    MessageLine(const QString& id, const QString& text, Tone tone, const QString& symbol = {},
+                QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const;
     QLabel* label() const { return label_; }

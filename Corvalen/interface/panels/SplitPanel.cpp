@@ -23,11 +23,11 @@ SplitPanel::SplitPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
 
-    mode_ = new RadioGroup(QStringLiteral("opt.split.mode"), QStringLiteral("Split"), false,
-                           QStringLiteral("Split mode"),
-                           {QStringLiteral("One file per sheet"), QStringLiteral("One file per value in a column"),
-                            QStringLiteral("A new file every N rows")},
-                           content);
+    mode_ =
+        new RadioGroup(QStringLiteral("opt.split.mode"), QStringLiteral("Split"), false, QStringLiteral("Split mode"),
+                       {QStringLiteral("One file per sheet"), QStringLiteral("One file per value in a column"),
+                        QStringLiteral("A new file every N rows")},
+                       content);
     rows->addWidget(mode_);
     rows->addWidget(divider(content));
 
@@ -44,11 +44,12 @@ SplitPanel::SplitPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     column_ = columnPopUp(model, splitNumber(model, &SplitSettings::column), QStringLiteral("split.column"), content);
     rows_ = numberField(model, QStringLiteral("Rows per file"), splitNumber(model, &SplitSettings::rowsPerFile), 1,
                         1'000'000, QStringLiteral("split.rows"), content);
-    headerRows_ = numberField(model, QStringLiteral("Header rows to repeat"),
-                              splitNumber(model, &SplitSettings::headerRows), 0, 100,
-                              QStringLiteral("split.headerRows"), content);
-    maxGroups_ = numberField(model, QStringLiteral("Most files to create"), splitNumber(model, &SplitSettings::maxGroups),
-                             1, 5000, QStringLiteral("split.maxGroups"), content);
+    headerRows_ =
+        numberField(model, QStringLiteral("Header rows to repeat"), splitNumber(model, &SplitSettings::headerRows), 0,
+                    100, QStringLiteral("split.headerRows"), content);
+    maxGroups_ =
+        numberField(model, QStringLiteral("Most files to create"), splitNumber(model, &SplitSettings::maxGroups), 1,
+                    5000, QStringLiteral("split.maxGroups"), content);
     valueHint_ = hint(QStringLiteral("Rows with the same value (ignoring case and extra spaces) go to the same file. "
                                      "Blank cells go to \"(blank)\"."),
                       content);
