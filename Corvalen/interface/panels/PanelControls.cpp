@@ -12,8 +12,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
-#include <QtWidgets/QStyle>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <QtCore/QSignalBlocker>
@@ -49,17 +47,6 @@ void RadioGroup::showChoice(int index) {
         group_->setExclusive(true);
     }
 }
-
-int RadioGroup::choice() const { return group_->checkedId(); }
-
-QStringList RadioGroup::choiceTexts() const {
-    QStringList texts;
-    for (auto* button : group_->buttons())
-        texts << button->accessibleName();
-    return texts;
-}
-
-QWidget* RadioGroup::button(int index) const { return group_->button(index); }
 
 Picker::Picker(const QString& id, const QString& label, const QString& accessibleLabel, QWidget* parent)
     : QWidget(parent), combo_(new QComboBox(this)) {

@@ -1,8 +1,8 @@
 #pragma once
 // The standard controls the option panels build themselves (the shared ones come from the
-// controls folder): radio groups, labelled pop-ups, text fields, the disclosure group of a sheet
-// chooser, dividers, headings and coloured message lines. Each renders a value without telling
-// anybody and reports only what the user did.
+// controls folder): radio groups, labelled pop-ups, text fields, dividers, headings, coloured
+// message lines and the containers of a step's rows. Each renders a value without telling anybody
+// and reports only what the user did.
 #include "interface/Style.h"
 
 #include <QtWidgets/QWidget>
@@ -27,10 +27,6 @@ public:
     RadioGroup(const QString& id, const QString& label, bool labelVisible, const QString& accessibleLabel,
                const QStringList& choices, QWidget* parent = nullptr);
     void showChoice(int index);
-    int choice() const;
-    QStringList choiceTexts() const;
-    // The button of one choice, for tests and screenshots.
-    QWidget* button(int index) const;
 
 Q_SIGNALS:
     void chosen(int index);
