@@ -11,15 +11,6 @@
 
 namespace Corvalen::Panels {
 
-namespace {
-
-Bound<bool> cleanFlag(AppModel& model, bool CleanSettings::*field) {
-    return {[&model, field] { return model.clean().*field; },
-            [&model, field](bool on) { model.updateClean([&](CleanSettings& s) { s.*field = on; }); }};
-}
-
-} // namespace
-
 CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QWidget* parent)
     : QWidget(parent), model_(model), dateFormats_(std::move(dateFormats)) {
     auto* content = new QWidget(this);
@@ -27,7 +18,8 @@ CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QW
     rows->setContentsMargins(0, 0, 0, 0);
     const auto addCheck = [&](QBoxLayout* into, QWidget* parent, const char* title, bool CleanSettings::*field,
                               const char* id) {
-        into->addWidget(check(model, QString::fromUtf8(title), cleanFlag(model, field), QString::fromUtf8(id), parent));
+        into->addWidget(
+            check(model, QString::fromUtf8(title), bindSetting(model, field), QString::fromUtf8(id), parent));
     };
 
     addCheck(rows, content, "Trim spaces at the start and end of text", &CleanSettings::trim, "clean.trim");
@@ -78,12 +70,7 @@ CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QW
     explanation->setText(
         QStringLiteral("Rows count as duplicates when these columns match (none ticked: every column)."));
     duplicates->addWidget(explanation);
-    duplicates->addWidget(columnPicker(model,
-                                       {[&model] { return model.clean().duplicateColumns; },
-                                        [&model](std::set<std::int64_t> columns) {
-                                            model.updateClean(
-                                                [&](CleanSettings& s) { s.duplicateColumns = std::move(columns); });
-                                        }},
+    duplicates->addWidget(columnPicker(model, bindSetting(model, &CleanSettings::duplicateColumns),
                                        QStringLiteral("clean.dupColumns"), 110, duplicateRows_));
     addCheck(duplicates, duplicateRows_, "Match upper and lower case exactly", &CleanSettings::caseSensitive,
              "clean.dupCase");
@@ -95,19 +82,13 @@ CleanPanel::CleanPanel(AppModel& model, std::vector<std::string> dateFormats, QW
     addCheck(rows, content, "Remove empty rows", &CleanSettings::emptyRows, "clean.emptyRows");
     addCheck(rows, content, "Remove empty columns", &CleanSettings::emptyColumns, "clean.emptyColumns");
     rows->addWidget(divider(content));
-    rows->addWidget(numberField(
-        model, QStringLiteral("Header rows to leave alone"),
-        {[&model] { return model.clean().headerRows; },
-         [&model](std::int64_t value) { model.updateClean([&](CleanSettings& s) { s.headerRows = value; }); }},
-        0, 100, QStringLiteral("clean.headerRows"), content));
+    rows->addWidget(numberField(model, QStringLiteral("Header rows to leave alone"),
+                                bindSetting(model, &CleanSettings::headerRows), 0, 100,
+                                QStringLiteral("clean.headerRows"), content));
     rows->addWidget(sheetChooser(
         model, QStringLiteral("Choose which sheets to clean"), QStringLiteral("opt.clean.sheetPicker"),
-        [&model] { return allSheetsGroup(model); },
-        {[&model] { return model.clean().excludedSheets; },
-         [&model](std::set<std::string> names) {
-             model.updateClean([&](CleanSettings& s) { s.excludedSheets = std::move(names); });
-         }},
-        false, content));
+        [&model] { return allSheetsGroup(model); }, bindSetting(model, &CleanSettings::excludedSheets), false,
+        content));
     rows->addWidget(hint(QStringLiteral("Files keep their format, macros and everything Corvalen does not touch. In a "
                                         "workbook with pivot tables, no rows or columns are removed."),
                          content));

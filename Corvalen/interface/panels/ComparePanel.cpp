@@ -15,11 +15,6 @@ namespace Corvalen::Panels {
 
 namespace {
 
-Bound<bool> compareFlag(AppModel& model, bool CompareSettings::*field) {
-    return {[&model, field] { return model.compare().*field; },
-            [&model, field](bool on) { model.updateCompare([&](CompareSettings& s) { s.*field = on; }); }};
-}
-
 QStringList texts(const std::vector<std::string>& names) {
     QStringList list;
     for (const auto& name : names)
@@ -59,27 +54,21 @@ ComparePanel::ComparePanel(AppModel& model, QWidget* parent)
                                                 "comparison."),
                                  Tone::orange, QStringLiteral("key"), content);
     rows->addWidget(keyPrompt_);
-    rows->addWidget(columnPicker(model,
-                                 {[&model] { return model.compare().keys; },
-                                  [&model](std::set<std::int64_t> keys) {
-                                      model.updateCompare([&](CompareSettings& s) { s.keys = std::move(keys); });
-                                  }},
-                                 QStringLiteral("compare.keys"), 130, content));
-    rows->addWidget(numberField(
-        model, QStringLiteral("Header rows (rows at the top with column names)"),
-        {[&model] { return model.compare().headerRows; },
-         [&model](std::int64_t value) { model.updateCompare([&](CompareSettings& s) { s.headerRows = value; }); }},
-        0, 100, QStringLiteral("compare.headerRows"), content));
+    rows->addWidget(
+        columnPicker(model, bindSetting(model, &CompareSettings::keys), QStringLiteral("compare.keys"), 130, content));
+    rows->addWidget(numberField(model, QStringLiteral("Header rows (rows at the top with column names)"),
+                                bindSetting(model, &CompareSettings::headerRows), 0, 100,
+                                QStringLiteral("compare.headerRows"), content));
     rows->addWidget(divider(content));
 
     rows->addWidget(heading(QStringLiteral("What to compare"), content));
     rows->addWidget(check(model, QStringLiteral("Also compare formulas, not only results"),
-                          compareFlag(model, &CompareSettings::compareFormulas), QStringLiteral("compare.formulas"),
+                          bindSetting(model, &CompareSettings::compareFormulas), QStringLiteral("compare.formulas"),
                           content));
     rows->addWidget(check(model, QStringLiteral("Ignore upper and lower case"),
-                          compareFlag(model, &CompareSettings::ignoreCase), QStringLiteral("compare.case"), content));
+                          bindSetting(model, &CompareSettings::ignoreCase), QStringLiteral("compare.case"), content));
     rows->addWidget(check(model, QStringLiteral("Ignore extra spaces"),
-                          compareFlag(model, &CompareSettings::ignoreWhitespace), QStringLiteral("compare.spaces"),
+                          bindSetting(model, &CompareSettings::ignoreWhitespace), QStringLiteral("compare.spaces"),
                           content));
     auto* toleranceRow = new QHBoxLayout;
     auto* toleranceLabel = new QLabel(content);

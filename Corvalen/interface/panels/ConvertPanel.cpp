@@ -12,11 +12,6 @@ namespace Corvalen::Panels {
 
 namespace {
 
-Bound<bool> convertFlag(AppModel& model, bool ConvertSettings::*field) {
-    return {[&model, field] { return model.convert().*field; },
-            [&model, field](bool on) { model.updateConvert([&](ConvertSettings& s) { s.*field = on; }); }};
-}
-
 // A CSV is never written with a detected delimiter, and only four encodings are offered for it.
 constexpr std::array<DelimiterChoice, 4> outDelimiters = {DelimiterChoice::comma, DelimiterChoice::semicolon,
                                                           DelimiterChoice::tab, DelimiterChoice::pipe};
@@ -74,7 +69,7 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
     in->addWidget(inEncoding_);
     in->addWidget(inDelimiter_);
     in->addWidget(check(model, QStringLiteral("Turn numbers and dates into real values"),
-                        convertFlag(model, &ConvertSettings::inferTypes), QStringLiteral("convert.infer"),
+                        bindSetting(model, &ConvertSettings::inferTypes), QStringLiteral("convert.infer"),
                         toWorkbooks_));
     QBoxLayout* infer = nullptr;
     inferRows_ = indented(infer, toWorkbooks_);
@@ -89,20 +84,20 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
                             "the whole column agrees on one format."),
              inferRows_));
     infer->addWidget(check(model, QStringLiteral("Read long digit strings as numbers (amounts in IDR, VND, cents)"),
-                           convertFlag(model, &ConvertSettings::longDigits), QStringLiteral("convert.longDigits"),
+                           bindSetting(model, &ConvertSettings::longDigits), QStringLiteral("convert.longDigits"),
                            inferRows_));
     in->addWidget(inferRows_);
     textHint_ = hint(QStringLiteral("Everything stays text exactly as in the file."), toWorkbooks_);
     in->addWidget(textHint_);
-    in->addWidget(check(model, QStringLiteral("Bold header row"), convertFlag(model, &ConvertSettings::boldHeader),
+    in->addWidget(check(model, QStringLiteral("Bold header row"), bindSetting(model, &ConvertSettings::boldHeader),
                         QStringLiteral("convert.bold"), toWorkbooks_));
-    in->addWidget(check(model, QStringLiteral("Freeze header row"), convertFlag(model, &ConvertSettings::freezeHeader),
+    in->addWidget(check(model, QStringLiteral("Freeze header row"), bindSetting(model, &ConvertSettings::freezeHeader),
                         QStringLiteral("convert.freeze"), toWorkbooks_));
     in->addWidget(check(model, QStringLiteral("Add filter buttons to the header"),
-                        convertFlag(model, &ConvertSettings::autoFilter), QStringLiteral("convert.filter"),
+                        bindSetting(model, &ConvertSettings::autoFilter), QStringLiteral("convert.filter"),
                         toWorkbooks_));
     in->addWidget(check(model, QStringLiteral("Put all files into one workbook, one sheet each"),
-                        convertFlag(model, &ConvertSettings::oneWorkbook), QStringLiteral("convert.one"),
+                        bindSetting(model, &ConvertSettings::oneWorkbook), QStringLiteral("convert.one"),
                         toWorkbooks_));
     workbookName_ = new TextField(QStringLiteral("opt.convert.name"), QStringLiteral("Workbook name"),
                                   QStringLiteral("Workbook name"), toWorkbooks_);
@@ -138,7 +133,7 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
                             "semicolon the comma is used unless you choose otherwise."),
              toCSV_));
     out->addWidget(check(model, QStringLiteral("Windows line endings (for older Windows programs)"),
-                         convertFlag(model, &ConvertSettings::windowsLineEndings), QStringLiteral("convert.crlf"),
+                         bindSetting(model, &ConvertSettings::windowsLineEndings), QStringLiteral("convert.crlf"),
                          toCSV_));
     formulaGuard_ =
         new Picker(QStringLiteral("opt.convert.formulaGuard"), QStringLiteral("Text that starts with = + - or @"),
@@ -151,19 +146,15 @@ ConvertPanel::ConvertPanel(AppModel& model, QWidget* parent) : QWidget(parent), 
                             "cells were protected."),
              toCSV_));
     out->addWidget(check(model, QStringLiteral("Include hidden sheets (sheets you can't see in Excel)"),
-                         convertFlag(model, &ConvertSettings::includeHidden), QStringLiteral("convert.hidden"),
+                         bindSetting(model, &ConvertSettings::includeHidden), QStringLiteral("convert.hidden"),
                          toCSV_));
     out->addWidget(hint(QStringLiteral("One CSV per sheet. Dates are written as yyyy-mm-dd, formulas as their saved "
                                        "result, and a merged cell only in its top-left cell."),
                         toCSV_));
     out->addWidget(sheetChooser(
         model, QStringLiteral("Choose which sheets to export"), QStringLiteral("opt.convert.sheetPicker"),
-        [&model] { return allSheetsGroup(model); },
-        {[&model] { return model.convert().excludedSheets; },
-         [&model](std::set<std::string> names) {
-             model.updateConvert([&](ConvertSettings& s) { s.excludedSheets = std::move(names); });
-         }},
-        false, toCSV_));
+        [&model] { return allSheetsGroup(model); }, bindSetting(model, &ConvertSettings::excludedSheets), false,
+        toCSV_));
     rows->addWidget(toCSV_);
 
     auto* outer = new QVBoxLayout(this);

@@ -12,11 +12,6 @@ namespace Corvalen::Panels {
 
 namespace {
 
-Bound<bool> findFlag(AppModel& model, bool FindSettings::*field) {
-    return {[&model, field] { return model.find().*field; },
-            [&model, field](bool on) { model.updateFind([&](FindSettings& s) { s.*field = on; }); }};
-}
-
 const QString namesChanged = QStringLiteral(
     "Names in formulas will be changed too. Check the formulas afterwards: a renamed sheet or table must exist.");
 const QString namesKept = QStringLiteral("Sheet names (before !), table names (before [) and defined names are left as "
@@ -41,8 +36,8 @@ FindPanel::FindPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
             row->setSpacing(18);
             for (const auto& [title, field, id] : toggles)
                 row->addWidget(
-                    check(model, QString::fromUtf8(title), findFlag(model, field), QString::fromUtf8(id), content), 0,
-                    Qt::AlignVCenter);
+                    check(model, QString::fromUtf8(title), bindSetting(model, field), QString::fromUtf8(id), content),
+                    0, Qt::AlignVCenter);
             row->addStretch(1);
             rows->addLayout(row);
         };
@@ -54,7 +49,7 @@ FindPanel::FindPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
                {"Also search numbers", &FindSettings::includeNumbers, "find.numbers"}});
 
     names_ = check(model, QStringLiteral("Also change sheet, table and defined names in formulas"),
-                   findFlag(model, &FindSettings::changeNames), QStringLiteral("find.names"), content);
+                   bindSetting(model, &FindSettings::changeNames), QStringLiteral("find.names"), content);
     rows->addWidget(names_);
     QBoxLayout* namesRows = nullptr;
     namesHintRow_ = indented(namesRows, content);
@@ -78,12 +73,7 @@ FindPanel::FindPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
     rows->addWidget(sheetChooser(
         model, QStringLiteral("Choose which sheets to search"), QStringLiteral("opt.find.sheetPicker"),
-        [&model] { return allSheetsGroup(model); },
-        {[&model] { return model.find().excludedSheets; },
-         [&model](std::set<std::string> names) {
-             model.updateFind([&](FindSettings& s) { s.excludedSheets = std::move(names); });
-         }},
-        false, content));
+        [&model] { return allSheetsGroup(model); }, bindSetting(model, &FindSettings::excludedSheets), false, content));
     rows->addWidget(hint(QStringLiteral("Only files with matches are written. Files without matches are listed in the "
                                         "result and not copied."),
                          content));

@@ -20,12 +20,6 @@ int namingIndex(Naming naming) {
     return -1;
 }
 
-// A binding to one Boolean field of the Merge settings.
-Bound<bool> mergeFlag(AppModel& model, bool MergeSettings::*field) {
-    return {[&model, field] { return model.merge().*field; },
-            [&model, field](bool on) { model.updateMerge([&](MergeSettings& s) { s.*field = on; }); }};
-}
-
 } // namespace
 
 MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -56,39 +50,36 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
                                   QStringLiteral("Output file name"), workbookSection_);
     workbook->addWidget(workbookName_);
     workbook->addWidget(check(model, QStringLiteral("Include hidden sheets (sheets you can't see in Excel)"),
-                              mergeFlag(model, &MergeSettings::includeHidden), QStringLiteral("merge.hidden"),
+                              bindSetting(model, &MergeSettings::includeHidden), QStringLiteral("merge.hidden"),
                               workbookSection_));
     rows->addWidget(workbookSection_);
 
     QBoxLayout* sheet = nullptr;
     sheetSection_ = section(sheet, content);
     sheet->addWidget(check(model, QStringLiteral("Find the header row automatically"),
-                           mergeFlag(model, &MergeSettings::autoHeader), QStringLiteral("stack.autoHeader"),
+                           bindSetting(model, &MergeSettings::autoHeader), QStringLiteral("stack.autoHeader"),
                            sheetSection_));
-    headerRow_ =
-        numberField(model, QStringLiteral("Header row"),
-                    {[&model] { return model.merge().headerRow; },
-                     [&model](std::int64_t row) { model.updateMerge([&](MergeSettings& s) { s.headerRow = row; }); }},
-                    1, 1000, QStringLiteral("stack.headerRow"), sheetSection_);
+    headerRow_ = numberField(model, QStringLiteral("Header row"), bindSetting(model, &MergeSettings::headerRow), 1,
+                             1000, QStringLiteral("stack.headerRow"), sheetSection_);
     sheet->addWidget(headerRow_);
     sheet->addWidget(hint(QStringLiteral("Columns are matched by header text, ignoring case and extra spaces. Columns "
                                          "that only some files have are kept and listed."),
                           sheetSection_));
     sheet->addWidget(check(model, QStringLiteral("Add a column with the source file name"),
-                           mergeFlag(model, &MergeSettings::addSourceFile), QStringLiteral("stack.sourceFile"),
+                           bindSetting(model, &MergeSettings::addSourceFile), QStringLiteral("stack.sourceFile"),
                            sheetSection_));
     sheet->addWidget(check(model, QStringLiteral("Add a column with the source sheet name"),
-                           mergeFlag(model, &MergeSettings::addSourceSheet), QStringLiteral("stack.sourceSheet"),
+                           bindSetting(model, &MergeSettings::addSourceSheet), QStringLiteral("stack.sourceSheet"),
                            sheetSection_));
-    sourceFirst_ =
-        check(model, QStringLiteral("Put the source columns first"),
-              mergeFlag(model, &MergeSettings::sourceColumnsFirst), QStringLiteral("stack.sourceFirst"), sheetSection_);
+    sourceFirst_ = check(model, QStringLiteral("Put the source columns first"),
+                         bindSetting(model, &MergeSettings::sourceColumnsFirst), QStringLiteral("stack.sourceFirst"),
+                         sheetSection_);
     sheet->addWidget(sourceFirst_);
     sheet->addWidget(check(model, QStringLiteral("Freeze the header row"),
-                           mergeFlag(model, &MergeSettings::freezeHeader), QStringLiteral("stack.freeze"),
+                           bindSetting(model, &MergeSettings::freezeHeader), QStringLiteral("stack.freeze"),
                            sheetSection_));
     sheet->addWidget(check(model, QStringLiteral("Include hidden sheets (sheets you can't see in Excel)"),
-                           mergeFlag(model, &MergeSettings::stackIncludeHidden), QStringLiteral("stack.hidden"),
+                           bindSetting(model, &MergeSettings::stackIncludeHidden), QStringLiteral("stack.hidden"),
                            sheetSection_));
     auto* names = new QHBoxLayout;
     stackName_ = new TextField(QStringLiteral("opt.stack.name"), QStringLiteral("Output file name"),
@@ -104,12 +95,7 @@ MergePanel::MergePanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
     rows->addWidget(sheetChooser(
         model, QStringLiteral("Choose which sheets to take"), QStringLiteral("opt.merge.sheetPicker"),
-        [&model] { return perFileGroups(model); },
-        {[&model] { return model.merge().excluded; },
-         [&model](std::set<std::string> keys) {
-             model.updateMerge([&](MergeSettings& s) { s.excluded = std::move(keys); });
-         }},
-        true, content));
+        [&model] { return perFileGroups(model); }, bindSetting(model, &MergeSettings::excluded), true, content));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

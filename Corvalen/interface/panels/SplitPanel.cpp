@@ -7,15 +7,6 @@
 
 namespace Corvalen::Panels {
 
-namespace {
-
-Bound<std::int64_t> splitNumber(AppModel& model, std::int64_t SplitSettings::*field) {
-    return {[&model, field] { return model.split().*field; },
-            [&model, field](std::int64_t value) { model.updateSplit([&](SplitSettings& s) { s.*field = value; }); }};
-}
-
-} // namespace
-
 // The two row-based modes share one widget per field, so each identifier exists once; the
 // section a mode shows is the set of these rows that are visible in it.
 SplitPanel::SplitPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -35,20 +26,16 @@ SplitPanel::SplitPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
                                         "sheet\". Formulas that point at other sheets become their values."),
                          content);
     sheet_ = sheetPopUp(
-        model, [&model] { return model.allSheetNames(); },
-        {[&model] { return model.split().sheet; },
-         [&model](std::optional<std::string> name) {
-             model.updateSplit([&](SplitSettings& s) { s.sheet = std::move(name); });
-         }},
+        model, [&model] { return model.allSheetNames(); }, bindSetting(model, &SplitSettings::sheet),
         QStringLiteral("First visible sheet of each file"), QStringLiteral("split.sheet"), content);
-    column_ = columnPopUp(model, splitNumber(model, &SplitSettings::column), QStringLiteral("split.column"), content);
-    rows_ = numberField(model, QStringLiteral("Rows per file"), splitNumber(model, &SplitSettings::rowsPerFile), 1,
+    column_ = columnPopUp(model, bindSetting(model, &SplitSettings::column), QStringLiteral("split.column"), content);
+    rows_ = numberField(model, QStringLiteral("Rows per file"), bindSetting(model, &SplitSettings::rowsPerFile), 1,
                         1'000'000, QStringLiteral("split.rows"), content);
     headerRows_ =
-        numberField(model, QStringLiteral("Header rows to repeat"), splitNumber(model, &SplitSettings::headerRows), 0,
+        numberField(model, QStringLiteral("Header rows to repeat"), bindSetting(model, &SplitSettings::headerRows), 0,
                     100, QStringLiteral("split.headerRows"), content);
     maxGroups_ =
-        numberField(model, QStringLiteral("Most files to create"), splitNumber(model, &SplitSettings::maxGroups), 1,
+        numberField(model, QStringLiteral("Most files to create"), bindSetting(model, &SplitSettings::maxGroups), 1,
                     5000, QStringLiteral("split.maxGroups"), content);
     valueHint_ = hint(QStringLiteral("Rows with the same value (ignoring case and extra spaces) go to the same file. "
                                      "Blank cells go to \"(blank)\"."),

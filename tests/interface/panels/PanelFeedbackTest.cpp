@@ -53,7 +53,9 @@ TEST_F(PanelFeedbackTest, NumbersOutsideTheRangeBecomeTheNearerBound) {
         type(*panel, c.id, c.typed);
         QCoreApplication::processEvents();
         EXPECT_EQ(c.read(m), c.stored);
-        if (c.typed != "abc") EXPECT_EQ(fieldText(*panel, c.id), QString::number(c.stored));
+        if (c.typed != "abc") {
+            EXPECT_EQ(fieldText(*panel, c.id), QString::number(c.stored));
+        }
     }
 }
 
@@ -115,11 +117,15 @@ TEST_F(PanelFeedbackTest, TheFindPanelNamesTheFirstProblemOfTheSearch) {
         m.setFind(c.settings);
         auto panel = showPanel(m, Tool::findReplace);
         EXPECT_EQ(shown(*panel, "opt.find.problem"), !c.problem.isEmpty());
-        if (!c.problem.isEmpty()) EXPECT_EQ(labelText(*panel, "opt.find.problem"), c.problem);
+        if (!c.problem.isEmpty()) {
+            EXPECT_EQ(labelText(*panel, "opt.find.problem"), c.problem);
+        }
         // The model's preview blocker says the same.
         addWorkbooks(m, scratch.path(), {{"a.xlsx", {"S"}}});
         const auto blocker = m.previewBlocker(Tool::findReplace);
-        if (!c.problem.isEmpty()) EXPECT_EQ(blocker.value_or(""), c.problem.toStdString());
+        if (!c.problem.isEmpty()) {
+            EXPECT_EQ(blocker.value_or(""), c.problem.toStdString());
+        }
     }
 }
 

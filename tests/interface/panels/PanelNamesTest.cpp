@@ -31,8 +31,9 @@ protected:
 // No label of a panel that shows text interprets markup.
 void expectPlainLabels(const QWidget& panel) {
     for (auto* label : panel.findChildren<QLabel*>())
-        if (!label->text().isEmpty())
+        if (!label->text().isEmpty()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
 }
 
 // The box of one sheet or column shows the name as written.
@@ -59,7 +60,9 @@ TEST_F(PanelNamesTest, SheetChoosersShowNamesAsWritten) {
             const QString id = QStringLiteral("opt.sheet.") + (perFile ? q(markupFile) + "." + q(name) : q(name));
             expectBox(*panel, id, q(name), perFile ? q(name) + " in " + q(markupFile) : q(name));
         }
-        if (perFile) EXPECT_TRUE(shownTexts(*panel).contains(q(markupFile))) << "the file's heading";
+        if (perFile) {
+            EXPECT_TRUE(shownTexts(*panel).contains(q(markupFile))) << "the file's heading";
+        }
         expectPlainLabels(*panel);
     }
 }
