@@ -6,7 +6,11 @@
 #include "model/CleanSettings.h"
 #include "model/CompareSettings.h"
 #include "model/ConvertSettings.h"
+#include "model/CloudDownloads.h"
 #include "model/EngineCalls.h"
+#include "model/FilePlatform.h"
+#include "model/FolderFilter.h"
+#include "model/FolderWalk.h"
 #include "model/FindSettings.h"
 #include "model/MergeSettings.h"
 #include "model/OutputFolderCheck.h"
@@ -22,6 +26,7 @@
 #include "tools/copying/HeaderColumns.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QThreadPool>
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +36,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Corvalen {
@@ -58,6 +65,14 @@ struct ModelServices {
     // Told of each call before the model does the work; tests record the order of the reactions.
     std::function<void()> schedulePreview;
     std::function<void()> refreshColumns;
+
+    // Adding files: the open panels (none when the user cancelled; their messages are in
+    // AddNotice.h), the platform's files, the engine's inspection and the timing of a cloud download.
+    std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFiles;
+    std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFolders;
+    std::shared_ptr<const FilePlatform> filePlatform; // none: the Linux platform
+    std::function<WorkbookInspection(const std::filesystem::path&)> inspect = WorkbookInspection::inspectURL;
+    CloudTiming cloudTiming;
 };
 
 struct PreviewWork;
@@ -207,6 +222,33 @@ public:
     void applicationDidBecomeActive();
     bool isRechecking() const { return recheckPending_; }
 
+    // Adding files: the file list's edits, the folder walk, the inspections and cloud downloads.
+    // Files and folders mixed; no filter: the folder settings saved in the user defaults.
+    void addURLs(std::vector<std::filesystem::path> urls, std::optional<FolderFilter> filter = std::nullopt);
+    void applyScan(CollectResult result);
+    void removeFile(const std::filesystem::path& url);
+    void clearFiles();
+    void swapCompareFiles();
+    void chooseFiles();
+    void chooseFolders();
+    void startInspections(const std::vector<std::filesystem::path>& urls);
+    void downloadCloudFiles();
+    void skipCloudFiles();
+    void finishCloudDownload(const std::vector<std::filesystem::path>& arrived,
+                             const std::vector<std::filesystem::path>& requested);
+    const SharedCancelFlag& scanFlag() const { return scanFlag_; }
+    // The platform the walks use; the Add Folder sheet counts a folder's files with it too.
+    std::shared_ptr<const FilePlatform> filePlatform() const {
+        return services_.filePlatform ? services_.filePlatform : linuxFilePlatform();
+    }
+    bool acceptsExtension(const std::filesystem::path& url, Tool tool) const;
+    bool inspectionFailed(const std::filesystem::path& url) const;
+    std::int64_t readyFileCount() const;
+    std::vector<std::filesystem::path> unusableFiles() const;
+    std::vector<std::pair<std::filesystem::path, std::string>> failedFiles() const;
+    std::optional<std::string> unusableNotice() const;
+    static std::string unusableHereNotice(std::int64_t count, const std::string& explanation);
+
     // Runs.
     void startRun();
     void dismissResult();
@@ -310,6 +352,26 @@ private:
     // Previews, header columns and sheet lists.
     std::string autoKeySignature_;
     std::shared_ptr<PreviewWork> previewWork_; // made at the first preview or column read
+
+    // Adding files.
+    void stopFileTasks();
+    void storeInspection(const std::filesystem::path& url, WorkbookInspection inspection);
+    void inputsFollowUp();
+    SharedCancelFlag scanFlag_ = freshCancelFlag();
+    std::uint64_t scanSerial_ = 0;
+    // The additions whose files have not been merged yet; every walk takes all of them, so a
+    // second addition does not lose the first.
+    struct PendingScan {
+        std::uint64_t id;
+        ScanRequest request;
+    };
+    std::vector<PendingScan> pendingScans_;
+    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result, std::vector<std::string> keys);
+    // The file-name order keys of the listed files, made by the walks off the main thread.
+    std::unordered_map<std::string, std::string> orderKeys_;
+    std::unique_ptr<QThreadPool> inspectionPool_;
+    SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
+    std::shared_ptr<CloudTask> cloudTask_;
 };
 
 } // namespace Corvalen

@@ -19,9 +19,7 @@ void AppModel::inputsChanged() {
     publish(report_, std::optional<OperationReport>(), Field::report);
     publish(errorText_, std::optional<std::string>(), Field::errorText);
     publish(wasCancelled_, false, Field::wasCancelled);
-    refreshOutputVerdict(false);
-    refreshColumns();
-    schedulePreview();
+    inputsFollowUp();
 }
 
 void AppModel::schedulePreview() {
