@@ -24,6 +24,8 @@ protected:
     void finishWith(AppModel& m, std::function<OperationReport(const RunControl&)> behaviour) {
         engine->behaviour = std::move(behaviour);
         runToEnd(m);
+        // Widgets added to a shown view are shown by a queued call.
+        QCoreApplication::processEvents();
     }
 
     static OperationReport reportWith(std::size_t outputs, std::size_t skipped, std::vector<ReportNote> notes = {}) {
