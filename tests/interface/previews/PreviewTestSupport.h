@@ -11,6 +11,7 @@
 #include <QtCore/QLocale>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 
 #include <gtest/gtest.h>
 
