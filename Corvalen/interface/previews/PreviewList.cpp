@@ -42,7 +42,8 @@ void drawArrow(QPainter* p, const QRect& rect, const QColor& color) {
     p->drawLine(right - 4, y + 4, right, y);
 }
 
-int textWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); }
+// With room for the last glyph's overhang, which eliding counts and the advance does not.
+int textWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text) + 2; }
 
 class PreviewRowDelegate final : public QStyledItemDelegate {
 public:
@@ -53,7 +54,8 @@ public:
         const PreviewRow& row = rows->row(index.row());
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QRect r = option.rect.adjusted(6, 0, -6, 0);
+        // Rows span the whole width whatever width the view gave the item.
+        const QRect r = QRect(0, option.rect.top(), view_->viewport()->width(), option.rect.height()).adjusted(6, 0, -6, 0);
         switch (row.shape) {
         case PreviewRow::Shape::entry: paintEntry(p, r, row); break;
         case PreviewRow::Shape::card: paintCard(p, r, row); break;
@@ -65,7 +67,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto* rows = static_cast<const PreviewRowsModel*>(index.model());
         const PreviewRow& row = rows->row(index.row());
-        if (row.shape != PreviewRow::Shape::card) return {option.rect.width(), previewRowHeight};
+        if (row.shape != PreviewRow::Shape::card) return {view_->viewport()->width(), previewRowHeight};
         return {view_->viewport()->width(), cardHeight(row, view_->viewport()->width() - 12)};
     }
 
