@@ -19,6 +19,7 @@ constexpr int cardLineGap = 2;
 QFont monospacedCaption() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(styledFont(TextStyle::caption).pixelSize());
+    font.setBold(false);
     return font;
 }
 
