@@ -1,5 +1,6 @@
 #include "interface/previews/PreviewList.h"
 
+#include "interface/Icons.h"
 #include "interface/previews/PreviewStyle.h"
 
 #include <QtGui/QFontDatabase>
@@ -33,14 +34,12 @@ void drawLine(QPainter* p, const QRect& rect, const QString& text, const QFont& 
     p->drawText(rect, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
 }
 
+// The "arrow.right" symbol, centred in `rect`.
 void drawArrow(QPainter* p, const QRect& rect, const QColor& color) {
-    const int y = rect.center().y();
-    const int left = rect.left() + 2;
-    const int right = rect.right() - 2;
-    p->setPen(QPen(color, 1.4));
-    p->drawLine(left, y, right, y);
-    p->drawLine(right - 4, y - 4, right, y);
-    p->drawLine(right - 4, y + 4, right, y);
+    const QPixmap arrow = symbolPixmap(QStringLiteral("arrow.right"), arrowWidth, color);
+    const QSize size = arrow.deviceIndependentSize().toSize();
+    p->drawPixmap(QPoint(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
+                  arrow);
 }
 
 // With room for the last glyph's overhang, which eliding counts and the advance does not.
@@ -73,8 +72,6 @@ public:
     }
 
 private:
-    const QWidget* palette() const { return view_; }
-
     void paintEntry(QPainter* p, const QRect& r, const PreviewRow& row) const {
         const QFont titleFont = styledFont(TextStyle::body, row.bold);
         const QFont detailFont = styledFont(TextStyle::callout);
@@ -90,9 +87,9 @@ private:
             detailWidth = std::max(0, room - titleWidth);
         }
         drawLine(p, QRect(r.left(), r.top(), titleWidth, r.height()), row.title, titleFont,
-                 toneColor(Tone::primary, palette()), Qt::ElideMiddle);
+                 toneColor(Tone::primary), Qt::ElideMiddle);
         drawLine(p, QRect(r.right() - detailWidth + 1, r.top(), detailWidth, r.height()), row.detail, detailFont,
-                 toneColor(Tone::secondary, palette()), Qt::ElideMiddle, Qt::AlignRight);
+                 toneColor(Tone::secondary), Qt::ElideMiddle, Qt::AlignRight);
     }
 
     void paintChange(QPainter* p, const QRect& r, const PreviewRow& row) const {
@@ -101,7 +98,7 @@ private:
         int x = r.left();
         const int locationWidth = difference ? 130 : 200;
         drawLine(p, QRect(x, r.top(), locationWidth, r.height()), row.title, body,
-                 toneColor(Tone::primary, palette()), difference ? Qt::ElideRight : Qt::ElideMiddle);
+                 toneColor(Tone::primary), difference ? Qt::ElideRight : Qt::ElideMiddle);
         x += locationWidth + spacing;
         if (row.shape == PreviewRow::Shape::match) {
             if (row.inFormula) {
@@ -110,17 +107,17 @@ private:
                 const int width = textWidth(caption, word) + 8;
                 const int height = QFontMetrics(caption).height() + 2;
                 const QRectF badge(x, r.center().y() - height / 2.0, width, height);
-                QColor fill = palette()->palette().color(QPalette::Highlight);
+                QColor fill = toneColor(Tone::accent);
                 fill.setAlphaF(0.2);
                 QPainterPath capsule;
                 capsule.addRoundedRect(badge, height / 2.0, height / 2.0);
                 p->fillPath(capsule, fill);
-                drawLine(p, badge.toRect(), word, caption, toneColor(Tone::primary, palette()), Qt::ElideNone,
+                drawLine(p, badge.toRect(), word, caption, toneColor(Tone::primary), Qt::ElideNone,
                          Qt::AlignHCenter);
                 x += width + spacing;
             }
         } else {
-            drawLine(p, QRect(x, r.top(), 110, r.height()), row.detail, body, toneColor(Tone::secondary, palette()),
+            drawLine(p, QRect(x, r.top(), 110, r.height()), row.detail, body, toneColor(Tone::secondary),
                      Qt::ElideRight);
             x += 110 + spacing;
         }
@@ -133,13 +130,13 @@ private:
             beforeWidth = std::min(beforeNatural, std::max(room - afterNatural, room / 2));
             afterWidth = room - beforeWidth;
         }
-        drawLine(p, QRect(x, r.top(), beforeWidth, r.height()), row.before, body, toneColor(Tone::primary, palette()),
+        drawLine(p, QRect(x, r.top(), beforeWidth, r.height()), row.before, body, toneColor(Tone::primary),
                  Qt::ElideRight);
         x += beforeWidth + spacing;
-        drawArrow(p, QRect(x, r.top(), arrowWidth, r.height()), toneColor(Tone::secondary, palette()));
+        drawArrow(p, QRect(x, r.top(), arrowWidth, r.height()), toneColor(Tone::secondary));
         x += arrowWidth + spacing;
         const Tone afterTone = row.shape == PreviewRow::Shape::match ? Tone::green : Tone::primary;
-        drawLine(p, QRect(x, r.top(), afterWidth, r.height()), row.after, body, toneColor(afterTone, palette()),
+        drawLine(p, QRect(x, r.top(), afterWidth, r.height()), row.after, body, toneColor(afterTone),
                  Qt::ElideRight);
     }
 
@@ -163,24 +160,24 @@ private:
         const QFont name = styledFont(TextStyle::callout, true);
         int y = r.top();
         drawLine(p, QRect(r.left(), y, r.width(), lineHeight(name)), row.title, name,
-                 toneColor(Tone::primary, palette()), Qt::ElideMiddle);
+                 toneColor(Tone::primary), Qt::ElideMiddle);
         y += lineHeight(name) + cardLineGap;
         if (row.failed) {
             const QFont callout = styledFont(TextStyle::callout);
             p->setFont(callout);
-            p->setPen(toneColor(Tone::red, palette()));
+            p->setPen(toneColor(Tone::red));
             p->drawText(QRect(r.left(), y, r.width(), r.bottom() - y + 1),
                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere, row.detail);
             return;
         }
         const QFont caption = styledFont(TextStyle::caption);
         drawLine(p, QRect(r.left(), y, r.width(), lineHeight(caption)), row.detail, caption,
-                 toneColor(Tone::secondary, palette()), Qt::ElideRight);
+                 toneColor(Tone::secondary), Qt::ElideRight);
         y += lineHeight(caption);
         const QFont mono = monospacedCaption();
         for (const QString& line : row.lines) {
             y += cardLineGap;
-            drawLine(p, QRect(r.left(), y, r.width(), lineHeight(mono)), line, mono, toneColor(Tone::primary, palette()),
+            drawLine(p, QRect(r.left(), y, r.width(), lineHeight(mono)), line, mono, toneColor(Tone::primary),
                      Qt::ElideRight);
             y += lineHeight(mono);
         }

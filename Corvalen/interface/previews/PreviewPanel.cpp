@@ -3,6 +3,7 @@
 #include "interface/previews/PreviewBody.h"
 #include "interface/previews/PreviewStyle.h"
 #include "interface/previews/PreviewTexts.h"
+#include "model/ToolPresentation.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -11,19 +12,6 @@
 
 namespace Corvalen {
 namespace {
-
-// The verb of each tool's Run button.
-std::string_view previewRunTitle(Tool tool) {
-    switch (tool) {
-    case Tool::merge: return "Merge";
-    case Tool::split: return "Split";
-    case Tool::compare: return "Compare";
-    case Tool::clean: return "Clean";
-    case Tool::findReplace: return "Replace";
-    case Tool::convert: return "Convert";
-    }
-    return "";
-}
 
 QWidget* loadingRow(QWidget* parent) {
     auto* row = new QWidget(parent);
@@ -76,7 +64,7 @@ void PreviewPanel::refresh() {
     QWidget* content = nullptr;
     switch (state.kind) {
     case PreviewState::Kind::idle: {
-        const std::string text = state.text.empty() ? idlePreviewSentence(previewRunTitle(tool_)) : state.text;
+        const std::string text = state.text.empty() ? idlePreviewSentence(runTitle(tool_)) : state.text;
         content = previewLabel(qText(text), QStringLiteral("preview.summary"), TextStyle::body, Tone::secondary, false,
                                true, this);
         break;

@@ -1,8 +1,10 @@
 #pragma once
-// How the preview area's texts look: the platform's text styles and tones mapped onto Widgets, and
-// labels that always show outside text as plain text.
+// The labels of the preview area: outside text always as plain text, in one of the shared text
+// styles and tones.
+#include "interface/PlainText.h"
+#include "interface/Style.h"
+
 #include <QtCore/QString>
-#include <QtGui/QColor>
 #include <QtGui/QFont>
 
 class QLabel;
@@ -10,19 +12,11 @@ class QWidget;
 
 namespace Corvalen {
 
-enum class TextStyle { body, callout, caption };
-enum class Tone { primary, secondary, red, orange, green };
-
 QFont styledFont(TextStyle style, bool bold = false);
-QColor toneColor(Tone tone, const QWidget* widget = nullptr);
-// "secondary", "red", ...; tests and probes read it from the label's "tone" property.
-const char* toneName(Tone tone);
 
-// A plain-text label (file names, sheet names and cell values never render as markup) with the
-// given identifier, style and tone. Wrapping labels take as many lines as they need.
+// A plain-text label with the given identifier, style and tone. Wrapping labels take as many lines
+// as they need.
 QLabel* previewLabel(const QString& text, const QString& id, TextStyle style, Tone tone, bool bold, bool wrap,
                      QWidget* parent = nullptr);
-
-inline QString qText(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 } // namespace Corvalen

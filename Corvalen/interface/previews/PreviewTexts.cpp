@@ -97,15 +97,6 @@ std::string splitGroupDetail(std::int64_t rows, bool sampled, const std::string&
     return rowCountPhrase(rows, sampled) + " from " + file + ": " + name;
 }
 
-std::optional<ReportNote> hiddenSheetsNote(const std::string& file, const std::vector<std::string>& hidden) {
-    if (hidden.empty()) return std::nullopt;
-    const bool one = hidden.size() == 1;
-    std::string message = digits(static_cast<std::int64_t>(hidden.size())) + " hidden sheet" +
-                          (one ? " will" : "s will") + " not be written as " + (one ? "a file" : "files") + ": " +
-                          joined(hidden, ", ") + ".";
-    return ReportNote{ReportNote::Severity::info, file, std::nullopt, std::move(message)};
-}
-
 std::string compareSummary(const CompareResult& result) {
     const std::int64_t differences = result.differenceCount();
     if (differences == 0) return "No differences found.";

@@ -52,9 +52,6 @@ std::string filesToWriteSummary(std::int64_t files, std::optional<std::int64_t> 
 std::string rowCountPhrase(std::int64_t rows, bool sampled);
 std::string splitGroupDetail(std::int64_t rows, bool sampled, const std::string& file, const std::string& name);
 
-// The note on the hidden worksheets of one file that Split per sheet leaves out; none without any.
-std::optional<ReportNote> hiddenSheetsNote(const std::string& file, const std::vector<std::string>& hidden);
-
 // Compare.
 std::string compareSummary(const CompareResult& result);
 std::string comparisonLine(const SheetComparison& pair);

@@ -93,7 +93,8 @@ TEST_F(PreviewBodyCopying, StackSummarisesColumnsAndSourcesAndListsEachSource) {
 TEST_F(PreviewBodyCopying, SheetFilesEndInTheToolsExtensionAndAvoidTakenNames) {
     SheetFilesPreview preview;
     preview.sheets = {{"A.xlsx", "Sales"}, {"A.xlsx", "Q1.Notes"}};
-    preview.notes = {*hiddenSheetsNote("A.xlsx", {"Archive"})};
+    preview.notes = {ReportNote{ReportNote::Severity::info, "A.xlsx", std::nullopt,
+                                "1 hidden sheet will not be written as a file: Archive."}};
     outputHolds({"a - sales.xlsx", "a - sales (2).xlsx"});
     show(Tool::split, PreviewState::ready(preview));
     EXPECT_EQ(text("preview.summary"), "2 files will be written");

@@ -106,6 +106,4 @@ protected:
     }
 };
 
-inline std::string utf8(const QString& text) { return text.toStdString(); }
-
 } // namespace Corvalen::Testing

@@ -66,17 +66,6 @@ TEST_F(PreviewTexts, SplitRowsTextsGroupTheirNumbersAndSayAtLeastWhenSampled) {
     EXPECT_EQ(mergeSummary(1204, "M.xlsx"), "1204 tabs in M.xlsx");
 }
 
-TEST_F(PreviewTexts, HiddenSheetsNoteIsWordedForOneOrSeveral) {
-    EXPECT_FALSE(hiddenSheetsNote("a.xlsx", {}));
-    const auto one = hiddenSheetsNote("a.xlsx", {"Archive"});
-    ASSERT_TRUE(one);
-    EXPECT_EQ(one->severity, ReportNote::Severity::info);
-    EXPECT_EQ(one->file, "a.xlsx");
-    EXPECT_FALSE(one->sheet);
-    EXPECT_EQ(one->message, "1 hidden sheet will not be written as a file: Archive.");
-    EXPECT_EQ(hiddenSheetsNote("a.xlsx", {"Old", "Tmp"})->message, "2 hidden sheets will not be written as files: Old, Tmp.");
-}
-
 TEST_F(PreviewTexts, CompareCountsOnlyPairsWithCountedDifferences) {
     CompareResult result;
     EXPECT_EQ(compareSummary(result), "No differences found.");
