@@ -3,7 +3,7 @@
 // as it was.
 #include "ScreenTestSupport.h"
 
-#include "interface/screen/ElidedLabel.h"
+#include "interface/screen/ElidedLine.h"
 #include "interface/screen/ToolView.h"
 
 #include <QtCore/QElapsedTimer>
@@ -93,7 +93,7 @@ TEST_F(LongRunTest, ProgressMovesTheRunBarWhileTheWindowStaysResponsive) {
     ToolView screen(m, Tool::convert, ToolScreenParts{});
     showScreen(screen);
     auto* bar = screen.findChild<QProgressBar*>("run.progress");
-    auto* text = screen.findChild<ElidedLabel*>("run.progressText");
+    auto* text = screen.findChild<ElidedLine*>("run.progressText");
 
     std::set<int> values;
     std::set<QString> texts;

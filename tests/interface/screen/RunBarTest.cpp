@@ -2,7 +2,7 @@
 // and its tone, and a run through start, progress, cancel, success and failure, by mouse and keys.
 #include "ScreenTestSupport.h"
 
-#include "interface/screen/ElidedLabel.h"
+#include "interface/screen/ElidedLine.h"
 #include "interface/screen/RunBar.h"
 
 #include <QtTest/QTest>
@@ -66,7 +66,7 @@ TEST_F(RunBarTest, StatusLineAndOutputPathFollowTheBlocker) {
     m.setFiles({input("a.csv")});
     m.setSelection(Tool::convert);
     show(m, Tool::convert);
-    auto* path = find<ElidedLabel>("output.path");
+    auto* path = find<ElidedLine>("output.path");
 
     ASSERT_TRUE(waitFor([&] { return status()->text() == chooseFolder; })) << status()->text().toStdString();
     EXPECT_FALSE(run()->isEnabled());
@@ -129,13 +129,13 @@ TEST_F(RunBarTest, ARunShowsItsProgressAndEndsWithItsResult) {
     EXPECT_FALSE(find("output.choose")->isEnabled());
     EXPECT_FALSE(shown("run.blocker"));
     ASSERT_TRUE(shown("run.progressText"));
-    EXPECT_EQ(find<ElidedLabel>("run.progressText")->text(), "Starting\u2026");
+    EXPECT_EQ(find<ElidedLine>("run.progressText")->text(), "Starting\u2026");
     EXPECT_EQ(find("run.progress")->property("accessibleValueText").toString(), "0 percent");
 
     Gate* gate = &go;
     gate->release();
     reported.wait();
-    ASSERT_TRUE(waitFor([&] { return find<ElidedLabel>("run.progressText")->text() == "Reading a.csv"; }));
+    ASSERT_TRUE(waitFor([&] { return find<ElidedLine>("run.progressText")->text() == "Reading a.csv"; }));
     EXPECT_EQ(find("run.progress")->property("accessibleValueText").toString(), "13 percent");
     EXPECT_EQ(find<QProgressBar>("run.progress")->value(), 125);
     saveScreenshot(*window, "run-bar-running", 800);

@@ -2,7 +2,7 @@
 // that follows the model and scrolls into sight when a run ends.
 #include "ScreenTestSupport.h"
 
-#include "interface/screen/ElidedLabel.h"
+#include "interface/screen/ElidedLine.h"
 #include "interface/screen/ResultView.h"
 #include "interface/screen/ToolView.h"
 #include "model/ToolPresentation.h"
@@ -63,7 +63,7 @@ TEST_F(ToolViewTest, TheHeaderNamesTheToolAndHelpOpensItsHelp) {
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text().toStdString(), toolTitle(tool));
         EXPECT_TRUE(title->property("heading").toBool());
-        EXPECT_EQ(screen.findChild<ElidedLabel*>("tool.description")->text().toStdString(), toolDescription(tool));
+        EXPECT_EQ(screen.findChild<ElidedLine*>("tool.description")->text().toStdString(), toolDescription(tool));
         auto* help = screen.findChild<QPushButton*>("tool.help");
         EXPECT_EQ(help->text(), "Help");
         EXPECT_EQ(help->accessibleName().toStdString(), "Help for " + std::string(toolTitle(tool)));
