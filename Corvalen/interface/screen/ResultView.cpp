@@ -104,14 +104,21 @@ void ResultView::copyReport(const OperationReport& report) {
     clipboard->setText(qText(report.text()));
 }
 
+ResultView::Shown ResultView::shownCase(bool hasError, bool wasCancelled, bool hasReport) {
+    if (hasError) return Shown::error;
+    if (wasCancelled) return Shown::cancelled;
+    if (hasReport) return Shown::done;
+    return Shown::nothing;
+}
+
 void ResultView::rebuild() {
     clearLayout(content_);
-    if (model_.errorText())
-        addError(*model_.errorText());
-    else if (model_.wasCancelled())
-        addCancelled();
-    else if (model_.report())
-        addDone(*model_.report());
+    switch (shownCase(model_.errorText().has_value(), model_.wasCancelled(), model_.report().has_value())) {
+    case Shown::error: addError(*model_.errorText()); break;
+    case Shown::cancelled: addCancelled(); break;
+    case Shown::done: addDone(*model_.report()); break;
+    case Shown::nothing: break;
+    }
 }
 
 void ResultView::addError(const std::string& text) {

@@ -20,6 +20,10 @@ public:
     // Whether the model holds anything to show: a report, an error text or a cancellation.
     static bool hasResult(const AppModel& model);
 
+    // What the view shows; an error hides a cancellation and a report, a cancellation a report.
+    enum class Shown { nothing, error, cancelled, done };
+    static Shown shownCase(bool hasError, bool wasCancelled, bool hasReport);
+
     // The file manager's window on the folder that holds the file.
     static void revealFile(const std::filesystem::path& file);
     // The folder in the file manager.
