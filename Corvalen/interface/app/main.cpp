@@ -22,8 +22,8 @@ using namespace Corvalen;
 
 namespace {
 
-// Test-only: with CORVALEN_FILE_LIST_OUT set, the file list is written there as JSON on exit, so
-// an outside check can see what the window held.
+// Test-only: with CORVALEN_FILE_LIST_OUT set, the file list is written there as JSON whenever it
+// changes and on exit, so an outside check can see what the window holds.
 void writeFileList(const AppModel& model) {
     const QByteArray target = qgetenv("CORVALEN_FILE_LIST_OUT");
     if (target.isEmpty()) return;
@@ -53,10 +53,15 @@ int main(int argc, char** argv) {
     // Ctrl+Q and closing the window quit; the menus come with the rest of the application.
     auto* quit = new QAction(QStringLiteral("Quit Corvalen"), main);
     quit->setObjectName(QStringLiteral("app.quit"));
-    quit->setShortcut(QKeySequence::Quit);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
     QObject::connect(quit, &QAction::triggered, main, &QWidget::close);
     main->addAction(quit);
+
+    if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
+        QObject::connect(model.get(), &AppModel::changed, model.get(), [&model](AppModel::Field field) {
+            if (field == AppModel::Field::files) writeFileList(*model);
+        });
 
     model->recheckOutput(true);
     QObject::connect(&app, &QApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
