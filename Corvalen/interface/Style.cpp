@@ -1,5 +1,8 @@
 #include "interface/Style.h"
 
+#include "interface/HeadingAccessibility.h"
+
+#include <QtGui/QAccessible>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -66,7 +69,12 @@ void applyTone(QWidget* widget, Tone tone) {
 }
 
 void markHeading(QWidget* widget) {
+    installHeadingAccessibility();
     widget->setProperty("heading", true);
+    // An interface made before the mark (setting a label's text can make one) is dropped, so the
+    // next query asks the factory.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != QAccessible::Heading)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace Corvalen

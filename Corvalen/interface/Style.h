@@ -23,7 +23,7 @@ QColor toneColor(Tone tone);
 // Colours the widget's text (and its icon when it shows a symbol) and records the tone.
 void applyTone(QWidget* widget, Tone tone);
 
-// Marks a label as a heading for assistive technology and checks.
+// Marks a label as a heading: assistive technology reports it with the heading role.
 void markHeading(QWidget* widget);
 
 } // namespace Corvalen

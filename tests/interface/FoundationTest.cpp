@@ -96,8 +96,14 @@ TEST(PlainText, OutsideTextShowsAsWritten) {
 }
 
 TEST(Icons, EveryToolSymbolIsBundledAndTinted) {
-    for (const char* name : {"square.stack.3d.up", "rectangle.split.3x1", "arrow.left.arrow.right", "wand.and.sparkles",
-                             "magnifyingglass", "tablecells", "folder", "gear", "key", "exclamationmark.triangle.fill"}) {
+    // Every symbol the views name.
+    for (const char* name :
+         {"square.stack.3d.up", "rectangle.split.3x1", "arrow.left.arrow.right", "wand.and.sparkles", "magnifyingglass",
+          "tablecells", "folder", "folder.badge.plus", "gear", "key", "exclamationmark.triangle.fill", "minus.circle.fill",
+          "info.circle", "questionmark.circle", "doc.badge.checkmark", "doc.on.doc", "forward.end.fill", "stop.circle",
+          "xmark.octagon.fill", "xmark.circle.fill", "arrow.right", "arrow.up.arrow.down", "arrow.triangle.2.circlepath",
+          "square.and.arrow.down", "square.and.arrow.down.on.square", "square.grid.3x2", "lock.shield",
+          "icloud.and.arrow.down", "house"}) {
         EXPECT_TRUE(hasSymbol(name)) << name;
         EXPECT_FALSE(symbolIcon(name).isNull()) << name;
     }

@@ -4,6 +4,8 @@
 #include "ModelFixture.h"
 #include "ModelTestSupport.h"
 
+#include "interface/controls/Bound.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QStringList>
 #include <QtWidgets/QApplication>
@@ -54,6 +56,29 @@ inline QString saveScreenshot(QWidget& widget, const QString& name, int width = 
     const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
     EXPECT_TRUE(widget.grab().save(file)) << file.toStdString();
     return file;
+}
+
+// The binding, with every value written through it recorded in `writes`.
+template <class T> Bound<T> recording(Bound<T> inner, std::vector<T>& writes) {
+    auto set = inner.set;
+    inner.set = [set, &writes](T value) {
+        writes.push_back(value);
+        set(std::move(value));
+    };
+    return inner;
+}
+
+// Outside texts that must show as written: markup, an ampersand, right-to-left script, 200
+// characters, and bytes that are not UTF-8.
+inline const std::vector<std::string>& hostileNames() {
+    static const std::vector<std::string> names = {
+        "<b>x</b>",
+        "Profit & Loss",
+        "\xD7\x93\xD7\x95\xD7\x97 \xD8\xA8\xD9\x8A\xD8\xA7\xD9\x86\xD8\xA7\xD8\xAA",
+        std::string(200, 'W'),
+        "bad\xFF\xFE" "bytes",
+    };
+    return names;
 }
 
 } // namespace Corvalen::Testing

@@ -220,6 +220,16 @@ def glyphs():
     def _(d):
         d.line([(12, 24), (32, 44), (52, 24)], fill="black", width=W + 1, joint="curve")
 
+    @add("icloud.and.arrow.down")
+    def _(d):
+        d.ellipse((4, 24, 28, 48), outline="black", width=4)
+        d.ellipse((18, 10, 50, 42), outline="black", width=4)
+        d.ellipse((38, 24, 60, 48), outline="black", width=4)
+        d.rectangle((16, 30, 48, 46), fill=(0, 0, 0, 0))
+        d.line([(16, 46), (48, 46)], fill="black", width=4)
+        d.line([(32, 26), (32, 60)], fill="black", width=W)
+        d.line([(22, 50), (32, 60), (42, 50)], fill="black", width=W)
+
     return g
 
 

@@ -3,7 +3,7 @@
 #include "interface/Binding.h"
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
-#include "interface/screen/ElidedLabel.h"
+#include "interface/screen/ElidedLine.h"
 #include "interface/screen/NotesView.h"
 #include "interface/screen/ScreenParts.h"
 #include "model/NoteGroups.h"
@@ -47,9 +47,9 @@ QWidget* fileRow(const OutputFile& output) {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* nameLabel = new ElidedLabel(Qt::ElideMiddle, texts);
+    auto* nameLabel = new ElidedLine(Qt::ElideMiddle, texts);
     nameLabel->setText(name);
-    auto* description = new ElidedLabel(Qt::ElideRight, texts);
+    auto* description = new ElidedLine(Qt::ElideRight, texts);
     description->setText(qText(output.description));
     applyTextStyle(description, TextStyle::caption);
     applyTone(description, Tone::secondary);

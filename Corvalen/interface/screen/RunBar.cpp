@@ -4,7 +4,7 @@
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
 #include "interface/Style.h"
-#include "interface/screen/ElidedLabel.h"
+#include "interface/screen/ElidedLine.h"
 #include "model/RunBarTexts.h"
 #include "model/ToolPresentation.h"
 
@@ -44,7 +44,7 @@ RunBar::RunBar(AppModel& model, Tool tool, QWidget* parent) : QWidget(parent), m
     connect(choose_, &QPushButton::clicked, this, [this] { model_.chooseOutputFolder(); });
     first->addWidget(choose_);
 
-    path_ = new ElidedLabel(Qt::ElideMiddle, this);
+    path_ = new ElidedLine(Qt::ElideMiddle, this);
     path_->setObjectName(QStringLiteral("output.path"));
     // Gives up its width before anything else in the row.
     path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -81,7 +81,7 @@ RunBar::RunBar(AppModel& model, Tool tool, QWidget* parent) : QWidget(parent), m
     first->addWidget(run_);
     rows->addLayout(first);
 
-    progressText_ = new ElidedLabel(Qt::ElideMiddle, this);
+    progressText_ = new ElidedLine(Qt::ElideMiddle, this);
     progressText_->setObjectName(QStringLiteral("run.progressText"));
     applyTextStyle(progressText_, TextStyle::caption);
     applyTone(progressText_, Tone::secondary);

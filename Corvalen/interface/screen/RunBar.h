@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace Corvalen {
 
-class ElidedLabel;
+class ElidedLine;
 
 class RunBar final : public QWidget {
     Q_OBJECT
@@ -31,11 +31,11 @@ private:
     AppModel& model_;
     Tool tool_;
     QPushButton* choose_ = nullptr;
-    ElidedLabel* path_ = nullptr;
+    ElidedLine* path_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* run_ = nullptr;
-    ElidedLabel* progressText_ = nullptr;
+    ElidedLine* progressText_ = nullptr;
     QLabel* status_ = nullptr;
 };
 

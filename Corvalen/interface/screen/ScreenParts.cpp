@@ -2,6 +2,7 @@
 
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
+#include "interface/controls/Hint.h"
 
 #include <QtCore/QStringListModel>
 #include <QtWidgets/QHBoxLayout>
@@ -11,13 +12,7 @@
 
 namespace Corvalen {
 
-QLabel* hintLabel(const QString& text, QWidget* parent) {
-    QLabel* label = plainLabel(text, parent);
-    label->setWordWrap(true);
-    applyTextStyle(label, TextStyle::callout);
-    applyTone(label, Tone::secondary);
-    return label;
-}
+QLabel* hintLabel(const QString& text, QWidget* parent) { return new Hint(text, parent); }
 
 QLabel* symbolLabel(QWidget* row, const QString& symbol, const QString& text, Tone tone) {
     auto* layout = new QHBoxLayout(row);

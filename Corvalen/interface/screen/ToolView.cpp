@@ -4,9 +4,11 @@
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
 #include "interface/Style.h"
-#include "interface/screen/ElidedLabel.h"
+#include "interface/screen/ElidedLine.h"
 #include "interface/screen/ResultView.h"
+#include "interface/previews/PreviewPanel.h"
 #include "interface/screen/RunBar.h"
+#include "interface/window/FilesPanel.h"
 #include "model/ToolPresentation.h"
 
 #include <QtCore/QFile>
@@ -59,7 +61,7 @@ QWidget* header(AppModel& model, Tool tool, QWidget* parent) {
     title->setFont(titleFont);
     markHeading(title);
     column->addWidget(title);
-    auto* description = new ElidedLabel(Qt::ElideRight, texts);
+    auto* description = new ElidedLine(Qt::ElideRight, texts);
     description->setObjectName(QStringLiteral("tool.description"));
     description->setText(qText(toolDescription(tool)));
     description->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -88,8 +90,18 @@ std::vector<std::filesystem::path> localFiles(const QMimeData* data) {
 
 } // namespace
 
+ToolScreenParts ToolScreenParts::standard() {
+    ToolScreenParts parts;
+    parts.filesPanel = [](AppModel& model, Tool tool) -> QWidget* { return new FilesPanel(model, tool); };
+    parts.previewPanel = [](AppModel& model, Tool tool) -> QWidget* { return new PreviewPanel(model, tool); };
+    parts.dropped = [](AppModel& model, std::vector<std::filesystem::path> files) {
+        model.addURLs(std::move(files), std::nullopt);
+    };
+    return parts;
+}
+
 ToolScreenParts& toolScreenParts() {
-    static ToolScreenParts parts;
+    static ToolScreenParts parts = ToolScreenParts::standard();
     return parts;
 }
 

@@ -16,8 +16,8 @@ namespace Corvalen {
 class ResultView;
 
 // What the screen takes from its neighbours: the views other parts of the interface build and the
-// model operations the screen calls on appearing and on a drop. The application fills these in
-// once; a part left empty is simply not placed (or not called).
+// model operations the screen calls on appearing and on a drop. A part left empty is not placed
+// (or not called).
 struct ToolScreenParts {
     std::function<QWidget*(AppModel&, Tool)> filesPanel;
     std::function<QWidget*(AppModel&, Tool)> optionsPanel;
@@ -26,7 +26,12 @@ struct ToolScreenParts {
     std::function<void(AppModel&)> appeared;
     // Adds dropped files and folders, folders walked with the saved folder settings.
     std::function<void(AppModel&, std::vector<std::filesystem::path>)> dropped;
+
+    // The file list, the preview panel and the drop, as far as they exist; the options panels and
+    // the appear action are added where the application is put together.
+    static ToolScreenParts standard();
 };
+// The parts every screen made without its own gets: `standard()` until the application adds to it.
 ToolScreenParts& toolScreenParts();
 
 class ToolView final : public QWidget {

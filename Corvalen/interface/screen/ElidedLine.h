@@ -6,13 +6,13 @@
 
 namespace Corvalen {
 
-class ElidedLabel final : public QFrame {
+class ElidedLine final : public QFrame {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
     Q_PROPERTY(QString fullText READ text)
 
 public:
-    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
+    explicit ElidedLine(Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     QString text() const { return text_; }
     void setText(const QString& text);
