@@ -85,6 +85,12 @@ NumberField::NumberField(const QString& title, Bound<std::int64_t> value, Number
     refresh();
 }
 
+NumberField::~NumberField() {
+    // The field loses focus while it is destroyed and says its editing finished; by then this
+    // control is gone, and text never taken is dropped.
+    field_->disconnect(this);
+}
+
 void NumberField::refresh() {
     const std::int64_t value = value_.get();
     showText(field_, format(value, field_->locale()));

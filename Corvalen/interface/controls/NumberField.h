@@ -31,6 +31,7 @@ class NumberField : public QWidget {
 public:
     NumberField(const QString& title, Bound<std::int64_t> value, NumberRange range, const QString& id,
                 QWidget* parent = nullptr);
+    ~NumberField() override;
     void refresh();
 
     QLineEdit* field() const { return field_; }

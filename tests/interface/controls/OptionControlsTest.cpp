@@ -186,6 +186,19 @@ TEST_F(NumberFieldTest, TheStepperStaysInsideTheRange) {
     EXPECT_EQ(writes, std::vector<std::int64_t>{100});
 }
 
+TEST_F(NumberFieldTest, TextLeftInTheFieldWhenItIsDestroyedWritesNothing) {
+    AppModel& m = make();
+    NumberField& f = shown(m);
+    f.activateWindow();
+    f.field()->setFocus();
+    ASSERT_TRUE(pumpUntil([&] { return f.field()->hasFocus(); }));
+    QTest::keyClicks(f.field(), "7");
+    ASSERT_TRUE(f.field()->isModified());
+    field.reset();
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(m.split().headerRows, 1);
+}
+
 TEST_F(NumberFieldTest, ShowsNoDigitGroupingInAnyRegion) {
     AppModel& m = make();
     m.updateSplit([](SplitSettings& s) { s.rowsPerFile = 1000000; });
