@@ -4,6 +4,7 @@
 #include "interface/previews/PreviewNotes.h"
 #include "interface/previews/PreviewStyle.h"
 #include "interface/previews/PreviewTexts.h"
+#include "interface/previews/WrappingText.h"
 #include "model/MergeSettings.h"
 #include "model/UniqueOutputName.h"
 
@@ -119,8 +120,8 @@ void PreviewBody::rebuild() {
     if (!data_ || !model_) return;
     std::visit(Overloaded{
                    [&](const IdlePreview& idle) {
-                       layout_->addWidget(previewLabel(qText(idle.message), QString(), TextStyle::body,
-                                                       Tone::secondary, false, true, content_));
+                       layout_->addWidget(
+                           previewText(qText(idle.message), QString(), TextStyle::body, Tone::secondary, false, content_));
                    },
                    [&](const MergePreview& preview) { addMerge(preview); },
                    [&](const StackPreview& preview) { addStack(preview); },
@@ -135,8 +136,8 @@ void PreviewBody::rebuild() {
 }
 
 void PreviewBody::addSummary(const std::string& text) {
-    layout_->addWidget(previewLabel(qText(text), QStringLiteral("preview.summary"), TextStyle::callout, Tone::primary,
-                                    true, true, content_));
+    layout_->addWidget(
+        previewText(qText(text), QStringLiteral("preview.summary"), TextStyle::callout, Tone::primary, true, content_));
 }
 
 void PreviewBody::addNotes(const std::vector<ReportNote>& notes) {
@@ -152,9 +153,9 @@ void PreviewBody::addMerge(const MergePreview& preview) {
         rows.push_back(entryRow(sheet.outputName, true, plannedSheetDetail(sheet.file, sheet.sheet)));
     layout_->addWidget(previewList(std::move(rows), content_));
     for (std::size_t i = 0; i < preview.skipped.size(); ++i)
-        layout_->addWidget(previewLabel(qText(skippedLineText(preview.skipped[i].file, preview.skipped[i].reason)),
-                                        indexed("preview.skipped.", i), TextStyle::callout, Tone::orange, false, true,
-                                        content_));
+        layout_->addWidget(previewText(qText(skippedLineText(preview.skipped[i].file, preview.skipped[i].reason)),
+                                       indexed("preview.skipped.", i), TextStyle::callout, Tone::orange, false,
+                                       content_));
     addNotes(preview.notes);
 }
 
@@ -162,11 +163,9 @@ void PreviewBody::addStack(const StackPreview& preview) {
     const std::string name = uniqueOutputName(stackOptions(model_->merge()).outputName + ".xlsx", model_->outputNames());
     addSummary(stackSummary(preview, name));
     if (!preview.columns.empty()) {
-        QLabel* columns = previewLabel(qText(stackColumnsLine(preview.columns)), QStringLiteral("preview.columns"),
-                                       TextStyle::callout, Tone::primary, false, true, content_);
-        // At most three lines; the rest is cut off.
-        columns->setMaximumHeight(3 * QFontMetrics(columns->font()).lineSpacing());
-        columns->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        WrappingText* columns = previewText(qText(stackColumnsLine(preview.columns)), QStringLiteral("preview.columns"),
+                                            TextStyle::callout, Tone::primary, false, content_);
+        columns->setMaximumLines(3);
         layout_->addWidget(columns);
     }
     std::vector<PreviewRow> rows;
@@ -205,19 +204,19 @@ void PreviewBody::addCompare(const CompareResult& result) {
     addSummary(compareSummary(result));
     for (std::size_t i = 0; i < result.sheets.size(); ++i) {
         const SheetComparison& pair = result.sheets[i];
-        layout_->addWidget(previewLabel(qText(comparisonLine(pair)), indexed("preview.comparison.", i),
-                                        TextStyle::callout, Tone::primary, false, true, content_));
+        layout_->addWidget(previewText(qText(comparisonLine(pair)), indexed("preview.comparison.", i),
+                                       TextStyle::callout, Tone::primary, false, content_));
         if (pair.duplicateKeys > 0)
             layout_->addWidget(previewLabel(qText(duplicateKeysLine(pair.duplicateKeys)),
                                             indexed("preview.duplicates.", i), TextStyle::caption, Tone::orange, false,
                                             true, content_));
     }
     if (!result.onlyInA.empty())
-        layout_->addWidget(previewLabel(qText(onlyInLine(true, result.onlyInA)), QStringLiteral("preview.onlyInA"),
-                                        TextStyle::callout, Tone::orange, false, true, content_));
+        layout_->addWidget(previewText(qText(onlyInLine(true, result.onlyInA)), QStringLiteral("preview.onlyInA"),
+                                       TextStyle::callout, Tone::orange, false, content_));
     if (!result.onlyInB.empty())
-        layout_->addWidget(previewLabel(qText(onlyInLine(false, result.onlyInB)), QStringLiteral("preview.onlyInB"),
-                                        TextStyle::callout, Tone::orange, false, true, content_));
+        layout_->addWidget(previewText(qText(onlyInLine(false, result.onlyInB)), QStringLiteral("preview.onlyInB"),
+                                       TextStyle::callout, Tone::orange, false, content_));
     if (!result.differences.empty()) {
         const std::size_t shown = std::min(result.differences.size(), differenceRowCap);
         std::vector<PreviewRow> rows;
@@ -237,8 +236,8 @@ void PreviewBody::addClean(const CleanPreview& preview) {
                                       [](const CleanSheetCounts& sheet) { return !sheet.counts.empty(); });
     addSummary(cleanSummary(total, static_cast<std::int64_t>(sheets), preview.sampledRows));
     if (!preview.counts.empty())
-        layout_->addWidget(previewLabel(qText(cleanCountsLine(preview.counts)), QStringLiteral("preview.counts"),
-                                        TextStyle::callout, Tone::primary, false, true, content_));
+        layout_->addWidget(previewText(qText(cleanCountsLine(preview.counts)), QStringLiteral("preview.counts"),
+                                       TextStyle::callout, Tone::primary, false, content_));
     if (!preview.changes.empty()) {
         const std::size_t shown = std::min(preview.changes.size(), cleanChangeRowCap);
         std::vector<PreviewRow> rows;

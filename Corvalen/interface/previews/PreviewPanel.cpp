@@ -3,6 +3,7 @@
 #include "interface/previews/PreviewBody.h"
 #include "interface/previews/PreviewStyle.h"
 #include "interface/previews/PreviewTexts.h"
+#include "interface/previews/WrappingText.h"
 #include "model/ToolPresentation.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -65,16 +66,16 @@ void PreviewPanel::refresh() {
     switch (state.kind) {
     case PreviewState::Kind::idle: {
         const std::string text = state.text.empty() ? idlePreviewSentence(runTitle(tool_)) : state.text;
-        content = previewLabel(qText(text), QStringLiteral("preview.summary"), TextStyle::body, Tone::secondary, false,
-                               true, this);
+        content = previewText(qText(text), QStringLiteral("preview.summary"), TextStyle::body, Tone::secondary, false,
+                              this);
         break;
     }
     case PreviewState::Kind::loading: content = loadingRow(this); break;
     case PreviewState::Kind::failed: {
-        QLabel* label = previewLabel(qText(state.text), QStringLiteral("preview.summary"), TextStyle::callout,
-                                     Tone::red, false, true, this);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        content = label;
+        WrappingText* text = previewText(qText(state.text), QStringLiteral("preview.summary"), TextStyle::callout,
+                                         Tone::red, false, this);
+        text->setSelectable(true);
+        content = text;
         break;
     }
     case PreviewState::Kind::ready: content = new PreviewBody(*model_, tool_, state.data, this); break;

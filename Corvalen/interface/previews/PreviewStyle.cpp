@@ -1,5 +1,7 @@
 #include "interface/previews/PreviewStyle.h"
 
+#include "interface/previews/WrappingText.h"
+
 #include <QtWidgets/QLabel>
 
 namespace Corvalen {
@@ -18,6 +20,15 @@ QLabel* previewLabel(const QString& text, const QString& id, TextStyle style, To
     label->setWordWrap(wrap);
     applyTone(label, tone);
     return label;
+}
+
+WrappingText* previewText(const QString& text, const QString& id, TextStyle style, Tone tone, bool bold,
+                          QWidget* parent) {
+    auto* view = new WrappingText(text, parent);
+    view->setObjectName(id);
+    view->setFont(styledFont(style, bold));
+    applyTone(view, tone);
+    return view;
 }
 
 } // namespace Corvalen

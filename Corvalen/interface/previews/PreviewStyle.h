@@ -19,4 +19,10 @@ QFont styledFont(TextStyle style, bool bold = false);
 QLabel* previewLabel(const QString& text, const QString& id, TextStyle style, Tone tone, bool bold, bool wrap,
                      QWidget* parent = nullptr);
 
+class WrappingText;
+
+// Outside text that wraps onto as many lines as it needs, even inside a long word, never cut off.
+WrappingText* previewText(const QString& text, const QString& id, TextStyle style, Tone tone, bool bold = false,
+                          QWidget* parent = nullptr);
+
 } // namespace Corvalen

@@ -24,7 +24,7 @@ TEST_F(PreviewPanelTest, AnEmptyIdleStateEndsTheDefaultSentenceWithTheRunTitle) 
 TEST_F(PreviewPanelTest, AnIdleMessageTakesThePlaceOfTheDefaultSentence) {
     show(Tool::merge, PreviewState::idle("Add workbooks (drop them here or press Add Files) to see a preview."));
     EXPECT_EQ(text("preview.summary"), "Add workbooks (drop them here or press Add Files) to see a preview.");
-    EXPECT_EQ(panel->findChildren<QLabel*>().size(), 1);
+    EXPECT_EQ(labels().size(), 1);
 }
 
 TEST_F(PreviewPanelTest, TheLoadingRowIsOneElementWithItsText) {
@@ -42,16 +42,15 @@ TEST_F(PreviewPanelTest, AFailureWrapsInFullInRedAndCanBeSelected) {
     std::string message = "The preview could not be made: <b>book</b> & sheet";
     for (int i = 0; i < 30; ++i) message += " and this sentence goes on";
     show(Tool::compare, PreviewState::failed(message));
-    auto* label = find<QLabel>("preview.summary");
+    auto* label = find<WrappingText>("preview.summary");
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), QString::fromStdString(message));
-    EXPECT_EQ(label->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(label->wordWrap());
+    EXPECT_EQ(label->text(), QString::fromStdString(message)); // markup stays text
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(tone("preview.summary"), "red");
-    // Several lines, none cut off: the label is as tall as its wrapped text needs.
+    // Several lines, none cut off: the text is as tall as its wrapped lines need.
     EXPECT_GT(label->height(), 3 * label->fontMetrics().height());
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_EQ(label->document()->size().height() * label->fontMetrics().lineSpacing() <= label->height() + 1, true);
     screenshot("failed");
 }
 
@@ -65,8 +64,9 @@ TEST_F(PreviewPanelTest, FollowsEveryStateTheModelPublishes) {
     EXPECT_EQ(text("preview.summary"), "Broken.");
     EXPECT_FALSE(list());
     model->setPreview(PreviewState::idle());
+    QCoreApplication::processEvents();
     EXPECT_EQ(text("preview.summary"), "The preview appears here. Nothing is written until you press Split.");
-    EXPECT_EQ(panel->findChildren<QLabel*>().size(), 1);
+    EXPECT_EQ(labels().size(), 1);
 }
 
 } // namespace

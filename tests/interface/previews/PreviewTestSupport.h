@@ -5,6 +5,7 @@
 #include "interface/previews/PreviewList.h"
 #include "interface/previews/PreviewPanel.h"
 #include "interface/previews/PreviewRows.h"
+#include "interface/previews/WrappingText.h"
 #include "model/AppModel.h"
 
 #include <QtCore/QDir>
@@ -63,14 +64,17 @@ protected:
 
     template <class W = QWidget> W* find(const QString& id) const { return panel->findChild<W*>(id); }
 
+    // The whole text of a label or of wrapping text.
     QString text(const QString& id) const {
-        const QLabel* label = find<QLabel>(id);
-        return label ? label->text() : QStringLiteral("<no %1>").arg(id);
+        const QWidget* widget = find(id);
+        if (!widget) return QStringLiteral("<no %1>").arg(id);
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+        return widget->property("text").toString();
     }
 
     QString tone(const QString& id) const {
-        const QLabel* label = find<QLabel>(id);
-        return label ? label->property("tone").toString() : QString();
+        const QWidget* widget = find(id);
+        return widget ? widget->property("tone").toString() : QString();
     }
 
     QListView* list() const { return find<QListView>(QStringLiteral("preview.list")); }
@@ -88,11 +92,13 @@ protected:
         return static_cast<const PreviewRowsModel*>(list()->model())->row(index);
     }
 
-    // Texts of every visible label below the panel, in layout order.
+    // Texts of every visible label and wrapping text below the panel.
     QStringList labels() const {
         QStringList texts;
         for (const QLabel* label : panel->findChildren<QLabel*>())
             if (label->isVisibleTo(panel.get())) texts << label->text();
+        for (const WrappingText* wrapping : panel->findChildren<WrappingText*>())
+            if (wrapping->isVisibleTo(panel.get())) texts << wrapping->text();
         return texts;
     }
 
