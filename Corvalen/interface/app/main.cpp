@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     main->addAction(quit);
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
-        QObject::connect(model.get(), &AppModel::changed, model.get(), [&model](AppModel::Field field) {
+        QObject::connect(model, &AppModel::changed, model, [model](AppModel::Field field) {
             if (field == AppModel::Field::files) writeFileList(*model);
         });
 
