@@ -3,7 +3,7 @@
 // its headline, written files, skipped inputs and notes, and its three actions.
 #include "model/AppModel.h"
 
-#include <QtWidgets/QGroupBox>
+#include "interface/controls/Panel.h"
 
 #include <filesystem>
 
@@ -11,7 +11,7 @@ class QVBoxLayout;
 
 namespace Corvalen {
 
-class ResultView final : public QGroupBox {
+class ResultView final : public Panel {
     Q_OBJECT
 
 public:

@@ -12,6 +12,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 
 namespace Corvalen::Testing {
 namespace {
@@ -133,6 +134,12 @@ TEST_F(EndToEndTest, EveryToolRunsFromTheWindowAndShowsWhatItWrote) {
             EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("result.notes.") + QLatin1String(rawValue(severity))) != nullptr,
                       present);
         }
+        // The new result has scrolled into sight, down to its buttons.
+        auto* scroll = window.findChild<QScrollArea*>("tool.scroll");
+        auto* area = window.findChild<QWidget*>("corvalen.result");
+        EXPECT_TRUE(waitFor([&] {
+            return scroll->viewport()->rect().contains(QRect(area->mapTo(scroll->viewport(), QPoint()), area->size()));
+        }, 3000));
         QTest::mouseClick(view->findChild<QPushButton*>("result.copy"), Qt::LeftButton);
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), report.text());
         saveScreenshot(window, QStringLiteral("end-to-end-") + QString::fromLatin1(c.what).replace(' ', '-'), 1040);
