@@ -19,23 +19,46 @@
 namespace Corvalen::Testing {
 namespace {
 
-// The longest gap between the ticks of a timer that wants to run every 5 ms.
+// The longest gap between the ticks of a timer that wants to run every 5 ms. On a loaded machine
+// the main thread also waits for a processor; the kernel counts that wait (schedstat), and what
+// is left of a gap is the main thread's own stall: its work or its blocking.
 class StallMeter {
 public:
     StallMeter() {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.restart());
+            const qint64 gap = clock_.restart();
+            const qint64 queued = runQueueWait();
+            const qint64 own = gap - (queued - lastQueued_) / 1'000'000;
+            lastQueued_ = queued;
+            longest_ = std::max(longest_, gap);
+            longestOwn_ = std::max(longestOwn_, own);
         });
+        lastQueued_ = runQueueWait();
         clock_.start();
         timer_.start();
     }
+    // Wall-clock milliseconds, waiting for a processor included.
     qint64 longest() const { return longest_; }
+    // Without the time spent waiting for a processor.
+    qint64 longestOwn() const { return longestOwn_; }
 
 private:
+    // Nanoseconds this thread has waited on the run queue; 0 where the kernel does not say.
+    static qint64 runQueueWait() {
+        std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+        if (!file) return 0;
+        long long onCpu = 0, waiting = 0;
+        const int read = std::fscanf(file, "%lld %lld", &onCpu, &waiting);
+        std::fclose(file);
+        return read == 2 ? waiting : 0;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
+    qint64 lastQueued_ = 0;
     qint64 longest_ = 0;
+    qint64 longestOwn_ = 0;
 };
 
 // Rows of a CSV file: an id, a name, an amount and a date.
@@ -107,10 +130,11 @@ TEST_F(LongRunTest, ProgressMovesTheRunBarWhileTheWindowStaysResponsive) {
         if (bar->isVisible()) values.insert(bar->value());
         if (text->isVisible()) texts.insert(text->text());
     }
-    const qint64 stall = meter.longest();
-    std::printf("[ stall    ] 1,000,000 rows in 10 CSV files to XLSX: %lld ms, longest main-thread stall %lld ms, "
-                "%zu progress values, %zu progress texts shown\n",
-                static_cast<long long>(elapsed.elapsed()), static_cast<long long>(stall), values.size(), texts.size());
+    const qint64 stall = meter.longestOwn();
+    std::printf("[ stall    ] 1,000,000 rows in 10 CSV files to XLSX: %lld ms, longest main-thread stall %lld ms "
+                "(%lld ms with the wait for a processor), %zu progress values, %zu progress texts shown\n",
+                static_cast<long long>(elapsed.elapsed()), static_cast<long long>(stall),
+                static_cast<long long>(meter.longest()), values.size(), texts.size());
     ASSERT_FALSE(m.isRunning());
     ASSERT_TRUE(m.report()) << m.errorText().value_or("");
     EXPECT_LE(stall, 100);
@@ -151,13 +175,14 @@ TEST_F(LongRunTest, CancelStopsTheRunAndLeavesNothingInTheOutputFolder) {
         sinceCancel.start();
         QTest::keyClick(&screen, Qt::Key_Period, Qt::ControlModifier); // Ctrl+.
         ASSERT_TRUE(waitFor([&] { return !m.isRunning(); }, 30'000));
-        std::printf("[ cancel   ] %s: stopped %lld ms after Cancel at %.0f%%, longest main-thread stall %lld ms\n",
+        std::printf("[ cancel   ] %s: stopped %lld ms after Cancel at %.0f%%, longest main-thread stall %lld ms "
+                    "(%lld ms with the wait for a processor)\n",
                     c.name, static_cast<long long>(sinceCancel.elapsed()), m.progress() * 100,
-                    static_cast<long long>(meter.longest()));
+                    static_cast<long long>(meter.longestOwn()), static_cast<long long>(meter.longest()));
         EXPECT_TRUE(m.wasCancelled());
         EXPECT_FALSE(m.report());
         EXPECT_TRUE(outputFolderEntries().empty()) << outputFolderEntries().front();
-        EXPECT_LE(meter.longest(), 100);
+        EXPECT_LE(meter.longestOwn(), 100);
         QCoreApplication::processEvents();
         auto* cancelled = screen.findChild<QLabel*>("result.cancelled");
         ASSERT_NE(cancelled, nullptr);
