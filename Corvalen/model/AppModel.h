@@ -376,6 +376,9 @@ private:
     std::unique_ptr<QThreadPool> inspectionPool_;
     SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
     std::shared_ptr<CloudTask> cloudTask_;
+
+    // Main window: where the search of the next arriving inspection starts in `files_`.
+    std::size_t inspectionHint_ = 0;
 };
 
 } // namespace Corvalen

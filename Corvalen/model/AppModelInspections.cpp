@@ -65,7 +65,18 @@ void AppModel::startInspections(const std::vector<std::filesystem::path>& urls) 
 
 void AppModel::storeInspection(const std::filesystem::path& url, WorkbookInspection inspection) {
     // The file may have left the list while it was being read.
-    if (std::find(files_.begin(), files_.end(), url) == files_.end()) return;
+    // Inspections arrive in list order, thousands in a burst: the search starts where the last one
+    // was found, so the burst costs no more than one pass over the list.
+    const std::size_t count = files_.size();
+    bool listed = false;
+    for (std::size_t step = 0; step < count && !listed; ++step) {
+        const std::size_t at = (inspectionHint_ + step) % count;
+        if (files_[at].native() == url.native()) {
+            listed = true;
+            inspectionHint_ = at + 1;
+        }
+    }
+    if (!listed) return;
     inspections_.insert_or_assign(url, std::move(inspection));
     Q_EMIT changed(Field::inspections);
 }

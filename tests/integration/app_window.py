@@ -49,9 +49,6 @@ def main():
     status = harness.require("xvfb-run", "xdotool", "xauth")
     if status is not None:
         return status
-    if not os.path.isdir(args.corpus):
-        print("skipped: the corpus folder", args.corpus, "is absent")
-        return harness.SKIP
     app = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(args.probe))),
                        "Corvalen", "interface", "app", "corvalen")
     if not os.access(app, os.X_OK):
@@ -61,6 +58,14 @@ def main():
     work = harness.work_folder(args, "app_window")
     failures = []
     files = [os.path.join(args.corpus, name) for name in FILES]
+    remarks = []
+    if not all(os.path.isfile(path) for path in files):
+        # Without the corpus the check still runs, on two small files of its own.
+        files = [os.path.join(work, "first.csv"), os.path.join(work, "second.tsv")]
+        for path, text in zip(files, ["a,b\n1,2\n", "a\tb\n1\t2\n"]):
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        remarks.append(f"the corpus folder {args.corpus!r} is absent: two files made here stand in")
     env = dict(os.environ)
     env.update({
         "APP": app,
@@ -90,7 +95,7 @@ def main():
             failures.append(f"the file list holds {listed}, not the two files of the command line")
     except (OSError, ValueError, KeyError) as error:
         failures.append(f"no file list was written: {error}")
-    return harness.finish(failures, work, "app_window: the window opened with both files and quit on Ctrl+Q")
+    return harness.finish(failures, work, "app_window: the window opened with both files and quit on Ctrl+Q", remarks)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // are files handed over by the system (the desktop entry's %F) and are added like a drop.
 #include "AppServices.h"
 
+#include "interface/Icons.h"
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
 #include "interface/window/MainWindow.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Corvalen"));
     QApplication::setOrganizationName(QStringLiteral("Corvalen"));
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
+    QApplication::setWindowIcon(symbolIcon(QStringLiteral("square.grid.3x2"), QColor(0x1d, 0x6f, 0x42)));
 
     QWidget* window = nullptr;
     CorvalenApp corvalen([&window] { return std::make_unique<AppModel>(applicationServices(&window)); },

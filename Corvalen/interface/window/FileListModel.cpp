@@ -11,7 +11,8 @@ FileListModel::FileListModel(AppModel& model, Tool tool, QObject* parent)
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         using F = AppModel::Field;
         if (field == F::files) filesChanged();
-        else if (field == F::inspections || field == F::openInExcel || field == F::convert) rowsChanged();
+        else if (field == F::openInExcel || field == F::convert) rowsChanged();
+        else if (field == F::inspections) later_.request();
     });
     filesChanged();
 }

@@ -3,6 +3,8 @@
 // the model's order. Nothing is copied per row, so thousands of files cost nothing until drawn.
 #include "model/Tool.h"
 
+#include "interface/window/LaterRefresh.h"
+
 #include <QtCore/QAbstractListModel>
 
 #include <filesystem>
@@ -44,6 +46,7 @@ private:
     // The first two usable files, which Compare marks A and B.
     std::optional<std::filesystem::path> first_;
     std::optional<std::filesystem::path> second_;
+    LaterRefresh later_{this, [this] { rowsChanged(); }};
 };
 
 } // namespace Corvalen

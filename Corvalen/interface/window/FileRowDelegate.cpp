@@ -1,5 +1,6 @@
 #include "interface/window/FileRowDelegate.h"
 
+#include "interface/Icons.h"
 #include "interface/window/FileListModel.h"
 #include "interface/window/WindowLooks.h"
 
@@ -22,6 +23,10 @@ QFont bodyFont(const QStyleOptionViewItem& option) { return textFont(TextStyle::
 QFont captionFont(const QStyleOptionViewItem& option) { return textFont(TextStyle::caption); }
 
 } // namespace
+
+QString FileRowDelegate::nameText(const QString& name, const QFont& font, int width) {
+    return QFontMetrics(font).elidedText(name, Qt::ElideMiddle, width);
+}
 
 QRect FileRowDelegate::removeButtonRect(const QRect& row) {
     return QRect(row.right() - spacing - removeSide + 1, row.center().y() - removeSide / 2, removeSide, removeSide);
@@ -50,7 +55,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     // Remove button and folder name at the trailing edge.
     const QRect remove = removeButtonRect(option.rect);
-    QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton).paint(painter, remove);
+    symbolIcon(QStringLiteral("xmark.circle.fill"), toneColor(Tone::secondary)).paint(painter, remove);
     area.setRight(remove.left() - spacing);
     const QFont caption = captionFont(option);
     painter->setFont(caption);
@@ -99,7 +104,7 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setFont(body);
     painter->setPen(toneColor(usable ? Tone::primary : Tone::secondary));
     painter->drawText(QRect(area.left(), y, area.width(), nameHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(body).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, area.width()));
+                      nameText(index.data(Qt::DisplayRole).toString(), body, area.width()));
     y += nameHeight + 1;
     painter->setFont(caption);
     if (status.isValid()) {

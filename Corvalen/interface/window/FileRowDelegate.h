@@ -14,6 +14,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The file name as a row draws it in `width`: whole, or cut in the middle.
+    static QString nameText(const QString& name, const QFont& font, int width);
     // Where the row's remove button sits inside the row's rectangle.
     static QRect removeButtonRect(const QRect& row);
 

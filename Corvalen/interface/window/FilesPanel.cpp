@@ -158,8 +158,8 @@ FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         using F = AppModel::Field;
         switch (field) {
+        case F::inspections: later_.request(); break;
         case F::files:
-        case F::inspections:
         case F::addNotice:
         case F::cloudFiles:
         case F::isDownloadingCloud:

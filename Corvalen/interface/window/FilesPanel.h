@@ -3,6 +3,8 @@
 // and Clear), the list or its drop zone, and what the model has to say about the files.
 #include "model/Tool.h"
 
+#include "interface/window/LaterRefresh.h"
+
 #include <QtWidgets/QGroupBox>
 
 class QLabel;
@@ -50,6 +52,7 @@ private:
     QPushButton* download_ = nullptr;
     QLabel* unusableLine_ = nullptr;
     QLabel* unusableHint_ = nullptr;
+    LaterRefresh later_{this, [this] { refresh(); }};
 };
 
 } // namespace Corvalen

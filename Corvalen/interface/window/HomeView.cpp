@@ -126,7 +126,8 @@ HomeView::HomeView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
 
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         using F = AppModel::Field;
-        if (field == F::files || field == F::inspections || field == F::addNotice) refresh();
+        if (field == F::files || field == F::addNotice) refresh();
+        else if (field == F::inspections) later_.request();
     });
     refresh();
 }

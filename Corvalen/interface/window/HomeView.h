@@ -1,6 +1,8 @@
 #pragma once
 // The home screen: a welcome, a drop zone with the ready count and Add Files / Add Folder, the six
 // tool cards and the privacy footnote. Files and folders dropped anywhere on it go to the model.
+#include "interface/window/LaterRefresh.h"
+
 #include <QtWidgets/QWidget>
 
 #include <filesystem>
@@ -38,6 +40,7 @@ private:
     QLabel* headline_ = nullptr;
     QLabel* notice_ = nullptr;
     QLabel* unusable_ = nullptr;
+    LaterRefresh later_{this, [this] { refresh(); }};
 };
 
 } // namespace Corvalen

@@ -31,8 +31,8 @@ InterruptedRunBanner::InterruptedRunBanner(AppModel& model, QWidget* parent) : Q
     text_ = styledLabel(QString(), TextStyle::callout, Tone::primary, this);
     text_->setObjectName(QStringLiteral("notice.interruptedRun.text"));
     text_->setWordWrap(true);
-    text_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(text_, 1, Qt::AlignTop);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(text_, 1);
     auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
     dismiss->setObjectName(QStringLiteral("notice.interruptedRun.dismiss"));
     row->addWidget(dismiss, 0, Qt::AlignTop);

@@ -33,7 +33,8 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
 
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         using F = AppModel::Field;
-        if (field == F::selection || field == F::files || field == F::inspections) refresh();
+        if (field == F::selection || field == F::files) refresh();
+        else if (field == F::inspections) later_.request();
     });
     refresh();
 }

@@ -3,6 +3,8 @@
 // model's selection and writes it; it has no selection of its own.
 #include "model/Tool.h"
 
+#include "interface/window/LaterRefresh.h"
+
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -31,6 +33,7 @@ private:
     AppModel& model_;
     std::vector<std::pair<std::optional<Tool>, QPushButton*>> rows_;
     QLabel* count_ = nullptr;
+    LaterRefresh later_{this, [this] { refresh(); }};
 };
 
 } // namespace Corvalen

@@ -33,7 +33,8 @@ ToolCard::ToolCard(Tool tool, QWidget* parent) : QAbstractButton(parent), tool_(
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QLabel* label : {symbol, title, description}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        stack->addWidget(label, 0, Qt::AlignLeft | Qt::AlignTop);
+        // The sentence takes the card's whole width, so it wraps there and is never cut.
+        stack->addWidget(label, 0, label == description ? Qt::Alignment() : Qt::AlignLeft | Qt::AlignTop);
     }
     stack->addStretch(1);
 }

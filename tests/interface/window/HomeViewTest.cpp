@@ -136,6 +136,9 @@ TEST_F(HomeViewTest, ButtonsOpenThePanelsAndCardsSelectTheirTool) {
         auto* description = child<QLabel>(*card, card->objectName() + ".description");
         EXPECT_TRUE(description->wordWrap());
         EXPECT_GE(card->height(), description->geometry().bottom());
+        // The sentence takes the card's width and every line it needs.
+        EXPECT_EQ(description->width(), card->width() - 28);
+        EXPECT_GE(description->height(), description->heightForWidth(description->width()));
         if (i % 2 == 1) {
             auto* left = child<ToolCard>(home, QStringLiteral("home.card.") + QString::fromLatin1(rawValue(allTools[i - 1]).data()));
             EXPECT_EQ(left->y(), card->y());

@@ -9,6 +9,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+// QString in test messages as its text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace Corvalen::Testing {
 
 class WindowFixture : public FilesFixture {
@@ -25,7 +30,11 @@ protected:
     void addFiles(AppModel& m, std::vector<std::filesystem::path> urls) {
         addAndWait(m, std::move(urls));
         ASSERT_TRUE(waitFor([&] { return allInspected(m); }));
+        settle();
     }
+
+    // Lets the views draw what the model published last: they redraw a burst of inspections once.
+    static void settle() { pump(10); }
 };
 
 // Whether the widget would be seen when its window is: it and every ancestor up to `root` shown.

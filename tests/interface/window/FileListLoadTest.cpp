@@ -1,0 +1,88 @@
+// Five thousand files in the list: adding them and scrolling through them never holds up the main
+// thread for more than 100 ms. A timer ticking every 5 ms measures the longest gap between ticks.
+#include "WindowTestSupport.h"
+
+#include "interface/window/MainWindow.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QScrollBar>
+
+#include <cstdio>
+
+namespace Corvalen::Testing {
+namespace {
+
+class FileListLoadTest : public WindowFixture {};
+
+// The longest time the main thread went without running its timer, while it is running.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            longest_ = std::max(longest_, clock_.restart());
+        });
+        clock_.start();
+        timer_.start();
+    }
+    qint64 longest() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
+TEST_F(FileListLoadTest, FiveThousandFilesNeverStallTheWindow) {
+    const auto folder = in / "many";
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 5000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "book %04d.xlsx", i);
+        std::ofstream(folder / name) << "x";
+    }
+    defaults->setBool(AppModel::onboardedKey, true);
+    AppModel& m = makeFiles();
+    MainWindow window(m);
+    window.show();
+    click(child<QPushButton>(window, "sidebar.merge"));
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); }));
+    pump(50);
+
+    StallMeter adding;
+    m.addURLs({folder});
+    ASSERT_TRUE(waitFor([&] { return !m.isScanning() && m.files().size() == 5000; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return allInspected(m); }, 120000));
+    pump(50);
+    const qint64 addingStall = adding.longest();
+
+    QListView* list = shownChild<QListView>(window, "files.list");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->height(), 132);
+    EXPECT_EQ(labelText(window, "sidebar.fileCount"), QStringLiteral("5000 files ready"));
+    StallMeter scrolling;
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 0; }));
+    // Down in screenfuls, then one jump back to the top.
+    for (int value = 0; value <= bar->maximum(); value += std::max(1, bar->maximum() / 400)) {
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    bar->setValue(bar->maximum());
+    pump(20);
+    EXPECT_EQ(list->indexAt(list->viewport()->rect().bottomLeft() + QPoint(5, -5)).row(), 4999);
+    bar->setValue(0);
+    pump(20);
+    const qint64 scrollingStall = scrolling.longest();
+    saveScreenshot(window, QStringLiteral("window-five-thousand"), 1040);
+
+    std::printf("longest stall: adding 5000 files %lld ms, scrolling %lld ms\n", static_cast<long long>(addingStall),
+                static_cast<long long>(scrollingStall));
+    EXPECT_LE(addingStall, 100);
+    EXPECT_LE(scrollingStall, 100);
+}
+
+} // namespace
+} // namespace Corvalen::Testing

@@ -1,0 +1,228 @@
+// The file list panel: the list or its drop zone, each row's state, the notes under the list, the
+// iCloud row, and the actions reaching the model.
+#include "WindowTestSupport.h"
+
+#include "interface/window/FileListModel.h"
+#include "interface/window/FileRowDelegate.h"
+#include "interface/window/FilesPanel.h"
+
+#include <QtWidgets/QListView>
+#include <QtWidgets/QProgressBar>
+
+namespace Corvalen::Testing {
+namespace {
+
+class FilesPanelTest : public WindowFixture {
+protected:
+    // The row of a file by its name, or an invalid index.
+    static QModelIndex row(const FilesPanel& panel, const QString& name) {
+        FileListModel* rows = panel.rows();
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (rows->index(r).data(Qt::DisplayRole).toString() == name) return rows->index(r);
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return {};
+    }
+};
+
+TEST_F(FilesPanelTest, WithoutFilesTheDropZoneAsksForTheRightKind) {
+    AppModel& m = makeFiles();
+    struct Case {
+        Tool tool;
+        ConvertMode mode;
+        QString title;
+        QString drop;
+    };
+    for (const Case& c : {Case{Tool::merge, ConvertMode::csvToXlsx, "Files", "Drop workbooks or folders here"},
+                          Case{Tool::compare, ConvertMode::csvToXlsx, "Two workbooks", "Drop workbooks or folders here"},
+                          Case{Tool::convert, ConvertMode::csvToXlsx, "Files", "Drop CSV, TSV or text files or folders here"},
+                          Case{Tool::convert, ConvertMode::xlsxToCsv, "Files", "Drop workbooks or folders here"}}) {
+        m.updateConvert([&](ConvertSettings& s) { s.mode = c.mode; });
+        FilesPanel panel(m, c.tool);
+        panel.resize(600, 300);
+        panel.show();
+        EXPECT_EQ(panel.title(), c.title);
+        EXPECT_EQ(labelText(panel, "files.dropText"), c.drop);
+        EXPECT_EQ(shownChild(panel, "files.list")->metaObject()->className(), QByteArray("Corvalen::DashedOutline"));
+        EXPECT_GE(shownChild(panel, "files.list")->height(), 64);
+        EXPECT_EQ(labelText(panel, "files.count"), QString());
+        EXPECT_FALSE(child<QPushButton>(panel, "files.clear")->isEnabled());
+        EXPECT_EQ(panel.findChild<QPushButton*>("files.swap") != nullptr, c.tool == Tool::compare);
+        EXPECT_FALSE(shown(child(panel, "files.notice"), panel));
+        EXPECT_FALSE(shown(child(panel, "files.cloud"), panel));
+        EXPECT_FALSE(shown(child(panel, "files.unusable"), panel));
+    }
+}
+
+TEST_F(FilesPanelTest, TheListGrowsTwentyEightPointsAFileUpToFiveFiles) {
+    AppModel& m = makeFiles();
+    FilesPanel panel(m, Tool::merge);
+    panel.show();
+    const std::vector<int> heights = {40, 68, 96, 124, 132, 132, 132};
+    for (std::size_t n = 1; n <= heights.size(); ++n) {
+        addFiles(m, files({"f" + std::to_string(n) + ".xlsx"}));
+        ASSERT_EQ(m.files().size(), n);
+        EXPECT_EQ(shownChild<QListView>(panel, "files.list")->height(), heights[n - 1]) << n << " files";
+    }
+    EXPECT_EQ(labelText(panel, "files.count"), QStringLiteral("7 files"));
+    EXPECT_TRUE(child<QPushButton>(panel, "files.clear")->isEnabled());
+    saveScreenshot(panel, QStringLiteral("files-seven"), 600);
+}
+
+TEST_F(FilesPanelTest, CompareMarksTheFirstTwoUsableWorkbooks) {
+    AppModel& m = makeFiles();
+    m.setSelection(Tool::compare);
+    FilesPanel panel(m, Tool::compare);
+    panel.resize(600, 300);
+    panel.show();
+    auto* swap = child<QPushButton>(panel, "files.swap");
+    EXPECT_EQ(swap->accessibleName(), QStringLiteral("Swap the two workbooks"));
+
+    addFiles(m, files({"a.xlsx"}));
+    EXPECT_FALSE(swap->isEnabled());
+    EXPECT_EQ(row(panel, "a.xlsx").data(FileListModel::badgeRole).toString(), QStringLiteral("A"));
+
+    addFiles(m, files({"0.csv", "b.xlsx", "c.xlsx", "bad.xlsx"}));
+    EXPECT_TRUE(swap->isEnabled());
+    EXPECT_EQ(labelText(panel, "files.count"), QStringLiteral("3 files"));
+    struct Case {
+        const char* name;
+        QVariant badge;
+        bool usable;
+    };
+    for (const Case& c : {Case{"0.csv", {}, false}, Case{"a.xlsx", "A", true}, Case{"b.xlsx", "B", true},
+                          Case{"bad.xlsx", {}, false}, Case{"c.xlsx", {}, true}}) {
+        const QModelIndex index = row(panel, c.name);
+        EXPECT_EQ(index.data(FileListModel::badgeRole), c.badge) << c.name;
+        EXPECT_EQ(index.data(FileListModel::usableRole).toBool(), c.usable) << c.name;
+    }
+    saveScreenshot(panel, QStringLiteral("files-compare"), 600);
+
+    click(swap);
+    ASSERT_TRUE(waitFor([&] { return row(panel, "b.xlsx").data(FileListModel::badgeRole) == QVariant("A"); }));
+    EXPECT_EQ(row(panel, "a.xlsx").data(FileListModel::badgeRole), QVariant("B"));
+}
+
+TEST_F(FilesPanelTest, EachRowTellsItsFilesState) {
+    AppModel& m = makeFiles();
+    m.setSelection(Tool::merge);
+    inspector->heldNames = {"zlater.xlsx"};
+    FilesPanel panel(m, Tool::merge);
+    panel.resize(600, 300);
+    panel.show();
+    addAndWait(m, files({"a.xlsx", "bad.xlsx", "old.xls", "plain.csv", "zlater.xlsx"}));
+    ASSERT_TRUE(waitFor([&] { return m.inspections().size() == 3; }));
+
+    const QString error = QString::fromStdString(m.inspections().at(in / "bad.xlsx").error->description());
+    ASSERT_FALSE(error.isEmpty());
+    struct Case {
+        const char* name;
+        QVariant status;
+        const char* tone;
+        int lines;
+        bool usable;
+    };
+    const QString legacy = QStringLiteral(
+        "Old .xls format. Open it in Excel and choose File > Save As > Excel Workbook (.xlsx).");
+    for (const Case& c : {Case{"a.xlsx", "1 sheet", "secondary", 1, true}, Case{"bad.xlsx", error, "red", 3, false},
+                          Case{"old.xls", legacy, "red", 1, false}, Case{"plain.csv", {}, "secondary", 1, false},
+                          Case{"zlater.xlsx", {}, "secondary", 1, true}}) {
+        const QModelIndex index = row(panel, c.name);
+        EXPECT_EQ(index.data(FileListModel::statusRole), c.status) << c.name;
+        if (c.status.isValid()) EXPECT_EQ(index.data(FileListModel::statusToneRole).toString(), c.tone) << c.name;
+        EXPECT_EQ(index.data(FileListModel::statusLinesRole).toInt(), c.lines) << c.name;
+        EXPECT_EQ(index.data(FileListModel::usableRole).toBool(), c.usable) << c.name;
+        EXPECT_EQ(index.data(FileListModel::folderRole).toString(), QString::fromStdString(in.filename().string()));
+        EXPECT_EQ(index.data(FileListModel::identifierRole).toString(), QStringLiteral("files.row.") + c.name);
+        EXPECT_EQ(index.data(FileListModel::removeIdentifierRole).toString(), QStringLiteral("files.remove.") + c.name);
+    }
+    EXPECT_EQ(row(panel, "bad.xlsx").data(Qt::ToolTipRole).toString(), error.toHtmlEscaped());
+    // A failed row is taller: its error may take three lines.
+    QListView* list = shownChild<QListView>(panel, "files.list");
+    EXPECT_GT(list->visualRect(row(panel, "bad.xlsx")).height(), list->visualRect(row(panel, "a.xlsx")).height());
+
+    // The notes under the list: the failed workbook in red, the files of the wrong kind in a hint.
+    EXPECT_EQ(labelText(panel, "files.count"), QStringLiteral("2 files"));
+    auto* failed = child<QLabel>(panel, "files.unusableNotice");
+    EXPECT_TRUE(shown(failed, panel));
+    EXPECT_EQ(failed->text(), QString::fromStdString(m.unusableNotice().value_or("")));
+    EXPECT_EQ(failed->property("tone").toString(), QStringLiteral("red"));
+    EXPECT_TRUE(failed->wordWrap());
+    auto* wrongKind = child<QLabel>(panel, "files.unusable");
+    EXPECT_TRUE(shown(wrongKind, panel));
+    EXPECT_EQ(wrongKind->text(), QString::fromStdString(AppModel::unusableHereNotice(
+                                     std::int64_t(m.unusableFiles().size()), m.directionNotice(Tool::merge))));
+    saveScreenshot(panel, QStringLiteral("files-states"), 600);
+
+    inspector->gate.release();
+    ASSERT_TRUE(waitFor([&] { return row(panel, "zlater.xlsx").data(FileListModel::statusRole).isValid(); }));
+    EXPECT_EQ(row(panel, "zlater.xlsx").data(FileListModel::statusRole), QVariant("1 sheet"));
+}
+
+TEST_F(FilesPanelTest, ActionsReachTheModel) {
+    AppModel& m = makeFiles();
+    FilesPanel panel(m, Tool::merge);
+    panel.resize(600, 400);
+    panel.show();
+    filesAnswer = files({"a.xlsx", "b.xlsx", "c.xlsx"});
+    click(child<QPushButton>(panel, "files.add"));
+    ASSERT_TRUE(waitFor([&] { return !m.isScanning() && m.files().size() == 3; }));
+
+    QListView* list = shownChild<QListView>(panel, "files.list");
+    pump(20);
+    const QRect b = list->visualRect(row(panel, "b.xlsx"));
+    click(list->viewport(), FileRowDelegate::removeButtonRect(b).center());
+    ASSERT_TRUE(waitFor([&] { return m.files().size() == 2; }));
+    EXPECT_EQ(m.files()[0].filename(), "a.xlsx");
+    EXPECT_EQ(m.files()[1].filename(), "c.xlsx");
+    // A click on the row elsewhere removes nothing.
+    click(list->viewport(), list->visualRect(row(panel, "a.xlsx")).center());
+    pump(20);
+    EXPECT_EQ(m.files().size(), 2u);
+
+    m.setAddNotice("2 files added.");
+    EXPECT_TRUE(shown(child(panel, "files.notice"), panel));
+    EXPECT_EQ(labelText(panel, "files.notice"), QStringLiteral("2 files added."));
+
+    foldersAnswer = std::vector<std::filesystem::path>{in};
+    click(child<QPushButton>(panel, "files.addFolder"));
+    EXPECT_EQ(m.pendingFolders(), std::optional(std::vector<std::filesystem::path>{in}));
+
+    click(child<QPushButton>(panel, "files.clear"));
+    EXPECT_TRUE(m.files().empty());
+    EXPECT_EQ(shownChild(panel, "files.list")->metaObject()->className(), QByteArray("Corvalen::DashedOutline"));
+}
+
+TEST_F(FilesPanelTest, TheICloudRowOffersDownloadAndSkip) {
+    AppModel& m = makeFiles();
+    FilesPanel panel(m, Tool::merge);
+    panel.resize(700, 300);
+    panel.show();
+    const auto cloud = files({"c1.xlsx", "c2.xlsx", "c3.xlsx"});
+    fakeFiles.setDataless(cloud[0], true);
+    addAndWait(m, {cloud[0]});
+    auto* rowWidget = child(panel, "files.cloud");
+    ASSERT_TRUE(shown(rowWidget, panel));
+    EXPECT_EQ(labelText(panel, "files.cloudText"), QStringLiteral("1 file is in iCloud and not on this Mac yet."));
+
+    for (const auto& file : cloud) fakeFiles.setDataless(file, true);
+    addAndWait(m, cloud);
+    ASSERT_EQ(m.cloudFiles().size(), 3u);
+    EXPECT_EQ(labelText(panel, "files.cloudText"), QStringLiteral("3 files are in iCloud and not on this Mac yet."));
+    auto* download = child<QPushButton>(panel, "files.cloudDownload");
+    auto* skip = child<QPushButton>(panel, "files.cloudSkip");
+    EXPECT_TRUE(download->isEnabled());
+    EXPECT_FALSE(shown(child(panel, "files.cloudProgress"), panel));
+
+    click(download);
+    ASSERT_TRUE(m.isDownloadingCloud());
+    EXPECT_FALSE(download->isEnabled());
+    EXPECT_TRUE(skip->isEnabled());
+    EXPECT_TRUE(shown(child(panel, "files.cloudProgress"), panel));
+    saveScreenshot(panel, QStringLiteral("files-cloud"), 700);
+    click(skip);
+    EXPECT_TRUE(m.cloudFiles().empty());
+    EXPECT_FALSE(shown(rowWidget, panel));
+}
+
+} // namespace
+} // namespace Corvalen::Testing
