@@ -1,5 +1,6 @@
 #include "interface/previews/PreviewBody.h"
 
+#include "interface/controls/Hint.h"
 #include "interface/previews/PreviewList.h"
 #include "interface/previews/PreviewNotes.h"
 #include "interface/previews/PreviewStyle.h"
@@ -79,8 +80,9 @@ PreviewRow csvCard(const CSVPreview& preview) {
 
 // A hint under a list: the dimmed, wrapping callout text of the option panels.
 QLabel* hint(const std::string& text, QWidget* parent) {
-    return previewLabel(qText(text), QStringLiteral("preview.hint"), TextStyle::callout, Tone::secondary, false, true,
-                        parent);
+    auto* label = new Hint(qText(text), parent);
+    label->setObjectName(QStringLiteral("preview.hint"));
+    return label;
 }
 
 } // namespace

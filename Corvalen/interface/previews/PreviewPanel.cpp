@@ -37,14 +37,9 @@ QWidget* loadingRow(QWidget* parent) {
 } // namespace
 
 PreviewPanel::PreviewPanel(AppModel& model, Tool tool, QWidget* parent)
-    : QGroupBox(QStringLiteral("Preview"), parent), model_(&model), tool_(tool) {
+    : Panel(QStringLiteral("Preview"), QString(), parent), model_(&model), tool_(tool) {
+    // Not an identifier of the Part's: it lets checks look inside the preview alone.
     setObjectName(QStringLiteral("preview.panel"));
-    setProperty("heading", true);
-    QFont title = font();
-    title.setBold(true);
-    setFont(title);
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(8, 2, 8, 2);
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::preview) refresh();
     });
@@ -59,7 +54,7 @@ void PreviewPanel::refresh() {
     shown_ = state;
     drawn_ = true;
     if (content_) {
-        layout_->removeWidget(content_);
+        contentLayout()->removeWidget(content_);
         delete content_;
     }
     QWidget* content = nullptr;
@@ -81,7 +76,7 @@ void PreviewPanel::refresh() {
     case PreviewState::Kind::ready: content = new PreviewBody(*model_, tool_, state.data, this); break;
     }
     content_ = content;
-    layout_->addWidget(content_);
+    add(content_);
 }
 
 } // namespace Corvalen

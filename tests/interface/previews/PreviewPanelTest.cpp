@@ -17,7 +17,8 @@ TEST_F(PreviewPanelTest, AnEmptyIdleStateEndsTheDefaultSentenceWithTheRunTitle) 
         EXPECT_EQ(text("preview.summary"), "The preview appears here. Nothing is written until you press " + title + ".");
         EXPECT_EQ(tone("preview.summary"), "secondary");
     }
-    EXPECT_EQ(panel->title(), "Preview");
+    EXPECT_EQ(panel->titleLabel()->text(), "Preview");
+    EXPECT_TRUE(panel->titleLabel()->property("heading").toBool());
     screenshot("idle");
 }
 

@@ -92,11 +92,11 @@ protected:
         return static_cast<const PreviewRowsModel*>(list()->model())->row(index);
     }
 
-    // Texts of every visible label and wrapping text below the panel.
+    // Texts of every visible label and wrapping text below the panel's title.
     QStringList labels() const {
         QStringList texts;
         for (const QLabel* label : panel->findChildren<QLabel*>())
-            if (label->isVisibleTo(panel.get())) texts << label->text();
+            if (label != panel->titleLabel() && label->isVisibleTo(panel.get())) texts << label->text();
         for (const WrappingText* wrapping : panel->findChildren<WrappingText*>())
             if (wrapping->isVisibleTo(panel.get())) texts << wrapping->text();
         return texts;
