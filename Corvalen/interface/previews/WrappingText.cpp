@@ -1,6 +1,7 @@
 #include "interface/previews/WrappingText.h"
 
 #include <QtGui/QTextLayout>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QTextOption>
 #include <QtWidgets/QScrollBar>
 
@@ -102,5 +103,7 @@ void WrappingText::changeEvent(QEvent* event) {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) updateGeometry();
 }
+
+void WrappingText::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 } // namespace Corvalen

@@ -26,6 +26,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // The text never scrolls in itself; the wheel scrolls the column around it.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int maximumLines_ = 0;

@@ -88,6 +88,18 @@ TEST_F(PreviewBodyCopying, StackSummarisesColumnsAndSourcesAndListsEachSource) {
     EXPECT_EQ(list()->height(), 36);
     show(Tool::merge, PreviewState::ready(StackPreview{}));
     EXPECT_FALSE(find("preview.columns"));
+
+    // Many columns: the line keeps every name but shows at most three lines.
+    StackPreview wide;
+    for (int i = 0; i < 300; ++i) wide.columns.push_back("Column " + std::to_string(i));
+    show(Tool::merge, PreviewState::ready(wide));
+    screenshot("stack-many-columns");
+    auto* columns = find<WrappingText>("preview.columns");
+    ASSERT_TRUE(columns);
+    EXPECT_TRUE(columns->text().endsWith("Column 299"));
+    const int line = columns->fontMetrics().lineSpacing();
+    EXPECT_GE(columns->height(), 3 * line - 3);
+    EXPECT_LE(columns->height(), 3 * line + 3);
 }
 
 TEST_F(PreviewBodyCopying, SheetFilesEndInTheToolsExtensionAndAvoidTakenNames) {
