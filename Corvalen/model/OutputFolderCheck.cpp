@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <set>
 #include <system_error>
 
@@ -90,6 +91,21 @@ std::optional<std::string> outputFolderProblem(const std::filesystem::path& fold
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error)) return folderNotAvailableText(folder);
     return std::nullopt;
+}
+
+std::string uniqueOutputName(const std::string& name, const std::set<std::string>& taken) {
+    if (!taken.count(lowerCased(name))) return name;
+    // The extension is what follows the last dot, unless that dot starts the name or ends it.
+    std::string stem = name, extension;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
+        stem = name.substr(0, dot);
+        extension = name.substr(dot);
+    }
+    for (std::uint64_t n = 2;; ++n) {
+        std::string candidate = stem + " (" + std::to_string(n) + ")" + extension;
+        if (!taken.count(lowerCased(candidate))) return candidate;
+    }
 }
 
 } // namespace Corvalen

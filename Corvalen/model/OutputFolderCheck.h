@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,9 @@ std::string folderNotAvailableText(const std::filesystem::path& folder);
 std::optional<std::string> outputFolderProblem(const std::filesystem::path& folder,
                                                const std::vector<std::filesystem::path>& inputs,
                                                const CaseSensitivity& caseSensitive = volumeIsCaseSensitive);
+
+// The name an output gets beside the lower-cased names already taken: the name itself when it is
+// free, else the first free "<name> (n).<extension>" for n = 2, 3, ...
+std::string uniqueOutputName(const std::string& name, const std::set<std::string>& taken);
 
 } // namespace Corvalen

@@ -7,7 +7,7 @@
 #include "interface/previews/PreviewTexts.h"
 #include "interface/previews/WrappingText.h"
 #include "model/MergeSettings.h"
-#include "model/UniqueOutputName.h"
+#include "model/OutputFolderCheck.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
