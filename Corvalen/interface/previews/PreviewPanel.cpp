@@ -3,6 +3,7 @@
 #include "interface/previews/PreviewBody.h"
 #include "interface/previews/PreviewStyle.h"
 #include "interface/previews/PreviewTexts.h"
+#include "interface/previews/SelectableText.h"
 #include "interface/previews/WrappingText.h"
 #include "model/ToolPresentation.h"
 
@@ -67,9 +68,10 @@ void PreviewPanel::refresh() {
     }
     case PreviewState::Kind::loading: content = loadingRow(this); break;
     case PreviewState::Kind::failed: {
-        WrappingText* text = previewText(qText(state.text), QStringLiteral("preview.summary"), TextStyle::callout,
-                                         Tone::red, false, this);
-        text->setSelectable(true);
+        auto* text = new SelectableText(qText(state.text), this);
+        text->setObjectName(QStringLiteral("preview.summary"));
+        text->setFont(textFont(TextStyle::callout));
+        applyTone(text, Tone::red);
         content = text;
         break;
     }

@@ -1,20 +1,25 @@
 #pragma once
 // Plain text that wraps onto as many lines as it needs, breaking inside a word when a word is wider
-// than the line, so a long name never widens the window and is never cut off. It can be made
-// selectable, and it can be limited to a number of lines.
-#include <QtWidgets/QPlainTextEdit>
+// than the line, so a long name never widens the window and is never cut off. It is painted, not
+// edited, so a preview can hold thousands of them; it can be limited to a number of lines.
+#include <QtCore/QString>
+#include <QtGui/QFont>
+#include <QtWidgets/QWidget>
 
 namespace Corvalen {
 
-class WrappingText final : public QPlainTextEdit {
+// The height of `text` in `font` in lines at most `width` wide, broken the way WrappingText and
+// SelectableText break them; at most `maximumLines` lines when that is above 0.
+int wrappedTextHeight(const QString& text, const QFont& font, int width, int maximumLines = 0);
+
+class WrappingText final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString text READ text)
 
 public:
     explicit WrappingText(const QString& text, QWidget* parent = nullptr);
 
-    QString text() const { return toPlainText(); }
-    void setSelectable(bool selectable);
+    QString text() const { return text_; }
     // At most this many lines are shown (0: every line); the text itself stays whole.
     void setMaximumLines(int lines);
 
@@ -24,12 +29,11 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // The text never scrolls in itself; the wheel scrolls the column around it.
-    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    QString text_;
     int maximumLines_ = 0;
 };
 

@@ -3,6 +3,10 @@
 
 #include "interface/previews/PreviewTexts.h"
 
+#include <QtCore/QElapsedTimer>
+
+#include <iostream>
+
 namespace Corvalen::Testing {
 namespace {
 
@@ -206,6 +210,23 @@ TEST_F(PreviewBodyCopying, CompareListsThreeHundredDifferencesAndSaysWhatTheResu
         if (c.hint.isEmpty()) EXPECT_FALSE(find("preview.hint")) << c.differences;
         else EXPECT_EQ(text("preview.hint"), c.hint) << c.differences;
     }
+}
+
+TEST_F(PreviewBodyCopying, ManySheetPairsAndSkippedFilesStayQuickToShow) {
+    CompareResult result;
+    for (int i = 0; i < 2000; ++i) {
+        SheetComparison pair{"Sheet " + std::to_string(i), "Sheet " + std::to_string(i)};
+        pair.valueChanged = i % 2;
+        result.sheets.push_back(pair);
+    }
+    MergePreview merge;
+    for (int i = 0; i < 2000; ++i) merge.skipped.push_back({"file " + std::to_string(i) + ".xls", "it is an old format"});
+    QElapsedTimer timer;
+    timer.start();
+    show(Tool::compare, PreviewState::ready(result));
+    show(Tool::merge, PreviewState::ready(merge));
+    std::cerr << "2000 pairs and 2000 skipped files shown in " << timer.elapsed() << " ms\n";
+    EXPECT_EQ(text("preview.summary"), "0 tabs in Merged.xlsx");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "interface/previews/PreviewList.h"
 #include "interface/previews/PreviewPanel.h"
 #include "interface/previews/PreviewRows.h"
+#include "interface/previews/SelectableText.h"
 #include "interface/previews/WrappingText.h"
 #include "model/AppModel.h"
 
@@ -99,6 +100,8 @@ protected:
             if (label != panel->titleLabel() && label->isVisibleTo(panel.get())) texts << label->text();
         for (const WrappingText* wrapping : panel->findChildren<WrappingText*>())
             if (wrapping->isVisibleTo(panel.get())) texts << wrapping->text();
+        for (const SelectableText* selectable : panel->findChildren<SelectableText*>())
+            if (selectable->isVisibleTo(panel.get())) texts << selectable->text();
         return texts;
     }
 
