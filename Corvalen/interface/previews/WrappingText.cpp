@@ -1,5 +1,6 @@
 #include "interface/previews/WrappingText.h"
 
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <QtGui/QTextOption>
@@ -96,6 +97,56 @@ void WrappingText::paintEvent(QPaintEvent*) {
 void WrappingText::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) updateGeometry();
+}
+
+WrappingLines::WrappingLines(std::vector<Line> lines, int spacing, QWidget* parent)
+    : QWidget(parent), lines_(std::move(lines)), spacing_(spacing) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QString WrappingLines::text() const {
+    QStringList texts;
+    for (const Line& line : lines_) texts << line.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+const std::vector<int>& WrappingLines::tops(int width) const {
+    if (width == topsWidth_) return tops_;
+    tops_.assign(lines_.size() + 1, 0);
+    int y = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        tops_[i] = y;
+        y += std::max(QFontMetrics(lines_[i].font).lineSpacing(), wrappedTextHeight(lines_[i].text, lines_[i].font, width)) +
+             (i + 1 < lines_.size() ? spacing_ : 0);
+    }
+    tops_[lines_.size()] = y;
+    topsWidth_ = width;
+    return tops_;
+}
+
+int WrappingLines::heightForWidth(int width) const { return tops(width).back(); }
+
+QSize WrappingLines::sizeHint() const { return {widest, heightForWidth(widest)}; }
+
+QSize WrappingLines::minimumSizeHint() const { return {narrowest, 0}; }
+
+void WrappingLines::paintEvent(QPaintEvent* event) {
+    const std::vector<int>& top = tops(width());
+    const QRect area = event->rect();
+    // The first line that ends below the top of the area.
+    auto first = std::upper_bound(top.begin(), top.end() - 1, area.top());
+    QPainter painter(this);
+    for (auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, first - top.begin() - 1));
+         i < lines_.size() && top[i] <= area.bottom(); ++i) {
+        painter.setPen(lines_[i].color);
+        painter.setFont(lines_[i].font);
+        forEachLine(lines_[i].text, lines_[i].font, width(), 0, [&](const QTextLayout& layout, qreal) {
+            layout.draw(&painter, QPointF(0, top[i]));
+            return true;
+        });
+    }
 }
 
 } // namespace Corvalen

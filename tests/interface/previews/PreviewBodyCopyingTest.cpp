@@ -3,9 +3,6 @@
 
 #include "interface/previews/PreviewTexts.h"
 
-#include <QtCore/QElapsedTimer>
-
-#include <iostream>
 
 namespace Corvalen::Testing {
 namespace {
@@ -212,21 +209,51 @@ TEST_F(PreviewBodyCopying, CompareListsThreeHundredDifferencesAndSaysWhatTheResu
     }
 }
 
-TEST_F(PreviewBodyCopying, ManySheetPairsAndSkippedFilesStayQuickToShow) {
-    CompareResult result;
-    for (int i = 0; i < 2000; ++i) {
-        SheetComparison pair{"Sheet " + std::to_string(i), "Sheet " + std::to_string(i)};
-        pair.valueChanged = i % 2;
-        result.sheets.push_back(pair);
+TEST_F(PreviewBodyCopying, MoreThanFiftyLinesAreOneLazilyPaintedList) {
+    // Fifty lines are views of their own, each identified by its position; more are painted as one
+    // list, whatever their number, each line still wrapping in full.
+    for (const int count : {50, 51, 2000}) {
+        CompareResult result;
+        for (int i = 0; i < count; ++i) {
+            SheetComparison pair{"Sheet " + std::to_string(i), "Sheet " + std::to_string(i)};
+            pair.duplicateKeys = i == 1 ? 2 : 0;
+            result.sheets.push_back(pair);
+        }
+        MergePreview merge;
+        for (int i = 0; i < count; ++i) merge.skipped.push_back({"file " + std::to_string(i) + ".xls", "it is old"});
+
+        show(Tool::compare, PreviewState::ready(result));
+        const auto widgets = panel->findChildren<QWidget*>().size();
+        if (count <= 50) {
+            EXPECT_EQ(text("preview.comparison.49"), "Sheet 49: identical");
+            EXPECT_EQ(text("preview.duplicates.1"), "2 duplicate keys were matched in order.");
+            EXPECT_FALSE(find("preview.comparisons"));
+        } else {
+            EXPECT_FALSE(find("preview.comparison.0"));
+            auto* lines = find<WrappingLines>("preview.comparisons");
+            ASSERT_TRUE(lines);
+            ASSERT_EQ(lines->lines().size(), static_cast<std::size_t>(count + 1));
+            EXPECT_EQ(lines->lines()[1].text, "Sheet 1: identical");
+            EXPECT_EQ(lines->lines()[2].text, "2 duplicate keys were matched in order.");
+            EXPECT_EQ(lines->lines()[2].tone, "orange");
+            EXPECT_EQ(lines->lines().back().text, QStringLiteral("Sheet %1: identical").arg(count - 1));
+            EXPECT_LT(widgets, 40);
+            EXPECT_GE(lines->height(), count * lines->fontMetrics().lineSpacing());
+            if (count == 51) screenshot("compare-many-sheets");
+        }
+
+        show(Tool::merge, PreviewState::ready(merge));
+        if (count <= 50) {
+            EXPECT_EQ(text("preview.skipped.49"), "Skipped file 49.xls: it is old");
+        } else {
+            auto* lines = find<WrappingLines>("preview.skipped");
+            ASSERT_TRUE(lines);
+            ASSERT_EQ(lines->lines().size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(lines->lines()[50].text, "Skipped file 50.xls: it is old");
+            EXPECT_EQ(lines->lines()[50].tone, "orange");
+            EXPECT_LT(panel->findChildren<QWidget*>().size(), 40);
+        }
     }
-    MergePreview merge;
-    for (int i = 0; i < 2000; ++i) merge.skipped.push_back({"file " + std::to_string(i) + ".xls", "it is an old format"});
-    QElapsedTimer timer;
-    timer.start();
-    show(Tool::compare, PreviewState::ready(result));
-    show(Tool::merge, PreviewState::ready(merge));
-    std::cerr << "2000 pairs and 2000 skipped files shown in " << timer.elapsed() << " ms\n";
-    EXPECT_EQ(text("preview.summary"), "0 tabs in Merged.xlsx");
 }
 
 } // namespace
