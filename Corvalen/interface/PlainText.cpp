@@ -27,7 +27,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 void setPlainToolTip(QWidget* widget, const QString& text) {
     // Tooltips guess rich text; an escaped paragraph shows the text as written.
-    widget->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
+    widget->setToolTip(text.isEmpty() ? QString()
+                                      : QStringLiteral("<p>") + text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 } // namespace Corvalen

@@ -16,7 +16,10 @@ QFont textFont(TextStyle style) {
     switch (style) {
     case TextStyle::largeTitle: pixels = 26; break;
     case TextStyle::title2: pixels = 17; break;
-    case TextStyle::headline: pixels = 13; bold = true; break;
+    case TextStyle::headline:
+        pixels = 13;
+        bold = true;
+        break;
     case TextStyle::body: pixels = 13; break;
     case TextStyle::callout: pixels = 12; break;
     case TextStyle::subheadline: pixels = 11; break;
@@ -73,7 +76,8 @@ void markHeading(QWidget* widget) {
     widget->setProperty("heading", true);
     // An interface made before the mark (setting a label's text can make one) is dropped, so the
     // next query asks the factory.
-    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget); made && made->role() != QAccessible::Heading)
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made && made->role() != QAccessible::Heading)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

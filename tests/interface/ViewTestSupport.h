@@ -50,7 +50,8 @@ inline QString saveScreenshot(QWidget& widget, const QString& name, int width = 
     QSize size = widget.sizeHint().expandedTo(widget.minimumSizeHint()).expandedTo(QSize(40, 20));
     if (width > 0) size.setWidth(width);
     if (!widget.isVisible() || widget.size() != size) widget.resize(size);
-    QCoreApplication::processEvents();
+    // Layouts and scroll areas settle in posted events.
+    pump(30);
     const QString folder = QStringLiteral(CORVALEN_SCREENSHOT_DIR);
     QDir().mkpath(folder);
     const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");

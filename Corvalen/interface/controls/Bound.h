@@ -33,9 +33,11 @@ template <class T> struct Feed {
 // An observer of some fields of the model (of every field when the list is empty).
 inline Observer modelObserver(AppModel& model, std::initializer_list<AppModel::Field> fields) {
     return [&model, watched = std::vector<AppModel::Field>(fields)](QObject* context, std::function<void()> render) {
-        QObject::connect(&model, &AppModel::changed, context, [watched, render = std::move(render)](AppModel::Field field) {
-            if (watched.empty() || std::find(watched.begin(), watched.end(), field) != watched.end()) render();
-        });
+        QObject::connect(&model, &AppModel::changed, context,
+                         [watched, render = std::move(render)](AppModel::Field field) {
+                             if (watched.empty() || std::find(watched.begin(), watched.end(), field) != watched.end())
+                                 render();
+                         });
     };
 }
 

@@ -10,7 +10,11 @@ Check::Check(const QString& title, Bound<bool> value, const QString& id, QWidget
     setObjectName(QStringLiteral("opt.") + id);
     setAccessibleName(title);
     // `clicked` comes only from the user, never from showing a new value.
-    connect(this, &QCheckBox::clicked, this, [this](bool on) { value_.set(on); });
+    connect(this, &QCheckBox::clicked, this, [this](bool on) {
+        value_.set(on);
+        // The box shows what the binding holds, also when it did not take the value.
+        refresh();
+    });
     if (value_.observe) value_.observe(this, [this] { refresh(); });
     refresh();
 }

@@ -8,6 +8,8 @@
 namespace Corvalen {
 
 class Check : public QCheckBox {
+    Q_OBJECT
+
 public:
     Check(const QString& title, Bound<bool> value, const QString& id, QWidget* parent = nullptr);
     // Shows the bound value again.

@@ -41,7 +41,7 @@ ColumnPicker::ColumnPicker(Feed<std::vector<ColumnInfo>> columns, Bound<std::set
 
     connect(none_, &QPushButton::clicked, this, [this] {
         selection_.set({});
-        if (!selection_.observe) refresh();
+        refresh();
     });
 
     if (columnsFeed_.observe) columnsFeed_.observe(this, [this] { refresh(); });
@@ -56,9 +56,8 @@ void ColumnPicker::refresh() {
         columns_ = std::move(columns);
         rebuild();
     }
-    summary_->setText(shownSelection_.empty()
-                          ? QStringLiteral("None chosen")
-                          : qText(columnSummary({shownSelection_.begin(), shownSelection_.end()})));
+    summary_->setText(shownSelection_.empty() ? QStringLiteral("None chosen")
+                                              : qText(columnSummary({shownSelection_.begin(), shownSelection_.end()})));
     for (int i = 0; i < stack_->rowCount(); ++i)
         if (auto* row = static_cast<QCheckBox*>(stack_->row(i)))
             showChecked(row, shownSelection_.count(columns_[i].index) != 0);
@@ -87,7 +86,7 @@ QWidget* ColumnPicker::makeRow(int i) {
         else
             selection.erase(index);
         selection_.set(std::move(selection));
-        if (!selection_.observe) refresh();
+        refresh();
     });
     showChecked(toggle, shownSelection_.count(index) != 0);
     return toggle;

@@ -22,6 +22,8 @@ class Hint;
 class Stack;
 
 class ColumnPicker : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int lazyFrom = 151;
     static inline const QString emptyHint = QStringLiteral("Add a workbook to pick columns from its header row.");

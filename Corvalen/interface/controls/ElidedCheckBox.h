@@ -7,6 +7,8 @@
 namespace Corvalen {
 
 class ElidedCheckBox : public QCheckBox {
+    Q_OBJECT
+
 public:
     explicit ElidedCheckBox(const QString& text, QWidget* parent = nullptr);
     QString fullText() const { return full_; }

@@ -7,6 +7,8 @@
 namespace Corvalen {
 
 class ElidedLabel : public QLabel {
+    Q_OBJECT
+
 public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
     QString fullText() const { return full_; }

@@ -7,7 +7,7 @@ void bindText(QLineEdit* field, Bound<std::string> text) {
     auto render = [field, bound] { showText(field, qText(bound->get())); };
     QObject::connect(field, &QLineEdit::textEdited, field, [bound, render](const QString& typed) {
         bound->set(utf8(typed));
-        if (!bound->observe) render();
+        render();
     });
     if (bound->observe) bound->observe(field, render);
     render();

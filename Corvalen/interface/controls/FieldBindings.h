@@ -35,7 +35,7 @@ template <class T> void bindChoice(QComboBox* box, std::vector<T> values, Bound<
     QObject::connect(box, &QComboBox::activated, box, [state, render](int i) {
         if (i < 0 || i >= static_cast<int>(state->first.size())) return;
         state->second.set(state->first[static_cast<std::size_t>(i)]);
-        if (!state->second.observe) render();
+        render();
     });
     if (state->second.observe) state->second.observe(box, render);
     render();
@@ -51,7 +51,7 @@ template <class T> void bindChoice(QButtonGroup* group, std::vector<T> values, B
     QObject::connect(group, &QButtonGroup::idClicked, group, [state, render](int id) {
         if (id < 0 || id >= static_cast<int>(state->first.size())) return;
         state->second.set(state->first[static_cast<std::size_t>(id)]);
-        if (!state->second.observe) render();
+        render();
     });
     if (state->second.observe) state->second.observe(group, render);
     render();

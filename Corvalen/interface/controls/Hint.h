@@ -6,6 +6,8 @@
 namespace Corvalen {
 
 class Hint : public QLabel {
+    Q_OBJECT
+
 public:
     explicit Hint(const QString& text, QWidget* parent = nullptr);
 };

@@ -37,6 +37,11 @@ QScrollArea* cappedList(const QString& identifier, QWidget* parent) {
 }
 
 void fitList(QScrollArea* list, Stack* stack, int maxHeight) {
+    // The old rows may be inside the click that asked for the new ones: let them go afterwards.
+    if (QWidget* old = list->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     list->setWidget(stack);
     stack->ensurePolished();
     const int content = stack->isLazy() ? stack->minimumHeight() : stack->sizeHint().height();

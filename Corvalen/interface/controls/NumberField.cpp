@@ -68,7 +68,8 @@ NumberField::NumberField(const QString& title, Bound<std::int64_t> value, Number
     auto* arrows = new QVBoxLayout(stepper_);
     arrows->setContentsMargins(0, 0, 0, 0);
     arrows->setSpacing(0);
-    up_ = stepButton(Qt::UpArrow, stepper_->objectName() + QStringLiteral(".up"), QStringLiteral("Increment"), stepper_);
+    up_ =
+        stepButton(Qt::UpArrow, stepper_->objectName() + QStringLiteral(".up"), QStringLiteral("Increment"), stepper_);
     down_ = stepButton(Qt::DownArrow, stepper_->objectName() + QStringLiteral(".down"), QStringLiteral("Decrement"),
                        stepper_);
     arrows->addWidget(up_);
@@ -80,7 +81,7 @@ NumberField::NumberField(const QString& title, Bound<std::int64_t> value, Number
     connect(up_, &QToolButton::clicked, this, [this] { step(+1); });
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
 
-    seen_ = value_.get();
+    seen_ = shown_ = value_.get();
     if (value_.observe) value_.observe(this, [this] { refresh(); });
     refresh();
 }
@@ -93,8 +94,12 @@ NumberField::~NumberField() {
 
 void NumberField::refresh() {
     const std::int64_t value = value_.get();
-    showText(field_, format(value, field_->locale()));
-    field_->setModified(false);
+    // Text the user is typing stays until the value itself changes.
+    if (!field_->isModified() || value != shown_) {
+        showText(field_, format(value, field_->locale()));
+        field_->setModified(false);
+        shown_ = value;
+    }
     up_->setEnabled(value < range_.upper);
     down_->setEnabled(value > range_.lower);
     if (value == seen_) return;
@@ -110,7 +115,7 @@ void NumberField::take() {
     const auto typed = read(field_->text(), field_->locale());
     if (typed && *typed != value_.get()) {
         value_.set(*typed);
-        if (!value_.observe) refresh();
+        refresh();
     } else {
         // Text that is not a whole number leaves the value as it was; show it again.
         showText(field_, format(value_.get(), field_->locale()));
@@ -125,7 +130,7 @@ void NumberField::step(int direction) {
     next = range_.clamp(next);
     if (next == value) return;
     value_.set(next);
-    if (!value_.observe) refresh();
+    refresh();
 }
 
 void NumberField::changeEvent(QEvent* event) {

@@ -28,6 +28,8 @@ struct NumberRange {
 };
 
 class NumberField : public QWidget {
+    Q_OBJECT
+
 public:
     NumberField(const QString& title, Bound<std::int64_t> value, NumberRange range, const QString& id,
                 QWidget* parent = nullptr);
@@ -59,7 +61,8 @@ private:
     QWidget* stepper_;
     QToolButton* up_;
     QToolButton* down_;
-    std::int64_t seen_ = 0; // the value the range check last compared
+    std::int64_t seen_ = 0;  // the value the range check last compared
+    std::int64_t shown_ = 0; // the value the field's text was last set from
 };
 
 } // namespace Corvalen

@@ -11,6 +11,8 @@ class QVBoxLayout;
 namespace Corvalen {
 
 class Panel : public QWidget {
+    Q_OBJECT
+
 public:
     Panel(const QString& title, const QString& id, QWidget* parent = nullptr);
 

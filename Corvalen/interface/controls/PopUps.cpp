@@ -39,7 +39,7 @@ ColumnPopUp::ColumnPopUp(Feed<std::vector<ColumnInfo>> columns, Bound<std::int64
     connect(picker_, &QComboBox::activated, this, [this](int i) {
         if (i < 0) return;
         selection_.set(picker_->itemData(i).toLongLong());
-        if (!selection_.observe) refresh();
+        refresh();
     });
     if (columnsFeed_.observe) columnsFeed_.observe(this, [this] { refresh(); });
     if (selection_.observe) selection_.observe(this, [this] { refresh(); });
@@ -69,7 +69,7 @@ SheetPopUp::SheetPopUp(Feed<std::vector<std::string>> names, Bound<std::optional
         // valid UTF-8 is not the name.
         if (i < 0 || i > static_cast<int>(shown_.size())) return;
         selection_.set(i == 0 ? std::nullopt : std::optional<std::string>(shown_[i - 1]));
-        if (!selection_.observe) refresh();
+        refresh();
     });
     if (namesFeed_.observe) namesFeed_.observe(this, [this] { refresh(); });
     if (selection_.observe) selection_.observe(this, [this] { refresh(); });

@@ -19,6 +19,8 @@ class QLabel;
 namespace Corvalen {
 
 class ColumnPopUp : public QWidget {
+    Q_OBJECT
+
 public:
     ColumnPopUp(Feed<std::vector<ColumnInfo>> columns, Bound<std::int64_t> selection, const QString& id,
                 QWidget* parent = nullptr);
@@ -34,6 +36,8 @@ private:
 };
 
 class SheetPopUp : public QWidget {
+    Q_OBJECT
+
 public:
     SheetPopUp(Feed<std::vector<std::string>> names, Bound<std::optional<std::string>> selection,
                const QString& firstLabel, const QString& id, QWidget* parent = nullptr);

@@ -59,7 +59,8 @@ SheetFilter::SheetFilter(Feed<std::vector<SheetGroup>> groups, Bound<std::set<st
     column->addWidget(list_);
 
     connect(all_, &QPushButton::clicked, this, [this] { excluded_.set({}); });
-    connect(none_, &QPushButton::clicked, this, [this] { excluded_.set(std::set<std::string>(keys_.begin(), keys_.end())); });
+    connect(none_, &QPushButton::clicked, this,
+            [this] { excluded_.set(std::set<std::string>(keys_.begin(), keys_.end())); });
 
     if (groupsFeed_.observe) groupsFeed_.observe(this, [this] { refresh(); });
     if (excluded_.observe) excluded_.observe(this, [this] { refresh(); });
@@ -94,9 +95,12 @@ void SheetFilter::rebuild() {
         ElidedCheckBox toggle(QStringLiteral("Sheet"));
         const int headingHeight = heading ? heading->sizeHint().height() : 0;
         const int toggleHeight = toggle.sizeHint().height();
-        height = [this, headingHeight, toggleHeight](int i) { return rows_[i].sheet < 0 ? headingHeight : toggleHeight; };
+        height = [this, headingHeight, toggleHeight](int i) {
+            return rows_[i].sheet < 0 ? headingHeight : toggleHeight;
+        };
     }
-    stack_->setRows(static_cast<int>(rows_.size()), [this](int i) { return makeRow(i); }, height);
+    stack_->setRows(
+        static_cast<int>(rows_.size()), [this](int i) { return makeRow(i); }, height);
     fitList(list_, stack_, maxHeight_);
 }
 
@@ -127,7 +131,7 @@ QWidget* SheetFilter::makeRow(int i) {
         else
             excluded.insert(key);
         excluded_.set(std::move(excluded));
-        if (!excluded_.observe) refresh();
+        refresh();
     });
     renderRow(i, toggle);
     return toggle;
@@ -137,7 +141,8 @@ void SheetFilter::renderRow(int i, QWidget* row) {
     const Row r = rows_[i];
     if (r.sheet < 0) return;
     const SheetGroup& group = groups_[r.group];
-    showChecked(static_cast<QCheckBox*>(row), shownExcluded_.count(sheetKey(group.file, group.sheets[r.sheet], perFile_)) == 0);
+    showChecked(static_cast<QCheckBox*>(row),
+                shownExcluded_.count(sheetKey(group.file, group.sheets[r.sheet], perFile_)) == 0);
 }
 
 } // namespace Corvalen

@@ -34,6 +34,8 @@ std::vector<std::string> sheetKeys(const std::vector<SheetGroup>& groups, bool p
 QString sheetCountText(const std::vector<std::string>& keys, const std::set<std::string>& excluded);
 
 class SheetFilter : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int lazyFrom = 51;
 

@@ -13,6 +13,8 @@ class QVBoxLayout;
 namespace Corvalen {
 
 class Stack : public QWidget {
+    Q_OBJECT
+
 public:
     Stack(bool lazy, int spacing, QWidget* parent = nullptr);
 

@@ -42,6 +42,18 @@ TEST_F(CheckTest, WritesOnlyWhenTheUserSwitchesIt) {
     saveScreenshot(check, "controls-check");
 }
 
+TEST(Check, ShowsWhatTheBindingHoldsWhenItRefusesAValue) {
+    bool held = false;
+    int asked = 0;
+    Check check("Locked", Bound<bool>{[&] { return held; }, [&](bool) { ++asked; }, {}}, "locked");
+    check.click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(check.isChecked());
+    held = true;
+    check.refresh();
+    EXPECT_TRUE(check.isChecked());
+}
+
 TEST_F(CheckTest, TitlesShowAsWritten) {
     AppModel& m = make();
     int shot = 0;
@@ -184,6 +196,27 @@ TEST_F(NumberFieldTest, TheStepperStaysInsideTheRange) {
     NumberField& g = shown(m);
     g.stepDown()->click();
     EXPECT_EQ(writes, std::vector<std::int64_t>{100});
+}
+
+TEST_F(NumberFieldTest, TypingSurvivesAChangeOfAnotherFieldOfTheSameSettings) {
+    AppModel& m = make();
+    NumberField& f = shown(m);
+    f.field()->setFocus();
+    f.field()->selectAll();
+    QTest::keyClicks(f.field(), "50");
+    m.updateSplit([](SplitSettings& s) { s.rowsPerFile = 10; });
+    EXPECT_EQ(f.field()->text(), "50");
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    EXPECT_EQ(m.split().headerRows, 50);
+    EXPECT_EQ(writes, std::vector<std::int64_t>{50});
+
+    // A change of its own value replaces what was typed.
+    f.field()->selectAll();
+    QTest::keyClicks(f.field(), "7");
+    m.updateSplit([](SplitSettings& s) { s.headerRows = 12; });
+    EXPECT_EQ(f.field()->text(), "12");
+    QTest::keyClick(f.field(), Qt::Key_Return);
+    EXPECT_EQ(m.split().headerRows, 12);
 }
 
 TEST_F(NumberFieldTest, TextLeftInTheFieldWhenItIsDestroyedWritesNothing) {

@@ -17,6 +17,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
 
 namespace Corvalen::Testing {
 namespace {
@@ -192,6 +194,32 @@ TEST_F(SheetFilterTest, LongListsAreLazyFromFiftyOneSheetsAndScrollInsideTheirHe
     }
 }
 
+TEST_F(SheetFilterTest, ALazyListWithFileHeadingsPlacesEveryRowBelowTheLast) {
+    AppModel& m = make();
+    std::vector<SheetGroup> files;
+    for (int f = 0; f < 3; ++f) {
+        SheetGroup group{"file" + std::to_string(f) + ".xlsx", {}};
+        for (int i = 0; i < 20; ++i) group.sheets.push_back("S" + std::to_string(i));
+        files.push_back(group);
+    }
+    auto f = filter(m, true, files);
+    ASSERT_TRUE(f->stack()->isLazy());
+    EXPECT_EQ(f->stack()->rowCount(), 63);
+    f->stack()->makeRowsIn(QRect(0, 0, 10, f->stack()->height()));
+    ASSERT_EQ(f->stack()->madeRowCount(), 63);
+    for (int i = 1; i < 63; ++i) {
+        const QRect above = f->stack()->row(i - 1)->geometry();
+        const QRect row = f->stack()->row(i)->geometry();
+        EXPECT_EQ(row.top() - above.bottom() - 1, 2) << i;
+        EXPECT_GE(row.height(), f->stack()->row(i)->minimumSizeHint().height()) << i;
+    }
+    EXPECT_EQ(static_cast<ElidedLabel*>(f->stack()->row(21))->fullText(), "file1.xlsx");
+    EXPECT_EQ(f->stack()->row(22)->objectName(), "opt.sheet.file1.xlsx.S0");
+    auto* toggle = child<QCheckBox>(*f, "opt.sheet.file2.xlsx.S19");
+    toggle->click();
+    EXPECT_EQ(count(*f), "59 of 60 sheets included");
+}
+
 class ColumnPickerTest : public ViewFixture {
 protected:
     std::vector<std::set<std::int64_t>> writes;
@@ -280,12 +308,21 @@ TEST_F(ColumnPickerTest, HeaderTextsShowAsWritten) {
     std::vector<ColumnInfo> named;
     for (const auto& name : hostileNames()) named.push_back({static_cast<std::int64_t>(named.size() + 1), name});
     auto p = picker(m, named);
+    pump(50); // the scroll area settles its geometry in posted events
     for (const auto& info : named) {
         auto* toggle = child<ElidedCheckBox>(*p, "opt.clean.dupColumns." + qText(info.letters()));
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->fullText(), qText(info.label()));
         EXPECT_EQ(toggle->accessibleName(), "Column " + qText(info.label()));
         EXPECT_EQ(toggle->shortcut(), QKeySequence());
+        // The text, elided or whole, fits inside the list's visible width.
+        QStyleOptionButton option;
+        option.initFrom(toggle);
+        option.text = toggle->text();
+        const QRect text = toggle->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, toggle);
+        EXPECT_LE(toggle->mapTo(p->list()->viewport(), QPoint(toggle->width(), 0)).x(), p->list()->viewport()->width());
+        EXPECT_LE(text.left() + toggle->fontMetrics().horizontalAdvance(toggle->text()), toggle->width())
+            << toggle->text().toStdString();
     }
     saveScreenshot(*p, "controls-column-picker-names", 320);
 }
@@ -306,6 +343,14 @@ TEST_F(PopUpTest, ColumnPopUpEntriesAndWrites) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
     EXPECT_EQ(items, (QStringList{"Choose a column", "A: Region", "Column B", "C: <b>x</b> & y"}));
+    {
+        std::vector<ColumnInfo> named;
+        for (const auto& name : hostileNames()) named.push_back({static_cast<std::int64_t>(named.size() + 1), name});
+        ColumnPopUp hostile(fixedFeed(named), bindSetting(m, &SplitSettings::column), "split.other");
+        for (std::size_t i = 0; i < named.size(); ++i)
+            EXPECT_EQ(hostile.picker()->itemText(static_cast<int>(i) + 1), qText(named[i].label()));
+        EXPECT_LT(hostile.sizeHint().width(), 400) << "a 200-character header does not widen the picker";
+    }
     EXPECT_EQ(box->currentText(), "Choose a column");
 
     QTest::keyClick(box, Qt::Key_Down);
