@@ -1,5 +1,7 @@
 #include "model/AppModel.h"
 
+#include "model/ActivationObserver.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
@@ -21,6 +23,7 @@ AppModel::AppModel(ModelServices services, QObject* parent) : QObject(parent), s
     showOnboarding_ = !services_.defaults->boolValue(onboardedKey);
     outputStore_ = services_.outputStore ? services_.outputStore : std::make_shared<OutputFolderStore>(services_.defaults);
     recheckOutput(true);
+    observeActivation(QCoreApplication::instance(), this);
 }
 
 AppModel::~AppModel() { stopFileTasks(); }

@@ -33,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -329,7 +330,16 @@ private:
     void inputsFollowUp();
     SharedCancelFlag scanFlag_ = freshCancelFlag();
     std::uint64_t scanSerial_ = 0;
-    std::vector<ScanRequest> pendingScans_; // the additions of walks whose result has not been applied
+    // The additions whose files have not been merged yet; every walk takes all of them, so a
+    // second addition does not lose the first.
+    struct PendingScan {
+        std::uint64_t id;
+        ScanRequest request;
+    };
+    std::vector<PendingScan> pendingScans_;
+    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result, std::vector<std::string> keys);
+    // The file-name order keys of the listed files, made by the walks off the main thread.
+    std::unordered_map<std::string, std::string> orderKeys_;
     std::unique_ptr<QThreadPool> inspectionPool_;
     SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
     std::shared_ptr<CloudTask> cloudTask_;

@@ -66,8 +66,12 @@ void AppModel::refreshOutputVerdict(bool force) {
     for (const auto& file : usable) parents.push_back(file.parent_path().string());
     std::sort(parents.begin(), parents.end());
     parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-    std::string key = outputFolder_->string();
-    for (const auto& parent : parents) key += '\0' + parent;
+    // The folder and a NUL, then the distinct input folders joined by NULs.
+    std::string key = outputFolder_->string() + '\0';
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        if (i) key += '\0';
+        key += parents[i];
+    }
     if (!force && key == verdictKey_) return;
     verdictKey_ = key;
 

@@ -28,6 +28,18 @@ TEST(InterruptedRunNotice, TextsForWhatTheRecoveryDid) {
         {recovery({}, 0, {"X"}, {}), first + "Could not remove: X. Delete it by hand. "},
         {recovery({}, 0, {"X"}, {"/mnt/d/Out", "/mnt/e/Other"}),
          "A previous run was cut off. Reconnect \"Out\" to clean up the files it left there."},
+        {recovery({"A", "B", "C", "D"}, 0, {}, {}),
+         first + "So that no half set of files stays behind, 4 finished files from that run were removed (A, B, C, "
+                 "and more). "},
+        {recovery(std::vector<std::string>(1234, "F.xlsx"), 0, {}, {}),
+         first + "So that no half set of files stays behind, 1234 finished files from that run were removed (F.xlsx, "
+                 "F.xlsx, F.xlsx, and more). "},
+        {recovery({}, 1, {}, {"/Volumes/Drive/Out"}),
+         first + "Its unfinished files were removed. Reconnect \"Out\" to clean up the files it left there."},
+        {recovery({"S.xlsx", "T.xlsx"}, 0, {"U.xlsx"}, {"/Volumes/Drive/Out"}),
+         first + "So that no half set of files stays behind, 2 finished files from that run were removed (S.xlsx, "
+                 "T.xlsx). Could not remove: U.xlsx. Delete it by hand. Reconnect \"Out\" to clean up the files it "
+                 "left there."},
         {recovery({"R.xlsx"}, 0, {}, {"/mnt/d/Out/"}),
          first + "So that no half set of files stays behind, 1 finished file from that run was removed (R.xlsx). "
                  "Reconnect \"Out\" to clean up the files it left there."},
@@ -142,11 +154,17 @@ TEST_F(Launch, ActivationsWhileARecheckIsPendingStartOneTask) {
     AppModel& m = launched(store);
     ASSERT_EQ(m.unavailableOutput(), drive);
     gate->open = false;
+    // With no output folder a check publishes `outputProblem` at once, which counts the checks.
+    int checks = 0;
+    QObject::connect(&m, &AppModel::changed, [&](AppModel::Field f) { checks += f == AppModel::Field::outputProblem; });
     m.applicationDidBecomeActive();
+    EXPECT_TRUE(m.isRechecking());
     m.applicationDidBecomeActive();
+    EXPECT_EQ(checks, 2);
     gate->release();
     ASSERT_TRUE(waitFor([&] { return !m.isRechecking(); }));
     EXPECT_EQ(restores->load(), 2); // the launch and one activation
+    EXPECT_EQ(m.unavailableOutput(), drive);
 }
 
 // The restore has finished, its outcome waits for the main thread, and the user chooses a folder
@@ -176,4 +194,31 @@ TEST_F(Launch, AFolderClearedAfterTheRestoreFinishedStaysCleared) {
     EXPECT_FALSE(m.outputFolder());
     EXPECT_FALSE(m.unavailableOutput());
     EXPECT_FALSE(defaults->contains(OutputFolderStore::bookmarkKey));
+}
+
+// An activation's task finds the remembered folder still out of reach, but meanwhile the
+// unavailable folder was set aside: it does not come back.
+TEST_F(Launch, AnActivationPutsBackOnlyAnUnavailableFolderStillShown) {
+    const fs::path drive = scratch / "Drive" / "Out";
+    defaults->setBytes(OutputFolderStore::bookmarkKey, *FolderBookmark::encode(drive));
+    auto gate = std::make_shared<Gate>();
+    auto store = std::make_shared<OutputFolderStore>(defaults, [gate](const QByteArray& bytes) {
+        gate->wait();
+        return OutputFolderStore::defaultResolver(bytes);
+    });
+    gate->release();
+    AppModel& m = launched(store);
+    ASSERT_EQ(m.unavailableOutput(), drive);
+
+    gate->open = false;
+    m.applicationDidBecomeActive();
+    ASSERT_TRUE(m.isRechecking());
+    m.setUnavailableOutput(std::nullopt);
+    gate->release();
+    ASSERT_TRUE(waitFor([&] { return !m.isRechecking(); }));
+    EXPECT_FALSE(m.unavailableOutput());
+    EXPECT_FALSE(m.outputFolder());
+    // With nothing shown as unavailable, activations no longer run the task.
+    m.applicationDidBecomeActive();
+    EXPECT_FALSE(m.isRechecking());
 }

@@ -67,19 +67,8 @@ QWidget* fileRow(const OutputFile& output) {
 } // namespace
 
 ResultView::ResultView(AppModel& model, QWidget* parent)
-    : QGroupBox(parent), model_(model), content_(new QVBoxLayout) {
+    : Panel(qText(ResultTexts::panelTitle), QString(), parent), model_(model), content_(contentLayout()) {
     setObjectName(QStringLiteral("result.view"));
-    // The title is a heading label of its own, so the box's font does not pass to its content.
-    auto* frame = new QVBoxLayout(this);
-    frame->setSpacing(8);
-    QLabel* title = plainLabel(qText(ResultTexts::panelTitle), this);
-    title->setObjectName(QStringLiteral("result.title"));
-    applyTextStyle(title, TextStyle::headline);
-    markHeading(title);
-    frame->addWidget(title);
-    frame->addLayout(content_);
-    content_->setContentsMargins(0, 2, 0, 2);
-    content_->setSpacing(8);
     renderOn(model_, this,
              {AppModel::Field::report, AppModel::Field::errorText, AppModel::Field::wasCancelled,
               AppModel::Field::outputFolder},
@@ -104,14 +93,21 @@ void ResultView::copyReport(const OperationReport& report) {
     clipboard->setText(qText(report.text()));
 }
 
+ResultView::Shown ResultView::shownCase(bool hasError, bool wasCancelled, bool hasReport) {
+    if (hasError) return Shown::error;
+    if (wasCancelled) return Shown::cancelled;
+    if (hasReport) return Shown::done;
+    return Shown::nothing;
+}
+
 void ResultView::rebuild() {
     clearLayout(content_);
-    if (model_.errorText())
-        addError(*model_.errorText());
-    else if (model_.wasCancelled())
-        addCancelled();
-    else if (model_.report())
-        addDone(*model_.report());
+    switch (shownCase(model_.errorText().has_value(), model_.wasCancelled(), model_.report().has_value())) {
+    case Shown::error: addError(*model_.errorText()); break;
+    case Shown::cancelled: addCancelled(); break;
+    case Shown::done: addDone(*model_.report()); break;
+    case Shown::nothing: break;
+    }
 }
 
 void ResultView::addError(const std::string& text) {

@@ -3,7 +3,7 @@
 // its headline, written files, skipped inputs and notes, and its three actions.
 #include "model/AppModel.h"
 
-#include <QtWidgets/QGroupBox>
+#include "interface/controls/Panel.h"
 
 #include <filesystem>
 
@@ -11,7 +11,7 @@ class QVBoxLayout;
 
 namespace Corvalen {
 
-class ResultView final : public QGroupBox {
+class ResultView final : public Panel {
     Q_OBJECT
 
 public:
@@ -19,6 +19,10 @@ public:
 
     // Whether the model holds anything to show: a report, an error text or a cancellation.
     static bool hasResult(const AppModel& model);
+
+    // What the view shows; an error hides a cancellation and a report, a cancellation a report.
+    enum class Shown { nothing, error, cancelled, done };
+    static Shown shownCase(bool hasError, bool wasCancelled, bool hasReport);
 
     // The file manager's window on the folder that holds the file.
     static void revealFile(const std::filesystem::path& file);

@@ -17,6 +17,8 @@ ToolCard::ToolCard(Tool tool, QWidget* parent) : QAbstractButton(parent), tool_(
     setAccessibleDescription(toolCardDescription(tool));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A layout short of room squeezes below the size hint; a card never gets lower than this.
+    setMinimumHeight(cardMinimumHeight);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(14, 14, 14, 14);

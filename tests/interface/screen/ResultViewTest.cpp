@@ -48,6 +48,22 @@ protected:
     }
 };
 
+TEST(ResultViewCases, AnErrorHidesEverythingAndACancellationHidesAReport) {
+    using Shown = ResultView::Shown;
+    struct Case {
+        bool error, cancelled, report;
+        Shown shown;
+    };
+    const Case cases[] = {
+        {false, false, false, Shown::nothing}, {false, false, true, Shown::done},
+        {false, true, false, Shown::cancelled}, {false, true, true, Shown::cancelled},
+        {true, false, false, Shown::error},    {true, false, true, Shown::error},
+        {true, true, true, Shown::error},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultView::shownCase(c.error, c.cancelled, c.report), c.shown) << c.error << c.cancelled << c.report;
+}
+
 TEST_F(ResultViewTest, AnErrorShowsOnlyItsRedTextWithNoButtons) {
     AppModel& m = readyConvert();
     show(m);

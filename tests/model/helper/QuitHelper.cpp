@@ -1,7 +1,14 @@
-// A process that quits during a run the way the application does: a session end cancels the run,
-// the run does not stop, and after the grace period the process exits without waiting for it.
-// Usage: corvalen-model-quit-helper INPUT OUTPUT-FOLDER SETTINGS-FILE (XDG_DATA_HOME names the
-// data folder). Prints "quitting" before it exits with 0.
+// A process cut off in the middle of a run, for the tests of what the next launch cleans up.
+//
+// corvalen-model-quit-helper INPUT OUTPUT-FOLDER SETTINGS-FILE
+//   Quits the way the application does: a session end cancels the run, the run does not stop, and
+//   after the grace period the process exits without waiting for it. Prints "quitting" before it
+//   exits with 0.
+// corvalen-model-quit-helper --stall SETTINGS-FILE OUTPUT-FOLDER INPUT...
+//   Converts the CSV inputs with the real engine. Once one output is committed and the next one is
+//   half written, prints "writing" and stops there until it is killed; prints "finished" and exits
+//   with 4 when the run ends first.
+// XDG_DATA_HOME names the data folder, where the run journals go.
 #include "model/AppModel.h"
 #include "output/OutputRun.h"
 
@@ -13,14 +20,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 using namespace Corvalen;
+namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc != 4) return 2;
-    const std::filesystem::path input = argv[1], folder = argv[2];
+namespace {
+
+void say(const char* line) {
+    std::puts(line);
+    std::fflush(stdout);
+}
+
+int quitDuringARun(QCoreApplication& app, char** argv) {
+    const fs::path input = argv[1], folder = argv[2];
 
     static std::atomic<bool> writing{false};
     ModelServices services;
@@ -40,8 +54,7 @@ int main(int argc, char** argv) {
     services.terminationResponder = [defaults = services.defaults](bool terminate) {
         if (!terminate) return;
         defaults->sync();
-        std::puts("quitting");
-        std::fflush(stdout);
+        say("quitting");
         std::_Exit(0);
     };
 
@@ -60,4 +73,73 @@ int main(int argc, char** argv) {
     poll.start(10);
     QTimer::singleShot(20000, [] { std::_Exit(3); });
     return app.exec();
+}
+
+// Whether the folder holds an output committed by this run beside a temporary file of the next.
+bool committedOneAndWritingTheNext(const fs::path& folder, const std::set<std::string>& before) {
+    bool committed = false, writing = false;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".corvalen-", 0) == 0)
+            writing = true;
+        else if (!before.count(name))
+            committed = true;
+    }
+    return committed && writing;
+}
+
+int stallDuringARealRun(QCoreApplication& app, int argc, char** argv) {
+    const fs::path folder = argv[3];
+    std::vector<fs::path> inputs(argv + 4, argv + argc);
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(folder)) before.insert(entry.path().filename().string());
+
+    ModelServices services;
+    services.defaults = UserDefaults::inFile(QString::fromLocal8Bit(argv[2]));
+    services.journalDirectory = defaultJournalDirectory();
+    // The engine's own run; only its question whether to stop waits once the moment has come.
+    services.engine.convertCSVToXLSX = [folder, before](const auto& in, const auto& out, const auto& options,
+                                                        const RunControl& control) {
+        RunControl stalling = control;
+        stalling.isCancelled = [folder, before, control] {
+            if (committedOneAndWritingTheNext(folder, before)) {
+                say("writing");
+                for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+            return control.isCancelled();
+        };
+        return Corvalen::convertCSVToXLSX(in, out, options, stalling);
+    };
+
+    AppModel model(services);
+    model.setFiles(inputs);
+    model.setSelection(Tool::convert);
+    model.setOutputFolder(folder);
+    // The remembered folder must be on disk before the process is killed.
+    services.defaults->sync();
+
+    bool started = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!started && !model.runBlocker()) {
+            model.startRun();
+            started = true;
+        } else if (started && !model.isRunning()) {
+            say("finished");
+            std::_Exit(4);
+        }
+    });
+    poll.start(10);
+    QTimer::singleShot(20000, [] { std::_Exit(3); });
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc >= 5 && std::string(argv[1]) == "--stall") return stallDuringARealRun(app, argc, argv);
+    if (argc == 4) return quitDuringARun(app, argv);
+    return 2;
 }
