@@ -1,12 +1,14 @@
 #include "interface/previews/PreviewBody.h"
 
+#include "interface/controls/Hint.h"
 #include "interface/previews/PreviewList.h"
 #include "interface/previews/PreviewNotes.h"
 #include "interface/previews/PreviewStyle.h"
 #include "interface/previews/PreviewTexts.h"
 #include "interface/previews/WrappingText.h"
 #include "model/MergeSettings.h"
-#include "model/UniqueOutputName.h"
+#include "model/NoteGroups.h"
+#include "model/OutputFolderCheck.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -77,10 +79,16 @@ PreviewRow csvCard(const CSVPreview& preview) {
     return row;
 }
 
+// One line of a long list of lines, drawn in one widget.
+WrappingLines::Line paintedLine(const std::string& text, TextStyle style, Tone tone) {
+    return {qText(text), textFont(style), toneColor(tone), toneName(tone)};
+}
+
 // A hint under a list: the dimmed, wrapping callout text of the option panels.
 QLabel* hint(const std::string& text, QWidget* parent) {
-    return previewLabel(qText(text), QStringLiteral("preview.hint"), TextStyle::callout, Tone::secondary, false, true,
-                        parent);
+    auto* label = new Hint(qText(text), parent);
+    label->setObjectName(QStringLiteral("preview.hint"));
+    return label;
 }
 
 } // namespace
@@ -152,10 +160,20 @@ void PreviewBody::addMerge(const MergePreview& preview) {
     for (const PlannedSheet& sheet : preview.sheets)
         rows.push_back(entryRow(sheet.outputName, true, plannedSheetDetail(sheet.file, sheet.sheet)));
     layout_->addWidget(previewList(std::move(rows), content_));
-    for (std::size_t i = 0; i < preview.skipped.size(); ++i)
-        layout_->addWidget(previewText(qText(skippedLineText(preview.skipped[i].file, preview.skipped[i].reason)),
-                                       indexed("preview.skipped.", i), TextStyle::callout, Tone::orange, false,
-                                       content_));
+    if (preview.skipped.size() > eagerRowLimit) {
+        std::vector<WrappingLines::Line> lines;
+        lines.reserve(preview.skipped.size());
+        for (const auto& skipped : preview.skipped)
+            lines.push_back(paintedLine(skippedLineText(skipped.file, skipped.reason), TextStyle::callout, Tone::orange));
+        auto* view = new WrappingLines(std::move(lines), layout_->spacing(), content_);
+        view->setObjectName(QStringLiteral("preview.skipped"));
+        layout_->addWidget(view);
+    } else {
+        for (std::size_t i = 0; i < preview.skipped.size(); ++i)
+            layout_->addWidget(previewText(qText(skippedLineText(preview.skipped[i].file, preview.skipped[i].reason)),
+                                           indexed("preview.skipped.", i), TextStyle::callout, Tone::orange, false,
+                                           content_));
+    }
     addNotes(preview.notes);
 }
 
@@ -202,7 +220,19 @@ void PreviewBody::addSplitRows(const SplitRowsPreview& preview) {
 
 void PreviewBody::addCompare(const CompareResult& result) {
     addSummary(compareSummary(result));
-    for (std::size_t i = 0; i < result.sheets.size(); ++i) {
+    if (result.sheets.size() > eagerRowLimit) {
+        std::vector<WrappingLines::Line> lines;
+        lines.reserve(result.sheets.size());
+        for (const SheetComparison& pair : result.sheets) {
+            lines.push_back(paintedLine(comparisonLine(pair), TextStyle::callout, Tone::primary));
+            if (pair.duplicateKeys > 0)
+                lines.push_back(paintedLine(duplicateKeysLine(pair.duplicateKeys), TextStyle::caption, Tone::orange));
+        }
+        auto* view = new WrappingLines(std::move(lines), layout_->spacing(), content_);
+        view->setObjectName(QStringLiteral("preview.comparisons"));
+        layout_->addWidget(view);
+    }
+    for (std::size_t i = 0; i < result.sheets.size() && result.sheets.size() <= eagerRowLimit; ++i) {
         const SheetComparison& pair = result.sheets[i];
         layout_->addWidget(previewText(qText(comparisonLine(pair)), indexed("preview.comparison.", i),
                                        TextStyle::callout, Tone::primary, false, content_));

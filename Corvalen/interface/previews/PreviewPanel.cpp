@@ -3,6 +3,7 @@
 #include "interface/previews/PreviewBody.h"
 #include "interface/previews/PreviewStyle.h"
 #include "interface/previews/PreviewTexts.h"
+#include "interface/previews/SelectableText.h"
 #include "interface/previews/WrappingText.h"
 #include "model/ToolPresentation.h"
 
@@ -37,14 +38,9 @@ QWidget* loadingRow(QWidget* parent) {
 } // namespace
 
 PreviewPanel::PreviewPanel(AppModel& model, Tool tool, QWidget* parent)
-    : QGroupBox(QStringLiteral("Preview"), parent), model_(&model), tool_(tool) {
+    : Panel(QStringLiteral("Preview"), QString(), parent), model_(&model), tool_(tool) {
+    // Not an identifier of the Part's: it lets checks look inside the preview alone.
     setObjectName(QStringLiteral("preview.panel"));
-    setProperty("heading", true);
-    QFont title = font();
-    title.setBold(true);
-    setFont(title);
-    layout_ = new QVBoxLayout(this);
-    layout_->setContentsMargins(8, 2, 8, 2);
     connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field == AppModel::Field::preview) refresh();
     });
@@ -59,7 +55,7 @@ void PreviewPanel::refresh() {
     shown_ = state;
     drawn_ = true;
     if (content_) {
-        layout_->removeWidget(content_);
+        contentLayout()->removeWidget(content_);
         delete content_;
     }
     QWidget* content = nullptr;
@@ -72,16 +68,17 @@ void PreviewPanel::refresh() {
     }
     case PreviewState::Kind::loading: content = loadingRow(this); break;
     case PreviewState::Kind::failed: {
-        WrappingText* text = previewText(qText(state.text), QStringLiteral("preview.summary"), TextStyle::callout,
-                                         Tone::red, false, this);
-        text->setSelectable(true);
+        auto* text = new SelectableText(qText(state.text), this);
+        text->setObjectName(QStringLiteral("preview.summary"));
+        text->setFont(textFont(TextStyle::callout));
+        applyTone(text, Tone::red);
         content = text;
         break;
     }
     case PreviewState::Kind::ready: content = new PreviewBody(*model_, tool_, state.data, this); break;
     }
     content_ = content;
-    layout_->addWidget(content_);
+    add(content_);
 }
 
 } // namespace Corvalen

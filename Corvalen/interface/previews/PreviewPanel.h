@@ -5,13 +5,11 @@
 #include "model/Tool.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QGroupBox>
-
-class QVBoxLayout;
+#include "interface/controls/Panel.h"
 
 namespace Corvalen {
 
-class PreviewPanel final : public QGroupBox {
+class PreviewPanel final : public Panel {
     Q_OBJECT
 
 public:
@@ -25,7 +23,6 @@ private:
     PreviewState shown_;
     bool drawn_ = false;
     QWidget* content_ = nullptr;
-    QVBoxLayout* layout_ = nullptr;
 };
 
 } // namespace Corvalen

@@ -1,8 +1,9 @@
 #include "interface/previews/WrappingText.h"
 
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <QtGui/QTextOption>
-#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -11,96 +12,141 @@ namespace Corvalen {
 namespace {
 
 constexpr int narrowest = 40;
+constexpr int widest = 480;
 
-// The height of the text laid out the way the widget lays it out, in lines of at most `width`.
-int textHeight(const QString& text, const QFont& font, int width, int maximumLines) {
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+QTextOption wrapping() {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    qreal height = 0;
+    return option;
+}
+
+// Lays the text out paragraph by paragraph; `line` is called with each line's layout, its top and
+// its text layout until it answers false.
+template <class Visit> void forEachLine(const QString& text, const QFont& font, int width, int maximumLines, Visit visit) {
+    qreal top = 0;
     int lines = 0;
-    for (const QString& paragraph : paragraphs) {
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font);
-        layout.setTextOption(option);
+        layout.setTextOption(wrapping());
         layout.beginLayout();
+        bool more = true;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            if (maximumLines > 0 && lines == maximumLines) {
+                more = false;
+                break;
+            }
             line.setLineWidth(std::max(width, 1));
-            if (maximumLines > 0 && lines == maximumLines) break;
-            height += line.height();
+            line.setPosition(QPointF(0, top));
+            top += line.height();
             ++lines;
         }
         layout.endLayout();
-        if (maximumLines > 0 && lines == maximumLines) break;
+        if (!visit(layout, top) || !more) return;
     }
-    return static_cast<int>(std::ceil(height));
 }
 
 } // namespace
 
-WrappingText::WrappingText(const QString& text, QWidget* parent) : QPlainTextEdit(parent) {
-    setPlainText(text);
-    setReadOnly(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    document()->setDocumentMargin(0);
-    setContentsMargins(0, 0, 0, 0);
-    setViewportMargins(0, 0, 0, 0);
-    viewport()->setAutoFillBackground(false);
-    setBackgroundVisible(false);
-    QPalette transparent = palette();
-    transparent.setColor(QPalette::Base, Qt::transparent);
-    setPalette(transparent);
-    setSelectable(false);
+int wrappedTextHeight(const QString& text, const QFont& font, int width, int maximumLines) {
+    qreal height = 0;
+    forEachLine(text, font, width, maximumLines, [&](const QTextLayout&, qreal bottom) {
+        height = bottom;
+        return true;
+    });
+    return static_cast<int>(std::ceil(height));
+}
+
+WrappingText::WrappingText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setAccessibleName(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
 
-void WrappingText::setSelectable(bool selectable) {
-    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                       : Qt::NoTextInteraction);
-    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
-    viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
-}
-
 void WrappingText::setMaximumLines(int lines) {
     maximumLines_ = lines;
     updateGeometry();
+    update();
 }
 
 int WrappingText::heightForWidth(int width) const {
-    const QMargins margins = contentsMargins();
-    const int inner = width - margins.left() - margins.right() - 2 * frameWidth();
-    const int lineHeight = QFontMetrics(font()).lineSpacing();
-    return std::max(lineHeight, textHeight(text(), font(), inner, maximumLines_)) + margins.top() + margins.bottom() +
-           2 * frameWidth() + 1;
+    return std::max(fontMetrics().lineSpacing(), wrappedTextHeight(text_, font(), width, maximumLines_));
 }
 
 QSize WrappingText::sizeHint() const {
-    // As wide as the text's longest paragraph, but never wider than a column of the window.
+    // As wide as the longest paragraph, but never wider than a column of the window.
     int natural = 0;
-    for (const QString& paragraph : text().split(QLatin1Char('\n')))
-        natural = std::max(natural, QFontMetrics(font()).horizontalAdvance(paragraph));
-    const int width = std::clamp(natural + 4, narrowest, 480);
+    for (const QString& paragraph : text_.split(QLatin1Char('\n')))
+        natural = std::max(natural, fontMetrics().horizontalAdvance(paragraph));
+    const int width = std::clamp(natural + 2, narrowest, widest);
     return {width, heightForWidth(width)};
 }
 
-QSize WrappingText::minimumSizeHint() const { return {narrowest, QFontMetrics(font()).lineSpacing()}; }
+QSize WrappingText::minimumSizeHint() const { return {narrowest, fontMetrics().lineSpacing()}; }
 
-void WrappingText::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
-    // The height follows the width, so the text is never scrolled.
-    const int wanted = heightForWidth(width());
-    if (wanted != height()) updateGeometry();
-    verticalScrollBar()->setValue(0);
+void WrappingText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    forEachLine(text_, font(), width(), maximumLines_, [&](const QTextLayout& layout, qreal) {
+        layout.draw(&painter, QPointF(0, 0));
+        return true;
+    });
 }
 
 void WrappingText::changeEvent(QEvent* event) {
-    QPlainTextEdit::changeEvent(event);
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) updateGeometry();
+}
+
+WrappingLines::WrappingLines(std::vector<Line> lines, int spacing, QWidget* parent)
+    : QWidget(parent), lines_(std::move(lines)), spacing_(spacing) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QString WrappingLines::text() const {
+    QStringList texts;
+    for (const Line& line : lines_) texts << line.text;
+    return texts.join(QLatin1Char('\n'));
+}
+
+const std::vector<int>& WrappingLines::tops(int width) const {
+    if (width == topsWidth_) return tops_;
+    tops_.assign(lines_.size() + 1, 0);
+    int y = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        tops_[i] = y;
+        y += std::max(QFontMetrics(lines_[i].font).lineSpacing(), wrappedTextHeight(lines_[i].text, lines_[i].font, width)) +
+             (i + 1 < lines_.size() ? spacing_ : 0);
+    }
+    tops_[lines_.size()] = y;
+    topsWidth_ = width;
+    return tops_;
+}
+
+int WrappingLines::heightForWidth(int width) const { return tops(width).back(); }
+
+QSize WrappingLines::sizeHint() const { return {widest, heightForWidth(widest)}; }
+
+QSize WrappingLines::minimumSizeHint() const { return {narrowest, 0}; }
+
+void WrappingLines::paintEvent(QPaintEvent* event) {
+    const std::vector<int>& top = tops(width());
+    const QRect area = event->rect();
+    // The first line that ends below the top of the area.
+    auto first = std::upper_bound(top.begin(), top.end() - 1, area.top());
+    QPainter painter(this);
+    for (auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, first - top.begin() - 1));
+         i < lines_.size() && top[i] <= area.bottom(); ++i) {
+        painter.setPen(lines_[i].color);
+        painter.setFont(lines_[i].font);
+        forEachLine(lines_[i].text, lines_[i].font, width(), 0, [&](const QTextLayout& layout, qreal) {
+            layout.draw(&painter, QPointF(0, top[i]));
+            return true;
+        });
+    }
 }
 
 } // namespace Corvalen

@@ -3,6 +3,7 @@
 
 #include "interface/previews/PreviewTexts.h"
 
+
 namespace Corvalen::Testing {
 namespace {
 
@@ -88,6 +89,18 @@ TEST_F(PreviewBodyCopying, StackSummarisesColumnsAndSourcesAndListsEachSource) {
     EXPECT_EQ(list()->height(), 36);
     show(Tool::merge, PreviewState::ready(StackPreview{}));
     EXPECT_FALSE(find("preview.columns"));
+
+    // Many columns: the line keeps every name but shows at most three lines.
+    StackPreview wide;
+    for (int i = 0; i < 300; ++i) wide.columns.push_back("Column " + std::to_string(i));
+    show(Tool::merge, PreviewState::ready(wide));
+    screenshot("stack-many-columns");
+    auto* columns = find<WrappingText>("preview.columns");
+    ASSERT_TRUE(columns);
+    EXPECT_TRUE(columns->text().endsWith("Column 299"));
+    const int line = columns->fontMetrics().lineSpacing();
+    EXPECT_GE(columns->height(), 3 * line - 3);
+    EXPECT_LE(columns->height(), 3 * line + 3);
 }
 
 TEST_F(PreviewBodyCopying, SheetFilesEndInTheToolsExtensionAndAvoidTakenNames) {
@@ -193,6 +206,53 @@ TEST_F(PreviewBodyCopying, CompareListsThreeHundredDifferencesAndSaysWhatTheResu
         EXPECT_EQ(list()->model()->rowCount(), c.rows) << c.differences;
         if (c.hint.isEmpty()) EXPECT_FALSE(find("preview.hint")) << c.differences;
         else EXPECT_EQ(text("preview.hint"), c.hint) << c.differences;
+    }
+}
+
+TEST_F(PreviewBodyCopying, MoreThanFiftyLinesAreOneLazilyPaintedList) {
+    // Fifty lines are views of their own, each identified by its position; more are painted as one
+    // list, whatever their number, each line still wrapping in full.
+    for (const int count : {50, 51, 2000}) {
+        CompareResult result;
+        for (int i = 0; i < count; ++i) {
+            SheetComparison pair{"Sheet " + std::to_string(i), "Sheet " + std::to_string(i)};
+            pair.duplicateKeys = i == 1 ? 2 : 0;
+            result.sheets.push_back(pair);
+        }
+        MergePreview merge;
+        for (int i = 0; i < count; ++i) merge.skipped.push_back({"file " + std::to_string(i) + ".xls", "it is old"});
+
+        show(Tool::compare, PreviewState::ready(result));
+        const auto widgets = panel->findChildren<QWidget*>().size();
+        if (count <= 50) {
+            EXPECT_EQ(text("preview.comparison.49"), "Sheet 49: identical");
+            EXPECT_EQ(text("preview.duplicates.1"), "2 duplicate keys were matched in order.");
+            EXPECT_FALSE(find("preview.comparisons"));
+        } else {
+            EXPECT_FALSE(find("preview.comparison.0"));
+            auto* lines = find<WrappingLines>("preview.comparisons");
+            ASSERT_TRUE(lines);
+            ASSERT_EQ(lines->lines().size(), static_cast<std::size_t>(count + 1));
+            EXPECT_EQ(lines->lines()[1].text, "Sheet 1: identical");
+            EXPECT_EQ(lines->lines()[2].text, "2 duplicate keys were matched in order.");
+            EXPECT_EQ(lines->lines()[2].tone, "orange");
+            EXPECT_EQ(lines->lines().back().text, QStringLiteral("Sheet %1: identical").arg(count - 1));
+            EXPECT_LT(widgets, 40);
+            EXPECT_GE(lines->height(), count * lines->fontMetrics().lineSpacing());
+            if (count == 51) screenshot("compare-many-sheets");
+        }
+
+        show(Tool::merge, PreviewState::ready(merge));
+        if (count <= 50) {
+            EXPECT_EQ(text("preview.skipped.49"), "Skipped file 49.xls: it is old");
+        } else {
+            auto* lines = find<WrappingLines>("preview.skipped");
+            ASSERT_TRUE(lines);
+            ASSERT_EQ(lines->lines().size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(lines->lines()[50].text, "Skipped file 50.xls: it is old");
+            EXPECT_EQ(lines->lines()[50].tone, "orange");
+            EXPECT_LT(panel->findChildren<QWidget*>().size(), 40);
+        }
     }
 }
 

@@ -35,6 +35,7 @@ void expectPlainLabels(const QWidget& panel) {
     QList<QWidget*> texts;
     for (QLabel* label : panel.findChildren<QLabel*>()) texts << label;
     for (WrappingText* text : panel.findChildren<WrappingText*>()) texts << text;
+    for (SelectableText* text : panel.findChildren<SelectableText*>()) texts << text;
     for (QListView* list : panel.findChildren<QListView*>()) texts << list;
     for (const QWidget* widget : texts)
         if (!insideNotes(widget))

@@ -1,5 +1,7 @@
 #include "PreviewTestSupport.h"
 
+#include "interface/previews/SelectableText.h"
+
 #include <QtWidgets/QProgressBar>
 
 namespace Corvalen::Testing {
@@ -17,7 +19,8 @@ TEST_F(PreviewPanelTest, AnEmptyIdleStateEndsTheDefaultSentenceWithTheRunTitle) 
         EXPECT_EQ(text("preview.summary"), "The preview appears here. Nothing is written until you press " + title + ".");
         EXPECT_EQ(tone("preview.summary"), "secondary");
     }
-    EXPECT_EQ(panel->title(), "Preview");
+    EXPECT_EQ(panel->titleLabel()->text(), "Preview");
+    EXPECT_TRUE(panel->titleLabel()->property("heading").toBool());
     screenshot("idle");
 }
 
@@ -42,7 +45,7 @@ TEST_F(PreviewPanelTest, AFailureWrapsInFullInRedAndCanBeSelected) {
     std::string message = "The preview could not be made: <b>book</b> & sheet";
     for (int i = 0; i < 30; ++i) message += " and this sentence goes on";
     show(Tool::compare, PreviewState::failed(message));
-    auto* label = find<WrappingText>("preview.summary");
+    auto* label = find<SelectableText>("preview.summary");
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QString::fromStdString(message)); // markup stays text
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -50,7 +53,6 @@ TEST_F(PreviewPanelTest, AFailureWrapsInFullInRedAndCanBeSelected) {
     // Several lines, none cut off: the text is as tall as its wrapped lines need.
     EXPECT_GT(label->height(), 3 * label->fontMetrics().height());
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
-    EXPECT_EQ(label->document()->size().height() * label->fontMetrics().lineSpacing() <= label->height() + 1, true);
     screenshot("failed");
 }
 

@@ -5,6 +5,7 @@
 #include "interface/previews/PreviewList.h"
 #include "interface/previews/PreviewPanel.h"
 #include "interface/previews/PreviewRows.h"
+#include "interface/previews/SelectableText.h"
 #include "interface/previews/WrappingText.h"
 #include "model/AppModel.h"
 
@@ -92,13 +93,15 @@ protected:
         return static_cast<const PreviewRowsModel*>(list()->model())->row(index);
     }
 
-    // Texts of every visible label and wrapping text below the panel.
+    // Texts of every visible label and wrapping text below the panel's title.
     QStringList labels() const {
         QStringList texts;
         for (const QLabel* label : panel->findChildren<QLabel*>())
-            if (label->isVisibleTo(panel.get())) texts << label->text();
+            if (label != panel->titleLabel() && label->isVisibleTo(panel.get())) texts << label->text();
         for (const WrappingText* wrapping : panel->findChildren<WrappingText*>())
             if (wrapping->isVisibleTo(panel.get())) texts << wrapping->text();
+        for (const SelectableText* selectable : panel->findChildren<SelectableText*>())
+            if (selectable->isVisibleTo(panel.get())) texts << selectable->text();
         return texts;
     }
 
