@@ -111,7 +111,7 @@ protected:
     }
 };
 
-TEST_F(LongRunTest, ProgressMovesTheRunBarWhileTheWindowStaysResponsive) {
+TEST_F(LongRunTest, ProgressMovesTheRunBarAndNeverBlocksTheMainThread) {
     AppModel& m = realModel(tenFiles());
     ToolView screen(m, Tool::convert, ToolScreenParts{});
     showScreen(screen);
@@ -146,7 +146,7 @@ TEST_F(LongRunTest, ProgressMovesTheRunBarWhileTheWindowStaysResponsive) {
     EXPECT_NE(screen.findChild<QWidget*>("result.file.part9.xlsx"), nullptr);
 }
 
-TEST_F(LongRunTest, CancelStopsTheRunAndLeavesNothingInTheOutputFolder) {
+TEST_F(LongRunTest, CancelLeavesNothingInTheOutputFolderAndNeverBlocksTheMainThread) {
     const auto big = in / "big.csv";
     writeRows(big, 1, 1'000'000);
     struct Case {
