@@ -94,6 +94,7 @@ ToolScreenParts ToolScreenParts::standard() {
     ToolScreenParts parts;
     parts.filesPanel = [](AppModel& model, Tool tool) -> QWidget* { return new FilesPanel(model, tool); };
     parts.previewPanel = [](AppModel& model, Tool tool) -> QWidget* { return new PreviewPanel(model, tool); };
+    parts.appeared = [](AppModel& model) { model.inputsChanged(); };
     parts.dropped = [](AppModel& model, std::vector<std::filesystem::path> files) {
         model.addURLs(std::move(files), std::nullopt);
     };

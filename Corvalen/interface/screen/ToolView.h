@@ -27,8 +27,8 @@ struct ToolScreenParts {
     // Adds dropped files and folders, folders walked with the saved folder settings.
     std::function<void(AppModel&, std::vector<std::filesystem::path>)> dropped;
 
-    // The file list, the preview panel and the drop, as far as they exist; the options panels and
-    // the appear action are added where the application is put together.
+    // The file list, the preview panel, the appear action and the drop; the options panels are
+    // added where the application is put together.
     static ToolScreenParts standard();
 };
 // The parts every screen made without its own gets: `standard()` until the application adds to it.

@@ -5,10 +5,14 @@
 
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
+#include "interface/screen/ToolView.h"
 #include "interface/window/MainWindow.h"
 #include "model/NoteGroups.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
 #include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
@@ -91,17 +95,30 @@ TEST_F(EndToEndTest, EveryToolRunsFromTheWindowAndShowsWhatItWrote) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        m.setFiles(inputs);
-        Inspections inspections;
-        for (const auto& input : inputs)
-            if (input.extension() == ".xlsx") inspections[input] = WorkbookInspection::inspect(input);
-        m.setInspections(inspections);
-
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("sidebar.") + QLatin1String(rawValue(c.tool))),
                           Qt::LeftButton);
         ASSERT_EQ(m.selection(), c.tool);
         ASSERT_TRUE(waitFor([&] { return window.findChild<QPushButton*>("run.button") != nullptr; }));
+
+        // The files arrive as a drop on the tool screen.
+        auto* screen = window.findChild<ToolView*>();
+        ASSERT_NE(screen, nullptr);
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& input : inputs) urls << QUrl::fromLocalFile(QString::fromStdString(input.string()));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &enter);
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(screen, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(waitFor([&] { return m.files().size() == inputs.size(); }, 10'000))
+            << m.files().size() << " " << m.addNotice().value_or("no notice") << " " << m.isScanning();
+
         c.option(m);
+        // The preview of the files and settings is ready before Run is pressed.
+        ASSERT_TRUE(waitFor([&] { return m.preview().kind == PreviewState::Kind::ready; }, 30'000))
+            << static_cast<int>(m.preview().kind) << " " << m.preview().text;
         QTest::mouseClick(window.findChild<QPushButton*>("output.choose"), Qt::LeftButton);
         ASSERT_EQ(m.outputFolder(), out);
         auto* run = window.findChild<QPushButton*>("run.button");

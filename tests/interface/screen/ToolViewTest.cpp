@@ -156,5 +156,19 @@ TEST_F(ToolViewTest, TheResultAreaFollowsReportErrorAndCancellation) {
     waitFor([&] { return !m.isRunning(); });
 }
 
+TEST_F(ToolViewTest, TheStandardScreenClearsTheLastResultWhenItAppears) {
+    AppModel& m = readyConvert();
+    runToEnd(m);
+    ASSERT_TRUE(m.report());
+    ToolView screen(m, Tool::convert, ToolScreenParts::standard());
+    EXPECT_TRUE(m.report()); // not before it is shown
+    screen.resize(900, 600);
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m.report());
+    EXPECT_FALSE(screen.resultArea()->isVisible());
+    EXPECT_NE(screen.findChild<QWidget*>("files.list"), nullptr);
+}
+
 } // namespace
 } // namespace Corvalen::Testing
