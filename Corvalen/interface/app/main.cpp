@@ -3,6 +3,8 @@
 #include "AppServices.h"
 
 #include "interface/Icons.h"
+#include "interface/screen/AppLinks.h"
+#include "interface/screen/CorvalenApp.h"
 #include "interface/window/MainWindow.h"
 #include "model/AppModel.h"
 
@@ -44,40 +46,40 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(symbolIcon(QStringLiteral("square.grid.3x2"), QColor(0x1d, 0x6f, 0x42)));
 
     QWidget* window = nullptr;
-    auto model = std::make_unique<AppModel>(applicationServices(&window));
-    auto main = std::make_unique<MainWindow>(*model);
-    window = main.get();
-    main->setMinimumSize(820, 540);
+    CorvalenApp corvalen([&window] { return std::make_unique<AppModel>(applicationServices(&window)); },
+                         CorvalenApp::Parts{});
+    AppModel* model = &corvalen.model();
+    MainWindow* main = &corvalen.mainWindow();
+    window = main;
 
     // Ctrl+Q and closing the window quit; the menus come with the rest of the application.
-    auto* quit = new QAction(QStringLiteral("Quit Corvalen"), main.get());
+    auto* quit = new QAction(QStringLiteral("Quit Corvalen"), main);
     quit->setObjectName(QStringLiteral("app.quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, main.get(), &QWidget::close);
+    QObject::connect(quit, &QAction::triggered, main, &QWidget::close);
     main->addAction(quit);
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
-        QObject::connect(model.get(), &AppModel::changed, model.get(), [&model](AppModel::Field field) {
+        QObject::connect(model, &AppModel::changed, model, [model](AppModel::Field field) {
             if (field == AppModel::Field::files) writeFileList(*model);
         });
 
-    // The model starts its launch task itself; every activation checks the output folder again.
-    QObject::connect(&app, &QApplication::applicationStateChanged, model.get(), [&model](Qt::ApplicationState state) {
+    model->recheckOutput(true);
+    QObject::connect(&app, &QApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) model->applicationDidBecomeActive();
     });
 
+    // Files handed over by the system wait until the window's content is shown.
     std::vector<std::filesystem::path> handed;
     for (const QString& argument : QApplication::arguments().mid(1)) {
         const QByteArray bytes = QFile::encodeName(argument);
         handed.emplace_back(std::string(bytes.constData(), std::size_t(bytes.size())));
     }
-    if (!handed.empty()) model->addURLs(std::move(handed), std::nullopt);
+    if (!handed.empty()) AppLinks::deliverOpenedURLs(std::move(handed));
 
     main->show();
     const int status = app.exec();
     writeFileList(*model);
-    main.reset();
-    model.reset();
     return status;
 }
