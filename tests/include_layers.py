@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails when an engine file includes a folder of a higher layer than its own, when the engine
-includes the application or Qt, or when the application model includes Qt beyond QtCore."""
+includes the application or Qt, when the application model includes Qt beyond QtCore or the
+interface, or when the interface includes Qt beyond QtCore, QtGui and QtWidgets."""
 import os
 import re
 import sys
@@ -9,7 +10,7 @@ LAYERS = ["base", "platform", "package", "workbook", "text", "sheet", "output", 
 INCLUDE = re.compile(r'\s*#\s*include\s+"([A-Za-z]+)/')
 ANY_INCLUDE = re.compile(r'\s*#\s*include\s+[<"]([^>"]+)[>"]')
 # Folders of the application, above every engine layer.
-APP_FOLDERS = ["model"]
+APP_FOLDERS = ["model", "interface"]
 
 
 def upward_includes(core):
@@ -61,6 +62,27 @@ def model_includes(app):
     return found
 
 
+def interface_includes(app):
+    """The interface may include the engine, the model, itself and Qt's Core, Gui and Widgets."""
+    found = []
+    interface = os.path.join(app, "interface")
+    allowed_qt = ("QtCore/", "QtGui/", "QtWidgets/")
+    for root, _, files in os.walk(interface):
+        for name in files:
+            path = os.path.join(root, name)
+            if not name.endswith((".h", ".cpp")):
+                continue
+            with open(path, encoding="utf-8") as f:
+                for number, line in enumerate(f, 1):
+                    m = ANY_INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = m.group(1)
+                    if is_qt(target) and not target.startswith(allowed_qt):
+                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore, QtGui, QtWidgets)")
+    return found
+
+
 def main():
     core = sys.argv[1]
     missing = [layer for layer in LAYERS if not os.path.isdir(os.path.join(core, layer))]
@@ -70,6 +92,7 @@ def main():
     found = upward_includes(core)
     if len(sys.argv) > 2:
         found += model_includes(sys.argv[2])
+        found += interface_includes(sys.argv[2])
     for line in found:
         print(line)
     return 1 if found else 0
