@@ -26,7 +26,7 @@ AppModel::AppModel(ModelServices services, QObject* parent) : QObject(parent), s
     observeActivation(QCoreApplication::instance(), this);
 }
 
-AppModel::~AppModel() = default;
+AppModel::~AppModel() { stopFileTasks(); }
 
 void AppModel::setSelection(std::optional<Tool> value) { publish(selection_, value, Field::selection); }
 void AppModel::setHelpTool(std::optional<Tool> value) { publish(helpTool_, value, Field::helpTool); }

@@ -6,7 +6,11 @@
 #include "model/CleanSettings.h"
 #include "model/CompareSettings.h"
 #include "model/ConvertSettings.h"
+#include "model/CloudDownloads.h"
 #include "model/EngineCalls.h"
+#include "model/FilePlatform.h"
+#include "model/FolderFilter.h"
+#include "model/FolderWalk.h"
 #include "model/FindSettings.h"
 #include "model/MergeSettings.h"
 #include "model/OutputFolderCheck.h"
@@ -20,6 +24,7 @@
 #include "tools/copying/HeaderColumns.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QThreadPool>
 
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +33,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Corvalen {
@@ -51,6 +58,14 @@ struct ModelServices {
     // The previews and the header columns are built elsewhere; the model calls them here.
     std::function<void()> schedulePreview;
     std::function<void()> refreshColumns;
+
+    // Adding files: the open panels (none when the user cancelled), the platform's files, the
+    // engine's inspection and the timing of a cloud download.
+    std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFiles;
+    std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFolders;
+    std::shared_ptr<const FilePlatform> filePlatform; // none: the Linux platform
+    std::function<WorkbookInspection(const std::filesystem::path&)> inspect = WorkbookInspection::inspectURL;
+    CloudTiming cloudTiming;
 };
 
 // The folder of the run journals: "Corvalen/runs" in the user's data folder ($XDG_DATA_HOME, else
@@ -198,6 +213,29 @@ public:
     void applicationDidBecomeActive();
     bool isRechecking() const { return recheckPending_; }
 
+    // Adding files: the file list's edits, the folder walk, the inspections and cloud downloads.
+    // Files and folders mixed; no filter: the folder settings saved in the user defaults.
+    void addURLs(std::vector<std::filesystem::path> urls, std::optional<FolderFilter> filter = std::nullopt);
+    void applyScan(CollectResult result);
+    void removeFile(const std::filesystem::path& url);
+    void clearFiles();
+    void swapCompareFiles();
+    void chooseFiles();
+    void chooseFolders();
+    void startInspections(const std::vector<std::filesystem::path>& urls);
+    void downloadCloudFiles();
+    void skipCloudFiles();
+    void finishCloudDownload(const std::vector<std::filesystem::path>& arrived,
+                             const std::vector<std::filesystem::path>& requested);
+    const SharedCancelFlag& scanFlag() const { return scanFlag_; }
+    bool acceptsExtension(const std::filesystem::path& url, Tool tool) const;
+    bool inspectionFailed(const std::filesystem::path& url) const;
+    std::int64_t readyFileCount() const;
+    std::vector<std::filesystem::path> unusableFiles() const;
+    std::vector<std::pair<std::filesystem::path, std::string>> failedFiles() const;
+    std::optional<std::string> unusableNotice() const;
+    static std::string unusableHereNotice(std::int64_t count, const std::string& explanation);
+
     // Runs.
     void startRun();
     void dismissResult();
@@ -212,6 +250,10 @@ public:
     bool quitAfterRun() const { return quitAfterRun_; }
     double terminationGraceSeconds() const { return terminationGraceSeconds_; }
     void setTerminationGraceSeconds(double seconds) { terminationGraceSeconds_ = seconds; }
+
+    // Main window: the user-defaults store, where finishing the introduction records that it was
+    // seen and from which the Add Folder sheet takes the saved folder options.
+    UserDefaults& defaults() const { return *services_.defaults; }
 
 Q_SIGNALS:
     void changed(Corvalen::AppModel::Field field);
@@ -281,6 +323,26 @@ private:
     bool recheckPending_ = false;
     std::shared_ptr<OutputFolderStore> outputStore_;
     double terminationGraceSeconds_ = 10.0;
+
+    // Adding files.
+    void stopFileTasks();
+    void storeInspection(const std::filesystem::path& url, WorkbookInspection inspection);
+    void inputsFollowUp();
+    SharedCancelFlag scanFlag_ = freshCancelFlag();
+    std::uint64_t scanSerial_ = 0;
+    // The additions whose files have not been merged yet; every walk takes all of them, so a
+    // second addition does not lose the first.
+    struct PendingScan {
+        std::uint64_t id;
+        ScanRequest request;
+    };
+    std::vector<PendingScan> pendingScans_;
+    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result, std::vector<std::string> keys);
+    // The file-name order keys of the listed files, made by the walks off the main thread.
+    std::unordered_map<std::string, std::string> orderKeys_;
+    std::unique_ptr<QThreadPool> inspectionPool_;
+    SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
+    std::shared_ptr<CloudTask> cloudTask_;
 };
 
 } // namespace Corvalen

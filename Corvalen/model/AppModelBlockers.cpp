@@ -17,11 +17,11 @@ std::optional<std::string> AppModel::previewBlocker(Tool tool) const {
     const auto usable = Corvalen::usableFiles(view);
     const bool csvDirection = tool == Tool::convert && convert_.mode == ConvertMode::csvToXlsx;
     if (usable.empty()) {
-        const auto notice = unusableNotice(view);
+        const auto notice = Corvalen::unusableNotice(view);
         std::size_t acceptedKind = 0;
         for (const auto& file : files_)
-            if (acceptsExtension(file, tool, convert_.mode)) ++acceptedKind;
-        if (notice && failedFiles(view).size() == acceptedKind) return "None of your files can be used. " + *notice;
+            if (Corvalen::acceptsExtension(file, tool, convert_.mode)) ++acceptedKind;
+        if (notice && Corvalen::failedFiles(view).size() == acceptedKind) return "None of your files can be used. " + *notice;
         if (!files_.empty()) return "None of your files can be used with this tool. " + directionNotice(tool);
         if (csvDirection) return "Add CSV, TSV or text files (drop them here or press Add Files) to see a preview.";
         return "Add workbooks (drop them here or press Add Files) to see a preview.";

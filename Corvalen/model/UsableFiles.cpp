@@ -63,6 +63,11 @@ std::optional<std::string> unusableNotice(const FileListView& view) {
     return std::to_string(failed.size()) + " files can't be used and are left out. First: " + failed[0].second;
 }
 
+std::string unusableHereNotice(std::int64_t count, const std::string& explanation) {
+    return std::to_string(count) + " of your files can't be used here and " + (count == 1 ? "is" : "are") +
+           " left out: " + explanation;
+}
+
 std::int64_t readyFileCount(const std::vector<std::filesystem::path>& files, const Inspections& inspections) {
     std::int64_t count = 0;
     for (const auto& file : files) {

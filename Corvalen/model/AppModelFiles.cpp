@@ -1,0 +1,181 @@
+#include "model/AppModel.h"
+
+#include "model/AddNotice.h"
+#include "model/FileNameOrder.h"
+#include "model/MainThread.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Corvalen {
+
+void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<FolderFilter> filter) {
+    if (urls.empty()) return;
+    const FolderFilter chosen = filter ? *filter : FolderFilter::saved(*services_.defaults);
+    scanFlag_->set();
+    scanFlag_ = freshCancelFlag();
+    pendingScans_.push_back(PendingScan{++scanSerial_, ScanRequest{std::move(urls), chosen}});
+    publish(isScanning_, true, Field::isScanning);
+
+    std::vector<ScanRequest> requests;
+    std::vector<std::uint64_t> covered;
+    for (const auto& pending : pendingScans_) {
+        requests.push_back(pending.request);
+        covered.push_back(pending.id);
+    }
+    const SharedCancelFlag flag = scanFlag_;
+    const auto platform = services_.filePlatform ? services_.filePlatform : linuxFilePlatform();
+    QPointer<AppModel> weak(this);
+    QThreadPool::globalInstance()->start([weak, requests = std::move(requests), covered = std::move(covered), flag,
+                                          platform] {
+        auto result = std::make_shared<CollectResult>(collectFiles(requests, *flag, *platform));
+        auto keys = std::make_shared<std::vector<std::string>>();
+        if (!result->cancelled)
+            for (const auto& file : result->files) keys->push_back(fileNameOrderKey(file));
+        onMainThread([weak, covered, result, keys] {
+            if (AppModel* model = weak.data()) model->applyWalk(covered, std::move(*result), std::move(*keys));
+        });
+    });
+}
+
+void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result,
+                         std::vector<std::string> keys) {
+    if (keys.size() == result.files.size())
+        for (std::size_t i = 0; i < keys.size(); ++i) orderKeys_.try_emplace(result.files[i].native(), std::move(keys[i]));
+    if (!result.cancelled)
+        std::erase_if(pendingScans_, [&](const PendingScan& pending) {
+            return std::find(covered.begin(), covered.end(), pending.id) != covered.end();
+        });
+    applyScan(std::move(result));
+}
+
+void AppModel::applyScan(CollectResult result) {
+    publish(isScanning_, false, Field::isScanning);
+    if (result.cancelled) return;
+
+    std::unordered_set<std::string> present;
+    for (const auto& file : files_) present.insert(file.native());
+    std::vector<std::filesystem::path> added;
+    for (const auto& file : result.files)
+        if (present.insert(file.native()).second) added.push_back(file);
+
+    std::vector<std::filesystem::path> list = files_;
+    list.insert(list.end(), added.begin(), added.end());
+    std::vector<std::string> keys;
+    keys.reserve(list.size());
+    for (const auto& file : list) {
+        auto found = orderKeys_.find(file.native());
+        if (found == orderKeys_.end()) found = orderKeys_.emplace(file.native(), fileNameOrderKey(file)).first;
+        keys.push_back(found->second);
+    }
+    sortByKeys(list, keys);
+    publish(files_, std::move(list), Field::files);
+
+    publish(addNotice_, std::optional<std::string>(composeAddNotice(result, static_cast<std::int64_t>(added.size()))),
+            Field::addNotice);
+
+    auto cloud = cloudFiles_;
+    for (const auto& file : result.cloudOnly)
+        if (std::find(cloud.begin(), cloud.end(), file) == cloud.end()) cloud.push_back(file);
+    publish(cloudFiles_, std::move(cloud), Field::cloudFiles);
+
+    auto open = openInExcel_;
+    open.insert(result.openInExcel.begin(), result.openInExcel.end());
+    publish(openInExcel_, std::move(open), Field::openInExcel);
+
+    publish(report_, std::optional<OperationReport>(), Field::report);
+    publish(errorText_, std::optional<std::string>(), Field::errorText);
+    startInspections(added);
+    inputsFollowUp();
+}
+
+void AppModel::inputsFollowUp() {
+    refreshOutputVerdict(false);
+    refreshColumns();
+    schedulePreview();
+}
+
+void AppModel::removeFile(const std::filesystem::path& url) {
+    auto list = files_;
+    std::erase(list, url);
+    orderKeys_.erase(url.native());
+    publish(files_, std::move(list), Field::files);
+    auto inspections = inspections_;
+    inspections.erase(url);
+    publish(inspections_, std::move(inspections), Field::inspections);
+    auto open = openInExcel_;
+    open.erase(url);
+    publish(openInExcel_, std::move(open), Field::openInExcel);
+    publish(report_, std::optional<OperationReport>(), Field::report);
+    publish(errorText_, std::optional<std::string>(), Field::errorText);
+    inputsFollowUp();
+}
+
+void AppModel::clearFiles() {
+    orderKeys_.clear();
+    publish(files_, std::vector<std::filesystem::path>(), Field::files);
+    publish(inspections_, Inspections(), Field::inspections);
+    publish(openInExcel_, std::set<std::filesystem::path>(), Field::openInExcel);
+    publish(cloudFiles_, std::vector<std::filesystem::path>(), Field::cloudFiles);
+    publish(addNotice_, std::optional<std::string>(), Field::addNotice);
+    publish(report_, std::optional<OperationReport>(), Field::report);
+    publish(errorText_, std::optional<std::string>(), Field::errorText);
+    inputsFollowUp();
+}
+
+void AppModel::swapCompareFiles() {
+    const auto usable = usableFiles();
+    if (selection_ != Tool::compare || usable.size() < 2) return;
+    const auto first = std::find(files_.begin(), files_.end(), usable[0]);
+    const auto second = std::find(files_.begin(), files_.end(), usable[1]);
+    if (first == files_.end() || second == files_.end()) return;
+    auto list = files_;
+    std::iter_swap(list.begin() + (first - files_.begin()), list.begin() + (second - files_.begin()));
+    publish(files_, std::move(list), Field::files);
+    // Two assignments, so that the reaction to each sheet runs.
+    CompareSettings withoutA = compare_;
+    withoutA.sheetA = std::nullopt;
+    setCompare(withoutA);
+    CompareSettings withoutB = compare_;
+    withoutB.sheetB = std::nullopt;
+    setCompare(withoutB);
+    refreshColumns();
+    schedulePreview();
+}
+
+void AppModel::chooseFiles() {
+    if (!services_.chooseFiles) return;
+    if (auto chosen = services_.chooseFiles()) addURLs(std::move(*chosen));
+}
+
+void AppModel::chooseFolders() {
+    if (!services_.chooseFolders) return;
+    if (auto chosen = services_.chooseFolders()) setPendingFolders(std::move(*chosen));
+}
+
+void AppModel::stopFileTasks() {
+    scanFlag_->set();
+    inspectionsFlag_->set();
+    if (cloudTask_) cloudTask_->cancel();
+}
+
+bool AppModel::acceptsExtension(const std::filesystem::path& url, Tool tool) const {
+    return Corvalen::acceptsExtension(url, tool, convert_.mode);
+}
+bool AppModel::inspectionFailed(const std::filesystem::path& url) const {
+    return Corvalen::inspectionFailed(url, inspections_);
+}
+std::int64_t AppModel::readyFileCount() const { return Corvalen::readyFileCount(files_, inspections_); }
+std::vector<std::filesystem::path> AppModel::unusableFiles() const { return Corvalen::unusableFiles(fileListView()); }
+std::vector<std::pair<std::filesystem::path, std::string>> AppModel::failedFiles() const {
+    return Corvalen::failedFiles(fileListView());
+}
+std::optional<std::string> AppModel::unusableNotice() const { return Corvalen::unusableNotice(fileListView()); }
+std::string AppModel::unusableHereNotice(std::int64_t count, const std::string& explanation) {
+    return Corvalen::unusableHereNotice(count, explanation);
+}
+
+} // namespace Corvalen

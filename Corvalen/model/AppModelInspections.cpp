@@ -1,0 +1,73 @@
+#include "model/AppModel.h"
+
+#include "model/FolderWalk.h"
+#include "model/MainThread.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+namespace Corvalen {
+namespace {
+
+bool isInspected(const std::filesystem::path& url) {
+    const std::string extension = lowerExtension(url);
+    return isWorkbookExtension(extension) || isLegacyExtension(extension);
+}
+
+// The engine's inspection never throws; a seam that does still gives the file an entry, so that
+// nothing waits for it for ever.
+WorkbookInspection inspectSafely(const std::function<WorkbookInspection(const std::filesystem::path&)>& inspect,
+                                 const std::filesystem::path& url) {
+    try {
+        return inspect(url);
+    } catch (const CorvalenError& error) {
+        WorkbookInspection inspection;
+        inspection.file = url.filename().string();
+        inspection.error = error;
+        return inspection;
+    } catch (const std::exception&) {
+        WorkbookInspection inspection;
+        inspection.file = url.filename().string();
+        inspection.error = CorvalenError::cannotOpen(inspection.file);
+        return inspection;
+    }
+}
+
+} // namespace
+
+void AppModel::startInspections(const std::vector<std::filesystem::path>& urls) {
+    std::vector<std::filesystem::path> kept;
+    std::copy_if(urls.begin(), urls.end(), std::back_inserter(kept), isInspected);
+    if (kept.empty()) return;
+    if (!inspectionPool_) {
+        // One thread: batches run one after another in the order they were started.
+        inspectionPool_ = std::make_unique<QThreadPool>();
+        inspectionPool_->setMaxThreadCount(1);
+    }
+    QPointer<AppModel> weak(this);
+    inspectionPool_->start([weak, kept = std::move(kept), stop = inspectionsFlag_, inspect = services_.inspect] {
+        for (const auto& url : kept) {
+            if (stop->isSet()) return;
+            auto inspection = std::make_shared<WorkbookInspection>(inspectSafely(inspect, url));
+            onMainThread([weak, url, inspection] {
+                if (AppModel* model = weak.data()) model->storeInspection(url, std::move(*inspection));
+            });
+        }
+        onMainThread([weak] {
+            if (AppModel* model = weak.data()) {
+                model->refreshColumns();
+                model->schedulePreview();
+            }
+        });
+    });
+}
+
+void AppModel::storeInspection(const std::filesystem::path& url, WorkbookInspection inspection) {
+    // The file may have left the list while it was being read.
+    if (std::find(files_.begin(), files_.end(), url) == files_.end()) return;
+    inspections_.insert_or_assign(url, std::move(inspection));
+    Q_EMIT changed(Field::inspections);
+}
+
+} // namespace Corvalen
