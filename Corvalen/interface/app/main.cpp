@@ -2,6 +2,8 @@
 // are files handed over by the system (the desktop entry's %F) and are added like a drop.
 #include "AppServices.h"
 
+#include "interface/screen/AppLinks.h"
+#include "interface/screen/CorvalenApp.h"
 #include "interface/window/MainWindow.h"
 #include "model/AppModel.h"
 
@@ -42,17 +44,18 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
 
     QWidget* window = nullptr;
-    auto model = std::make_unique<AppModel>(applicationServices(&window));
-    auto main = std::make_unique<MainWindow>(*model);
-    window = main.get();
-    main->setMinimumSize(820, 540);
+    CorvalenApp corvalen([&window] { return std::make_unique<AppModel>(applicationServices(&window)); },
+                         CorvalenApp::Parts{});
+    AppModel* model = &corvalen.model();
+    MainWindow* main = &corvalen.mainWindow();
+    window = main;
 
     // Ctrl+Q and closing the window quit; the menus come with the rest of the application.
-    auto* quit = new QAction(QStringLiteral("Quit Corvalen"), main.get());
+    auto* quit = new QAction(QStringLiteral("Quit Corvalen"), main);
     quit->setObjectName(QStringLiteral("app.quit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, main.get(), &QWidget::close);
+    QObject::connect(quit, &QAction::triggered, main, &QWidget::close);
     main->addAction(quit);
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
@@ -61,21 +64,20 @@ int main(int argc, char** argv) {
         });
 
     model->recheckOutput(true);
-    QObject::connect(&app, &QApplication::applicationStateChanged, model.get(), [&model](Qt::ApplicationState state) {
+    QObject::connect(&app, &QApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) model->applicationDidBecomeActive();
     });
 
+    // Files handed over by the system wait until the window's content is shown.
     std::vector<std::filesystem::path> handed;
     for (const QString& argument : QApplication::arguments().mid(1)) {
         const QByteArray bytes = QFile::encodeName(argument);
         handed.emplace_back(std::string(bytes.constData(), std::size_t(bytes.size())));
     }
-    if (!handed.empty()) model->addURLs(std::move(handed), std::nullopt);
+    if (!handed.empty()) AppLinks::deliverOpenedURLs(std::move(handed));
 
     main->show();
     const int status = app.exec();
     writeFileList(*model);
-    main.reset();
-    model.reset();
     return status;
 }

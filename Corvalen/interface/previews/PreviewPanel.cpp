@@ -1,0 +1,86 @@
+#include "interface/previews/PreviewPanel.h"
+
+#include "interface/previews/PreviewBody.h"
+#include "interface/previews/PreviewStyle.h"
+#include "interface/previews/PreviewTexts.h"
+#include "model/ToolPresentation.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QVBoxLayout>
+
+namespace Corvalen {
+namespace {
+
+QWidget* loadingRow(QWidget* parent) {
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("preview.loading"));
+    const QString text = QStringLiteral("Preparing the preview\u2026");
+    // One element for assistive technology: the row carries the whole text.
+    row->setAccessibleName(text);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new QProgressBar(row);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(48, 10);
+    spinner->setAccessibleName(QString());
+    layout->addWidget(spinner, 0, Qt::AlignVCenter);
+    layout->addWidget(previewLabel(text, QString(), TextStyle::body, Tone::secondary, false, false, row), 0,
+                      Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+PreviewPanel::PreviewPanel(AppModel& model, Tool tool, QWidget* parent)
+    : QGroupBox(QStringLiteral("Preview"), parent), model_(&model), tool_(tool) {
+    setObjectName(QStringLiteral("preview.panel"));
+    setProperty("heading", true);
+    QFont title = font();
+    title.setBold(true);
+    setFont(title);
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(8, 2, 8, 2);
+    connect(&model, &AppModel::changed, this, [this](AppModel::Field field) {
+        if (field == AppModel::Field::preview) refresh();
+    });
+    refresh();
+}
+
+void PreviewPanel::refresh() {
+    if (!model_) return;
+    const PreviewState& state = model_->preview();
+    // The body is rebuilt only when the state changes; it follows the names and settings it shows itself.
+    if (drawn_ && state == shown_) return;
+    shown_ = state;
+    drawn_ = true;
+    if (content_) {
+        layout_->removeWidget(content_);
+        delete content_;
+    }
+    QWidget* content = nullptr;
+    switch (state.kind) {
+    case PreviewState::Kind::idle: {
+        const std::string text = state.text.empty() ? idlePreviewSentence(runTitle(tool_)) : state.text;
+        content = previewLabel(qText(text), QStringLiteral("preview.summary"), TextStyle::body, Tone::secondary, false,
+                               true, this);
+        break;
+    }
+    case PreviewState::Kind::loading: content = loadingRow(this); break;
+    case PreviewState::Kind::failed: {
+        QLabel* label = previewLabel(qText(state.text), QStringLiteral("preview.summary"), TextStyle::callout,
+                                     Tone::red, false, true, this);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        content = label;
+        break;
+    }
+    case PreviewState::Kind::ready: content = new PreviewBody(*model_, tool_, state.data, this); break;
+    }
+    content_ = content;
+    layout_->addWidget(content_);
+}
+
+} // namespace Corvalen
