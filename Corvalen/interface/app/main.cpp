@@ -1,9 +1,20 @@
 // Corvalen: the main window over the application model and the engine. Paths on the command line
-// are files handed over by the system (the desktop entry's %F) and are added like a drop.
+// are files handed over by the system (the desktop entry's %F) and are added like a drop; when
+// Corvalen already runs, they go to the running instance and this start ends.
 #include "AppServices.h"
 
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
+#include "interface/shell/AboutPanel.h"
+#include "interface/shell/HelpSheet.h"
+#include "interface/shell/MenuCommands.h"
+#include "interface/shell/OnboardingView.h"
+#include "interface/shell/QuitCoordinator.h"
+#include "interface/shell/SessionEnd.h"
+#include "interface/shell/SettingsView.h"
+#include "interface/shell/SingleInstance.h"
+#include "interface/shell/SoftwareUpdate.h"
+#include "interface/shell/StopAndQuitAlert.h"
 #include "interface/window/MainWindow.h"
 #include "model/AppModel.h"
 
@@ -12,11 +23,10 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
-#include <QtGui/QAction>
-#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 
 #include <memory>
+#include <system_error>
 
 using namespace Corvalen;
 
@@ -35,6 +45,19 @@ void writeFileList(const AppModel& model) {
     out.commit();
 }
 
+// The command line's paths, made absolute against the folder this start runs in.
+std::vector<std::filesystem::path> handedPaths() {
+    std::vector<std::filesystem::path> handed;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (argument.isEmpty()) continue;
+        const QByteArray bytes = QFile::encodeName(argument);
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::absolute(std::string(bytes.constData(), std::size_t(bytes.size())), error);
+        if (!error) handed.push_back(std::move(path));
+    }
+    return handed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -43,37 +66,67 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvalen"));
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
 
-    QWidget* window = nullptr;
-    CorvalenApp corvalen([&window] { return std::make_unique<AppModel>(applicationServices(&window)); },
-                         CorvalenApp::Parts{});
-    AppModel* model = &corvalen.model();
-    MainWindow* main = &corvalen.mainWindow();
-    window = main;
+    std::vector<std::filesystem::path> handed = handedPaths();
+    const std::optional<QString> instanceDir = instanceFolder(runtimeFolder());
+    const QString socketPath = instanceDir ? *instanceDir + QStringLiteral("/instance") : QString();
+    if (instanceDir && forwardToRunningInstance(socketPath, handed)) return 0;
 
-    // Ctrl+Q and closing the window quit; the menus come with the rest of the application.
-    auto* quit = new QAction(QStringLiteral("Quit Corvalen"), main);
-    quit->setObjectName(QStringLiteral("app.quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, main, &QWidget::close);
-    main->addAction(quit);
+    UpdaterController updates(UserDefaults::standard());
+    QWidget* window = nullptr;
+    CorvalenApp* corvalen = nullptr;
+    CorvalenApp::Parts parts;
+    parts.content.helpSheet = [](Tool tool, QWidget* parent) -> QDialog* { return new HelpSheet(tool, parent); };
+    parts.content.onboarding = [](std::function<void()> finish, QWidget* parent) -> QDialog* {
+        return new OnboardingView(std::move(finish), parent);
+    };
+    parts.settingsContent = [&updates](AppModel& model) -> QWidget* {
+        return new SettingsView(model, updates.updater(), [&updates] { updates.checkForUpdates(); });
+    };
+    parts.commands = [&updates, &corvalen](QMainWindow& main, AppModel& model) {
+        QMainWindow* w = &main;
+        installCommands(main, model,
+                        CommandActions{[w] { showAboutPanel(w); }, [&updates] { updates.checkForUpdates(); },
+                                       [&corvalen] {
+                                           QWidget* settings = corvalen->settingsWindow();
+                                           if (!settings) return;
+                                           settings->show();
+                                           settings->raise();
+                                           settings->activateWindow();
+                                       },
+                                       {}});
+    };
+    CorvalenApp application(
+        [&window] {
+            ModelServices services = applicationServices(&window);
+            services.confirmStopAndQuit = [&window] { return confirmStopAndQuit(window); };
+            services.terminationResponder = [](bool terminate) {
+                if (terminate) finishTermination();
+            };
+            return std::make_unique<AppModel>(std::move(services));
+        },
+        std::move(parts));
+    corvalen = &application;
+    AppModel* model = &application.model();
+    MainWindow* main = &application.mainWindow();
+    window = main;
+    routeCloseToQuit(*main);
+    SessionEndWatcher sessionEnd;
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
-        QObject::connect(model.get(), &AppModel::changed, model.get(), [&model](AppModel::Field field) {
+        QObject::connect(model, &AppModel::changed, model, [model](AppModel::Field field) {
             if (field == AppModel::Field::files) writeFileList(*model);
         });
 
-    model->recheckOutput(true);
-    QObject::connect(&app, &QApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) model->applicationDidBecomeActive();
+    // Later starts hand their files over here.
+    InstanceServer instance([main](std::vector<std::filesystem::path> paths) {
+        if (!paths.empty()) AppLinks::deliverOpenedURLs(std::move(paths));
+        main->showNormal();
+        main->raise();
+        main->activateWindow();
     });
+    if (instanceDir) instance.listen(socketPath);
 
     // Files handed over by the system wait until the window's content is shown.
-    std::vector<std::filesystem::path> handed;
-    for (const QString& argument : QApplication::arguments().mid(1)) {
-        const QByteArray bytes = QFile::encodeName(argument);
-        handed.emplace_back(std::string(bytes.constData(), std::size_t(bytes.size())));
-    }
     if (!handed.empty()) AppLinks::deliverOpenedURLs(std::move(handed));
 
     main->show();
