@@ -5,13 +5,9 @@
 
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
-#include "interface/shell/AboutPanel.h"
-#include "interface/shell/HelpSheet.h"
-#include "interface/shell/MenuCommands.h"
-#include "interface/shell/OnboardingView.h"
 #include "interface/shell/QuitCoordinator.h"
 #include "interface/shell/SessionEnd.h"
-#include "interface/shell/SettingsView.h"
+#include "interface/shell/ShellParts.h"
 #include "interface/shell/SingleInstance.h"
 #include "interface/shell/SoftwareUpdate.h"
 #include "interface/shell/StopAndQuitAlert.h"
@@ -74,27 +70,7 @@ int main(int argc, char** argv) {
     UpdaterController updates(UserDefaults::standard());
     QWidget* window = nullptr;
     CorvalenApp* corvalen = nullptr;
-    CorvalenApp::Parts parts;
-    parts.content.helpSheet = [](Tool tool, QWidget* parent) -> QDialog* { return new HelpSheet(tool, parent); };
-    parts.content.onboarding = [](std::function<void()> finish, QWidget* parent) -> QDialog* {
-        return new OnboardingView(std::move(finish), parent);
-    };
-    parts.settingsContent = [&updates](AppModel& model) -> QWidget* {
-        return new SettingsView(model, updates.updater(), [&updates] { updates.checkForUpdates(); });
-    };
-    parts.commands = [&updates, &corvalen](QMainWindow& main, AppModel& model) {
-        QMainWindow* w = &main;
-        installCommands(main, model,
-                        CommandActions{[w] { showAboutPanel(w); }, [&updates] { updates.checkForUpdates(); },
-                                       [&corvalen] {
-                                           QWidget* settings = corvalen->settingsWindow();
-                                           if (!settings) return;
-                                           settings->show();
-                                           settings->raise();
-                                           settings->activateWindow();
-                                       },
-                                       {}});
-    };
+    CorvalenApp::Parts parts = shellParts(updates, corvalen);
     CorvalenApp application(
         [&window] {
             ModelServices services = applicationServices(&window);
