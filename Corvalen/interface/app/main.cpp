@@ -85,7 +85,6 @@ int main(int argc, char** argv) {
     AppModel* model = &application.model();
     MainWindow* main = &application.mainWindow();
     window = main;
-    routeCloseToQuit(*main);
     SessionEndWatcher sessionEnd;
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))

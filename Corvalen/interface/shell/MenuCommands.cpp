@@ -8,6 +8,8 @@
 
 #include <QtCore/QFile>
 #include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -31,6 +33,28 @@ QAction* item(QMenu* menu, const QString& title, const QString& identifier, cons
     });
     return added;
 }
+
+// Qt blocks every shortcut of a window while a window-modal sheet stands over it; the Quit
+// shortcut still reaches the quit, which closes the sheet first.
+class QuitOverSheets final : public QObject {
+public:
+    QuitOverSheets(QWidget* window, QAction* quit) : QObject(quit), window_(window), quit_(quit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) != quit_->shortcut()) return false;
+        QWidget* sheet = static_cast<QWidget*>(watched)->window();
+        if (sheet == window_ || sheet->windowModality() != Qt::WindowModal || !sheet->parentWidget() ||
+            sheet->parentWidget()->window() != window_)
+            return false;
+        quit_->trigger();
+        return true;
+    }
+
+private:
+    QWidget* window_;
+    QAction* quit_;
+};
 
 QString toolIdentifier(Tool tool) {
     static const char* const names[] = {"merge", "split", "compare", "clean", "findReplace", "convert"};
@@ -75,6 +99,7 @@ void installCommands(QMainWindow& window, AppModel& model, CommandActions action
     QAction* quit = item(app, QStringLiteral("Quit Corvalen"), QStringLiteral("menu.quit"),
                          QKeySequence(Qt::CTRL | Qt::Key_Q), actions.quit ? actions.quit : quitCommand);
     quit->setMenuRole(QAction::QuitRole);
+    qApp->installEventFilter(new QuitOverSheets(&window, quit));
 
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menu.file"));

@@ -92,6 +92,7 @@ OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : 
         QLabel* text = styledLabel(QString::fromUtf8(feature.text), TextStyle::body, Tone::secondary, row);
         text->setWordWrap(true);
         texts->addWidget(text);
+        texts->addStretch(1);
         line->addLayout(texts, 1);
         column->addWidget(row);
     }

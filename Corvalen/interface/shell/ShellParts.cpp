@@ -4,6 +4,7 @@
 #include "interface/shell/HelpSheet.h"
 #include "interface/shell/MenuCommands.h"
 #include "interface/shell/OnboardingView.h"
+#include "interface/shell/QuitCoordinator.h"
 #include "interface/shell/SettingsView.h"
 
 #include <QtWidgets/QMainWindow>
@@ -38,6 +39,7 @@ CorvalenApp::Parts shellParts(UpdaterController& updates, CorvalenApp* const& ap
             if (*appLink) showSettingsWindow(**appLink);
         };
         installCommands(window, model, std::move(actions));
+        routeCloseToQuit(window);
     };
     return parts;
 }
