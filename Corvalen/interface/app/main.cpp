@@ -29,7 +29,8 @@ using namespace Corvalen;
 namespace {
 
 // Test-only: with CORVALEN_FILE_LIST_OUT set, the file list is written there as JSON whenever it
-// changes and on exit, so an outside check can see what the window holds.
+// changes and on exit, with the notice of an interrupted run when there is one, so an outside
+// check can see what the window holds.
 void writeFileList(const AppModel& model) {
     const QByteArray target = qgetenv("CORVALEN_FILE_LIST_OUT");
     if (target.isEmpty()) return;
@@ -37,7 +38,10 @@ void writeFileList(const AppModel& model) {
     for (const auto& file : model.files()) files.append(QFile::decodeName(file.c_str()));
     QSaveFile out(QFile::decodeName(target));
     if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson());
+    QJsonObject state{{QStringLiteral("files"), files}};
+    if (model.interruptedRunNotice())
+        state.insert(QStringLiteral("interruptedRunNotice"), QString::fromStdString(*model.interruptedRunNotice()));
+    out.write(QJsonDocument(state).toJson());
     out.commit();
 }
 
@@ -89,7 +93,8 @@ int main(int argc, char** argv) {
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
         QObject::connect(model, &AppModel::changed, model, [model](AppModel::Field field) {
-            if (field == AppModel::Field::files) writeFileList(*model);
+            if (field == AppModel::Field::files || field == AppModel::Field::interruptedRunNotice)
+                writeFileList(*model);
         });
 
     // Later starts hand their files over here.
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
     if (!handed.empty()) AppLinks::deliverOpenedURLs(std::move(handed));
 
     main->show();
+    writeFileList(*model);
     const int status = app.exec();
     writeFileList(*model);
     return status;
