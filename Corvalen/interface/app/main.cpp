@@ -5,6 +5,7 @@
 
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
+#include "interface/shell/OpenedFiles.h"
 #include "interface/shell/QuitCoordinator.h"
 #include "interface/shell/SessionEnd.h"
 #include "interface/shell/ShellParts.h"
@@ -98,12 +99,8 @@ int main(int argc, char** argv) {
         });
 
     // Later starts hand their files over here.
-    InstanceServer instance([main](std::vector<std::filesystem::path> paths) {
-        if (!paths.empty()) AppLinks::deliverOpenedURLs(std::move(paths));
-        main->showNormal();
-        main->raise();
-        main->activateWindow();
-    });
+    InstanceServer instance(
+        [main](std::vector<std::filesystem::path> paths) { takeForwardedFiles(main, std::move(paths)); });
     if (instanceDir) instance.listen(socketPath);
 
     // Files handed over by the system wait until the window's content is shown.

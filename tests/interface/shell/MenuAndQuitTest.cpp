@@ -319,19 +319,35 @@ TEST_F(MenuAndQuitTest, ARunThatDoesNotStopHoldsTheQuitForTheGraceOnly) {
     EXPECT_EQ(terminations, 1);
 }
 
-TEST_F(MenuAndQuitTest, SigtermStopsTheRunWithoutTheQuestion) {
+TEST_F(MenuAndQuitTest, SigtermAndSighupStopTheRunWithoutTheQuestion) {
     SessionEndWatcher watcher;
     ASSERT_TRUE(watcher.isWatching());
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+        resetQuitCoordinator();
+        terminateNowAction() = [this] { ++terminations; };
+        terminations = 0;
+        SlowRun slow;
+        startLongRun(slow);
+        ::raise(signal);
+        ASSERT_TRUE(pumpUntil([&] { return terminations == 1; }, 5000));
+        EXPECT_EQ(alertsShown, 0);
+        EXPECT_TRUE(quitForSessionEnd());
+        EXPECT_FALSE(m().isRunning());
+        EXPECT_TRUE(m().wasCancelled() || !m().report());
+    }
+}
+
+TEST_F(MenuAndQuitTest, AfterOneSessionEndEveryLaterQuitSkipsTheQuestion) {
+    // The log-out was cancelled: nothing quit, but the next quit still counts as a session end.
+    requestQuit(true, 0, [] {});
+    EXPECT_TRUE(quitForSessionEnd());
     SlowRun slow;
     startLongRun(slow);
-    sinceQuit.start();
-    ::raise(SIGTERM);
-    ASSERT_TRUE(pumpUntil([&] { return terminations == 1; }, 5000));
+    quit();
     EXPECT_EQ(alertsShown, 0);
-    EXPECT_TRUE(quitForSessionEnd());
-    EXPECT_FALSE(m().isRunning());
-    // Every later terminate question counts as a session end.
-    EXPECT_TRUE(quitForSessionEnd());
+    EXPECT_TRUE(m().cancelFlag()->isSet());
+    ASSERT_TRUE(pumpUntil([&] { return terminations == 1; }, 5000));
 }
 
 TEST_F(MenuAndQuitTest, ClosingTheWindowGoesThroughTheSameQuestion) {

@@ -8,6 +8,7 @@
 #include "interface/shell/HelpLinks.h"
 #include "interface/shell/HelpSheet.h"
 #include "interface/shell/OnboardingView.h"
+#include "interface/shell/OpenedFiles.h"
 #include "interface/shell/SettingsView.h"
 #include "interface/shell/ShellParts.h"
 #include "interface/window/MainWindow.h"
@@ -235,6 +236,27 @@ TEST_F(ShellViewsTest, TheSettingsWindowIsMadeOnceForTheApplication) {
     showSettingsWindow(*app);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(app->settingsWindow(), first);
+}
+
+TEST_F(ShellViewsTest, ForwardedFilesWaitForTheWindowThenArriveInOneCallInOrder) {
+    UpdaterController updates(nullptr, [](const QString&, const QString&) {});
+    auto app = application(updates);
+    app->model().setShowOnboarding(false);
+    const auto a = input("a.csv"), b = input("b.csv"), c = input("c.csv");
+    MainWindow& window = app->mainWindow();
+    takeForwardedFiles(&window, {a, b});
+    takeForwardedFiles(&window, {c});
+    EXPECT_EQ(AppLinks::pendingOpenURLs(), (std::vector<std::filesystem::path>{a, b, c}));
+    EXPECT_TRUE(app->model().files().empty());
+    window.show();
+    ASSERT_TRUE(pumpUntil([&] { return app->model().files().size() == 3; }));
+    EXPECT_EQ(app->model().files(), (std::vector<std::filesystem::path>{a, b, c}));
+    EXPECT_TRUE(AppLinks::pendingOpenURLs().empty());
+    // Once shown, a forwarded list goes to the model at once.
+    const auto d = input("d.csv");
+    takeForwardedFiles(&window, {d});
+    EXPECT_TRUE(AppLinks::pendingOpenURLs().empty());
+    ASSERT_TRUE(pumpUntil([&] { return app->model().files().size() == 4; }));
 }
 
 TEST_F(ShellViewsTest, TheAboutPanelNamesTheApplicationAndEndsWithTheMakersLink) {
