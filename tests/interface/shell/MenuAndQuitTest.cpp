@@ -162,6 +162,7 @@ TEST_F(MenuAndQuitTest, TheMenusHoldEveryCommandInOrderWithItsShortcut) {
          {{"Corvalen Help", "Ctrl+?"}, {"Corvalen Help Online", ""}, {"Guides", ""}, {"", "-"}, {"Privacy", ""},
           {"Contact Support", ""}}},
     };
+    saveScreenshot(window(), QStringLiteral("main-window-menus"), 1040);
     const QList<QAction*> menus = window().menuBar()->actions();
     ASSERT_EQ(menus.size(), qsizetype(expected.size()));
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -177,6 +178,8 @@ TEST_F(MenuAndQuitTest, TheMenusHoldEveryCommandInOrderWithItsShortcut) {
             }
             EXPECT_EQ(got->text(), want.title);
             EXPECT_EQ(got->shortcut().toString(QKeySequence::PortableText), want.keys) << want.title.toStdString();
+            // Every command is always there, but Show Output Folder, which waits for a folder.
+            EXPECT_EQ(got->isEnabled(), want.title != QStringLiteral("Show Output Folder")) << want.title.toStdString();
         }
     }
 }
