@@ -72,8 +72,14 @@ int main(int argc, char** argv) {
     const QString socketPath = instanceDir ? *instanceDir + QStringLiteral("/instance") : QString();
     if (instanceDir && forwardToRunningInstance(socketPath, handed)) return 0;
 
-    UpdaterController updates(UserDefaults::standard());
     QWidget* window = nullptr;
+    // Later starts hand their files over here; listening at once keeps the moment in which a
+    // second start finds no instance short. Files wait for the window like those of this start.
+    InstanceServer instance(
+        [&window](std::vector<std::filesystem::path> paths) { takeForwardedFiles(window, std::move(paths)); });
+    if (instanceDir) instance.listen(socketPath);
+
+    UpdaterController updates(UserDefaults::standard());
     CorvalenApp* corvalen = nullptr;
     CorvalenApp::Parts parts = shellParts(updates, corvalen);
     CorvalenApp application(
@@ -97,11 +103,6 @@ int main(int argc, char** argv) {
             if (field == AppModel::Field::files || field == AppModel::Field::interruptedRunNotice)
                 writeFileList(*model);
         });
-
-    // Later starts hand their files over here.
-    InstanceServer instance(
-        [main](std::vector<std::filesystem::path> paths) { takeForwardedFiles(main, std::move(paths)); });
-    if (instanceDir) instance.listen(socketPath);
 
     // Files handed over by the system wait until the window's content is shown.
     if (!handed.empty()) AppLinks::deliverOpenedURLs(std::move(handed));
