@@ -178,7 +178,13 @@ for _ in $(seq 300); do
     "$CORVALEN_FILE_LIST_OUT" 2>/dev/null && break
   sleep 0.1
 done
-xdotool windowfocus "$window"
+xdotool windowfocus --sync "$window"
+# Ctrl+? on the home screen opens the online help through the desktop's xdg-open (a stub here).
+xdotool key ctrl+question
+for _ in $(seq 100); do
+  [ -s "$OPENED" ] && break
+  sleep 0.1
+done
 xdotool key ctrl+q
 for _ in $(seq 200); do
   kill -0 "$pid" 2>/dev/null || break
@@ -216,7 +222,15 @@ def main():
         "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
         "CORVALEN_FILE_LIST_OUT": os.path.join(work, "files.json"),
         "THIRD": os.path.join(args.corpus, THIRD),
+        "OPENED": os.path.join(work, "opened.txt"),
     })
+    # xdg-open records what it was given instead of starting a browser.
+    stubs = os.path.join(work, "bin")
+    os.makedirs(stubs)
+    with open(os.path.join(stubs, "xdg-open"), "w") as f:
+        f.write('#!/bin/sh\nprintf "%s\\n" "$1" >> "$OPENED"\n')
+    os.chmod(os.path.join(stubs, "xdg-open"), 0o755)
+    env["PATH"] = stubs + os.pathsep + env.get("PATH", "")
     env.pop("QT_QPA_PLATFORM", None)
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     # A fresh profile past its introduction, so the window is not behind the first-run sheet.
@@ -239,6 +253,13 @@ def main():
                             f"one of the second start")
     except (OSError, ValueError, KeyError) as error:
         failures.append(f"no file list was written: {error}")
+    try:
+        with open(env["OPENED"], encoding="utf-8") as f:
+            opened = f.read().split()
+    except OSError:
+        opened = []
+    if opened != ["https://pellmoor.dev/mac/corvalen/help"]:
+        failures.append(f"Ctrl+? on the home screen opened {opened}, not the online help page")
     long_run(args, app, work, failures)
     return harness.finish(failures, work, "app_window: the window opened with both files, took a third from a "
                                           "second start and quit on Ctrl+Q; SIGTERM during a run ended it within "
