@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when an engine file includes a folder of a higher layer than its own, when the engine
 includes the application or Qt, when the application model includes Qt beyond QtCore or the
-interface, or when the interface includes Qt beyond QtCore, QtGui and QtWidgets."""
+interface, or when the interface includes Qt beyond QtCore, QtGui, QtWidgets and QtNetwork (the
+local socket of the single running instance)."""
 import os
 import re
 import sys
@@ -63,10 +64,10 @@ def model_includes(app):
 
 
 def interface_includes(app):
-    """The interface may include the engine, the model, itself and Qt's Core, Gui and Widgets."""
+    """The interface may include the engine, the model, itself and Qt's Core, Gui, Widgets and Network."""
     found = []
     interface = os.path.join(app, "interface")
-    allowed_qt = ("QtCore/", "QtGui/", "QtWidgets/")
+    allowed_qt = ("QtCore/", "QtGui/", "QtWidgets/", "QtNetwork/")
     for root, _, files in os.walk(interface):
         for name in files:
             path = os.path.join(root, name)
@@ -79,7 +80,7 @@ def interface_includes(app):
                         continue
                     target = m.group(1)
                     if is_qt(target) and not target.startswith(allowed_qt):
-                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore, QtGui, QtWidgets)")
+                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore, QtGui, QtWidgets, QtNetwork)")
     return found
 
 

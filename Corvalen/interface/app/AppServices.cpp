@@ -1,12 +1,11 @@
 #include "AppServices.h"
 
 #include "interface/PlainText.h"
+#include "interface/shell/StopAndQuitAlert.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QMessageBox>
-#include <QtWidgets/QPushButton>
 
 namespace Corvalen {
 
@@ -42,20 +41,7 @@ ModelServices applicationServices(QWidget* const* window) {
         if (chosen.isEmpty()) return std::nullopt;
         return localPath(chosen);
     };
-    services.confirmStopAndQuit = [window] {
-        QMessageBox box(*window);
-        box.setTextFormat(Qt::PlainText);
-        box.setIcon(QMessageBox::Warning);
-        box.setText(QStringLiteral("Stop the run and quit?"));
-        box.setInformativeText(QStringLiteral(
-            "Corvalen is still working. If you quit now, the run is stopped and the files it has already written "
-            "are removed. If it cannot stop within 10 seconds, they are removed the next time Corvalen opens."));
-        QPushButton* keep = box.addButton(QStringLiteral("Keep Running"), QMessageBox::RejectRole);
-        QPushButton* stop = box.addButton(QStringLiteral("Stop and Quit"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(keep);
-        box.exec();
-        return box.clickedButton() == stop;
-    };
+    services.confirmStopAndQuit = [window] { return confirmStopAndQuit(*window); };
     return services;
 }
 

@@ -1,10 +1,17 @@
 // Corvalen: the main window over the application model and the engine. Paths on the command line
-// are files handed over by the system (the desktop entry's %F) and are added like a drop.
+// are files handed over by the system (the desktop entry's %F) and are added like a drop; when
+// Corvalen already runs, they go to the running instance and this start ends.
 #include "AppServices.h"
 
-#include "interface/Icons.h"
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
+#include "interface/shell/OpenedFiles.h"
+#include "interface/shell/QuitCoordinator.h"
+#include "interface/shell/SessionEnd.h"
+#include "interface/shell/ShellParts.h"
+#include "interface/shell/SingleInstance.h"
+#include "interface/shell/SoftwareUpdate.h"
+#include "interface/shell/StopAndQuitAlert.h"
 #include "interface/window/MainWindow.h"
 #include "model/AppModel.h"
 
@@ -13,18 +20,18 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QSaveFile>
-#include <QtGui/QAction>
-#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 
 #include <memory>
+#include <system_error>
 
 using namespace Corvalen;
 
 namespace {
 
 // Test-only: with CORVALEN_FILE_LIST_OUT set, the file list is written there as JSON whenever it
-// changes and on exit, so an outside check can see what the window holds.
+// changes and on exit, with the notice of an interrupted run when there is one, so an outside
+// check can see what the window holds.
 void writeFileList(const AppModel& model) {
     const QByteArray target = qgetenv("CORVALEN_FILE_LIST_OUT");
     if (target.isEmpty()) return;
@@ -32,8 +39,24 @@ void writeFileList(const AppModel& model) {
     for (const auto& file : model.files()) files.append(QFile::decodeName(file.c_str()));
     QSaveFile out(QFile::decodeName(target));
     if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(QJsonDocument(QJsonObject{{QStringLiteral("files"), files}}).toJson());
+    QJsonObject state{{QStringLiteral("files"), files}};
+    if (model.interruptedRunNotice())
+        state.insert(QStringLiteral("interruptedRunNotice"), QString::fromStdString(*model.interruptedRunNotice()));
+    out.write(QJsonDocument(state).toJson());
     out.commit();
+}
+
+// The command line's paths, made absolute against the folder this start runs in.
+std::vector<std::filesystem::path> handedPaths() {
+    std::vector<std::filesystem::path> handed;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (argument.isEmpty()) continue;
+        const QByteArray bytes = QFile::encodeName(argument);
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::absolute(std::string(bytes.constData(), std::size_t(bytes.size())), error);
+        if (!error) handed.push_back(std::move(path));
+    }
+    return handed;
 }
 
 } // namespace
@@ -43,42 +66,49 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Corvalen"));
     QApplication::setOrganizationName(QStringLiteral("Corvalen"));
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
-    QApplication::setWindowIcon(symbolIcon(QStringLiteral("square.grid.3x2"), QColor(0x1d, 0x6f, 0x42)));
+
+    std::vector<std::filesystem::path> handed = handedPaths();
+    const std::optional<QString> instanceDir = instanceFolder(runtimeFolder());
+    const QString socketPath = instanceDir ? *instanceDir + QStringLiteral("/instance") : QString();
+    if (instanceDir && forwardToRunningInstance(socketPath, handed)) return 0;
 
     QWidget* window = nullptr;
-    CorvalenApp corvalen([&window] { return std::make_unique<AppModel>(applicationServices(&window)); },
-                         CorvalenApp::Parts{});
-    AppModel* model = &corvalen.model();
-    MainWindow* main = &corvalen.mainWindow();
-    window = main;
+    // Later starts hand their files over here; listening at once keeps the moment in which a
+    // second start finds no instance short. Files wait for the window like those of this start.
+    InstanceServer instance(
+        [&window](std::vector<std::filesystem::path> paths) { takeForwardedFiles(window, std::move(paths)); });
+    if (instanceDir) instance.listen(socketPath);
 
-    // Ctrl+Q and closing the window quit; the menus come with the rest of the application.
-    auto* quit = new QAction(QStringLiteral("Quit Corvalen"), main);
-    quit->setObjectName(QStringLiteral("app.quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    QObject::connect(quit, &QAction::triggered, main, &QWidget::close);
-    main->addAction(quit);
+    UpdaterController updates(UserDefaults::standard());
+    CorvalenApp* corvalen = nullptr;
+    CorvalenApp::Parts parts = shellParts(updates, corvalen);
+    CorvalenApp application(
+        [&window] {
+            ModelServices services = applicationServices(&window);
+            services.confirmStopAndQuit = [&window] { return confirmStopAndQuit(window); };
+            services.terminationResponder = [](bool terminate) {
+                if (terminate) finishTermination();
+            };
+            return std::make_unique<AppModel>(std::move(services));
+        },
+        std::move(parts));
+    corvalen = &application;
+    AppModel* model = &application.model();
+    MainWindow* main = &application.mainWindow();
+    window = main;
+    SessionEndWatcher sessionEnd;
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
         QObject::connect(model, &AppModel::changed, model, [model](AppModel::Field field) {
-            if (field == AppModel::Field::files) writeFileList(*model);
+            if (field == AppModel::Field::files || field == AppModel::Field::interruptedRunNotice)
+                writeFileList(*model);
         });
 
-    model->recheckOutput(true);
-    QObject::connect(&app, &QApplication::applicationStateChanged, model, [model](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) model->applicationDidBecomeActive();
-    });
-
     // Files handed over by the system wait until the window's content is shown.
-    std::vector<std::filesystem::path> handed;
-    for (const QString& argument : QApplication::arguments().mid(1)) {
-        const QByteArray bytes = QFile::encodeName(argument);
-        handed.emplace_back(std::string(bytes.constData(), std::size_t(bytes.size())));
-    }
     if (!handed.empty()) AppLinks::deliverOpenedURLs(std::move(handed));
 
     main->show();
+    writeFileList(*model);
     const int status = app.exec();
     writeFileList(*model);
     return status;

@@ -1,0 +1,97 @@
+#include "interface/shell/AboutPanel.h"
+
+#include "interface/Style.h"
+#include "interface/shell/HelpLinks.h"
+#include "interface/window/WindowLooks.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace Corvalen {
+
+QString AboutPanel::creditsText() {
+    return QStringLiteral(
+        "Corvalen merges, splits, compares, cleans and converts spreadsheet workbooks in bulk. It carries formatting "
+        "over wherever it can and lists in the result whatever it cannot carry over. Your files stay on this "
+        "computer.");
+}
+
+QString AboutPanel::makerLine() {
+    return QStringLiteral(
+        "Made by Pellmoor. Microsoft and Excel are trademarks of Microsoft; Corvalen is not affiliated with "
+        "Microsoft. ");
+}
+
+AboutPanel::AboutPanel(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("about"));
+    setWindowTitle(QStringLiteral("About Corvalen"));
+    setFixedWidth(380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("about.icon"));
+    const QIcon appIcon = QApplication::windowIcon();
+    if (!appIcon.isNull()) icon->setPixmap(appIcon.pixmap(64, 64));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    if (appIcon.isNull()) icon->hide();
+
+    QLabel* name = styledLabel(QStringLiteral("Corvalen"), TextStyle::title2, Tone::primary, this);
+    name->setObjectName(QStringLiteral("about.name"));
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    markHeading(name);
+    column->addWidget(name, 0, Qt::AlignHCenter);
+
+    const QString version = QApplication::applicationVersion();
+    QLabel* versionLine = styledLabel(
+        QStringLiteral("Version %1").arg(version.isEmpty() ? QStringLiteral("?") : version), TextStyle::caption,
+        Tone::secondary, this);
+    versionLine->setObjectName(QStringLiteral("about.version"));
+    column->addWidget(versionLine, 0, Qt::AlignHCenter);
+
+    QFont small = font();
+    small.setPointSizeF(11);
+    const auto credit = [&](const QString& text, const QString& objectName) {
+        auto* label = styledLabel(text, TextStyle::body, Tone::primary, this);
+        label->setObjectName(objectName);
+        label->setFont(small);
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignHCenter);
+        column->addWidget(label);
+    };
+    credit(creditsText(), QStringLiteral("about.credits"));
+    credit(makerLine(), QStringLiteral("about.maker"));
+
+    // The maker's address, last: a link that opens in the browser.
+    auto* link = new QPushButton(HelpLinks::makerURL().toString(), this);
+    link->setObjectName(QStringLiteral("about.link"));
+    link->setFlat(true);
+    link->setAutoDefault(false);
+    link->setFont(small);
+    link->setCursor(Qt::PointingHandCursor);
+    QPalette linkColour = link->palette();
+    linkColour.setColor(QPalette::ButtonText, linkColour.color(QPalette::Link));
+    link->setPalette(linkColour);
+    connect(link, &QPushButton::clicked, this, [] { HelpLinks::open(HelpLinks::makerURL()); });
+    column->addWidget(link, 0, Qt::AlignHCenter);
+}
+
+AboutPanel* showAboutPanel(QWidget* window) {
+    static QPointer<AboutPanel> panel;
+    if (!panel) {
+        panel = new AboutPanel(window);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+    return panel;
+}
+
+} // namespace Corvalen
