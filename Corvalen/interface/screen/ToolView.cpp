@@ -6,11 +6,13 @@
 #include "interface/Style.h"
 #include "interface/screen/ElidedLine.h"
 #include "interface/screen/ResultView.h"
+#include "interface/panels/OptionsPanel.h"
 #include "interface/previews/PreviewPanel.h"
 #include "interface/screen/RunBar.h"
 #include "interface/window/FilesPanel.h"
 #include "model/ToolPresentation.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QPropertyAnimation>
@@ -93,6 +95,7 @@ std::vector<std::filesystem::path> localFiles(const QMimeData* data) {
 ToolScreenParts ToolScreenParts::standard() {
     ToolScreenParts parts;
     parts.filesPanel = [](AppModel& model, Tool tool) -> QWidget* { return new FilesPanel(model, tool); };
+    parts.optionsPanel = [](AppModel& model, Tool tool) -> QWidget* { return Corvalen::optionsPanel(model, tool); };
     parts.previewPanel = [](AppModel& model, Tool tool) -> QWidget* { return new PreviewPanel(model, tool); };
     parts.appeared = [](AppModel& model) { model.inputsChanged(); };
     parts.dropped = [](AppModel& model, std::vector<std::filesystem::path> files) {
@@ -159,9 +162,20 @@ ToolView::ToolView(AppModel& model, Tool tool, const ToolScreenParts& parts, QWi
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         if (field != AppModel::Field::resultSerial || !appeared_ || model_.resultSerial() == seenSerial_) return;
         seenSerial_ = model_.resultSerial();
+        followingResult_ = true;
+        followClock_.start();
         // After the new result has been laid out.
         QTimer::singleShot(0, this, [this] { scrollToResult(true); });
     });
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (!followingResult_ || followClock_.elapsed() > 2000) {
+            followingResult_ = false;
+            return;
+        }
+        scrollToResult(false);
+    });
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { followingResult_ = false; });
 }
 
 void ToolView::renderResult() { resultArea_->setVisible(ResultView::hasResult(model_)); }
@@ -169,17 +183,21 @@ void ToolView::renderResult() { resultArea_->setVisible(ResultView::hasResult(mo
 void ToolView::scrollToResult(bool animated) {
     if (!resultArea_->isVisible()) return;
     if (QWidget* column = scroll_->widget(); column && column->layout()) column->layout()->activate();
+    // The scroll area learns the column's new height from posted layout requests; without them the
+    // bar's range is that of the screen before the result grew.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar* bar = scroll_->verticalScrollBar();
     const QPoint bottom = resultArea_->mapTo(scroll_->widget(), QPoint(0, resultArea_->height()));
     const int target = std::clamp(bottom.y() - scroll_->viewport()->height(), bar->minimum(), bar->maximum());
+    if (scrolling_) scrolling_->stop();
     if (!animated) {
         bar->setValue(target);
         return;
     }
-    auto* animation = new QPropertyAnimation(bar, "value", this);
-    animation->setDuration(250);
-    animation->setEndValue(target);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    scrolling_ = new QPropertyAnimation(bar, "value", this);
+    scrolling_->setDuration(250);
+    scrolling_->setEndValue(target);
+    scrolling_->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ToolView::showEvent(QShowEvent* event) {

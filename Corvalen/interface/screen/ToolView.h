@@ -3,6 +3,9 @@
 // the options, the preview, the result of the last run and a privacy note, and the run bar.
 #include "model/AppModel.h"
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
 #include <QtWidgets/QWidget>
 
 #include <filesystem>
@@ -64,6 +67,11 @@ private:
     QWidget* resultArea_ = nullptr;
     bool appeared_ = false;
     std::int64_t seenSerial_ = 0;
+    // A new result stays in sight while the screen above it settles (the preview made again after
+    // a run changes its height), until the user scrolls or two seconds have passed.
+    bool followingResult_ = false;
+    QElapsedTimer followClock_;
+    QPointer<QPropertyAnimation> scrolling_;
 };
 
 } // namespace Corvalen

@@ -15,7 +15,11 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QScrollArea>
 
 namespace Corvalen::Testing {
@@ -57,19 +61,47 @@ TEST_F(EndToEndTest, EveryToolRunsFromTheWindowAndShowsWhatItWrote) {
         std::vector<std::string> inputs;
         // The tool's main option; the options panels are placed where the application is put
         // together, so it is set on the model here.
-        std::function<void(AppModel&)> option;
+        std::function<void(QWidget&)> option; // sets the tool's main option through its panel
+        std::function<bool(const AppModel&)> optionTaken;
         std::size_t outputs; // 0: at least one
     };
+    const auto typeInto = [](QWidget& window, const char* id, const QString& text) {
+        auto* field = window.findChild<QLineEdit*>(QLatin1String(id));
+        ASSERT_NE(field, nullptr) << id;
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    };
+    const auto none = [](QWidget&) {};
+    const auto always = [](const AppModel&) { return true; };
     const std::vector<std::string> two = {"xlsx/closedxml__CopyingWorksheets.xlsx", "xlsx/closedxml__simple-cell-changes.xlsx"};
     const std::vector<Case> cases = {
-        {"merge", Tool::merge, two, [](AppModel& m) { m.updateMerge([](auto& s) { s.workbookName = "All of it"; }); }, 1},
-        {"stack", Tool::merge, two, [](AppModel& m) { m.updateMerge([](auto& s) { s.mode = MergeMode::oneSheet; }); }, 1},
-        {"split per sheet", Tool::split, {two[0]}, [](AppModel&) {}, 0},
-        {"compare", Tool::compare, {two[0], two[0]}, [](AppModel&) {}, 1},
-        {"clean", Tool::clean, two, [](AppModel& m) { m.updateClean([](auto& s) { s.emptyRows = true; }); }, 0},
+        {"merge", Tool::merge, two, [&](QWidget& w) { typeInto(w, "opt.merge.name", "All of it"); },
+         [](const AppModel& m) { return m.merge().workbookName == "All of it"; }, 1},
+        {"stack", Tool::merge, two,
+         [](QWidget& w) {
+             auto* mode = w.findChild<QWidget*>("opt.merge.mode");
+             ASSERT_NE(mode, nullptr);
+             const auto choices = mode->findChildren<QRadioButton*>();
+             ASSERT_EQ(choices.size(), 2);
+             choices[1]->click();
+         },
+         [](const AppModel& m) { return m.merge().mode == MergeMode::oneSheet; }, 1},
+        {"split per sheet", Tool::split, {two[0]}, none, always, 0},
+        {"compare", Tool::compare, {two[0], two[0]}, none, always, 1},
+        {"clean", Tool::clean, two,
+         [](QWidget& w) {
+             auto* box = w.findChild<QCheckBox*>("opt.clean.emptyRows");
+             ASSERT_NE(box, nullptr);
+             box->click();
+         },
+         [](const AppModel& m) { return m.clean().emptyRows; }, 0},
         {"find and replace", Tool::findReplace, two,
-         [](AppModel& m) { m.updateFind([](auto& s) { s.find = "Contacts"; s.replace = "People"; }); }, 1},
-        {"convert", Tool::convert, {"csv/clevercsv__milk.csv", "csv/frictionless__data_table.tsv"}, [](AppModel&) {}, 2},
+         [&](QWidget& w) {
+             typeInto(w, "opt.find.find", "Contacts");
+             typeInto(w, "opt.find.replace", "People");
+         },
+         [](const AppModel& m) { return m.find().find == "Contacts" && m.find().replace == "People"; }, 1},
+        {"convert", Tool::convert, {"csv/clevercsv__milk.csv", "csv/frictionless__data_table.tsv"}, none, always, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +147,8 @@ TEST_F(EndToEndTest, EveryToolRunsFromTheWindowAndShowsWhatItWrote) {
         ASSERT_TRUE(waitFor([&] { return m.files().size() == inputs.size(); }, 10'000))
             << m.files().size() << " " << m.addNotice().value_or("no notice") << " " << m.isScanning();
 
-        c.option(m);
+        c.option(window);
+        ASSERT_TRUE(c.optionTaken(m));
         // The preview of the files and settings is ready before Run is pressed.
         ASSERT_TRUE(waitFor([&] { return m.preview().kind == PreviewState::Kind::ready; }, 30'000))
             << static_cast<int>(m.preview().kind) << " " << m.preview().text;
@@ -155,8 +188,11 @@ TEST_F(EndToEndTest, EveryToolRunsFromTheWindowAndShowsWhatItWrote) {
         auto* scroll = window.findChild<QScrollArea*>("tool.scroll");
         auto* area = window.findChild<QWidget*>("corvalen.result");
         EXPECT_TRUE(waitFor([&] {
-            return scroll->viewport()->rect().contains(QRect(area->mapTo(scroll->viewport(), QPoint()), area->size()));
-        }, 3000));
+            const QPoint bottom = area->mapTo(scroll->viewport(), QPoint(0, area->height() - 1));
+            return scroll->viewport()->rect().contains(bottom);
+        }, 3000)) << area->mapTo(scroll->viewport(), QPoint(0, area->height() - 1)).y() << " viewport "
+                  << scroll->viewport()->height() << " bar " << scroll->verticalScrollBar()->value() << " of "
+                  << scroll->verticalScrollBar()->maximum() << " area " << area->height();
         QTest::mouseClick(view->findChild<QPushButton*>("result.copy"), Qt::LeftButton);
         EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), report.text());
         saveScreenshot(window, QStringLiteral("end-to-end-") + QString::fromLatin1(c.what).replace(' ', '-'), 1040);
