@@ -3,7 +3,6 @@
 
 #include "interface/previews/PreviewTexts.h"
 
-
 namespace Corvalen::Testing {
 namespace {
 
@@ -121,7 +120,8 @@ TEST_F(PreviewBodyCopying, SheetFilesEndInTheToolsExtensionAndAvoidTakenNames) {
 
 TEST_F(PreviewBodyCopying, SplitRowsSaysAtLeastWhenItStoppedAtTheRowLimit) {
     SplitRowsPreview preview;
-    preview.groups = {{"sales.xlsx", "North", 1204, "sales - North.xlsx"}, {"sales.xlsx", "South", 1, "sales - South.xlsx"}};
+    preview.groups = {{"sales.xlsx", "North", 1204, "sales - North.xlsx"},
+                      {"sales.xlsx", "South", 1, "sales - South.xlsx"}};
     show(Tool::split, PreviewState::ready(preview));
     EXPECT_EQ(text("preview.summary"), "2 files will be written");
     EXPECT_EQ(rows(), QStringList({"sales - North.xlsx | 1,204 rows from sales.xlsx: North",
@@ -204,8 +204,10 @@ TEST_F(PreviewBodyCopying, CompareListsThreeHundredDifferencesAndSaysWhatTheResu
     for (const Case& c : cases) {
         show(Tool::compare, PreviewState::ready(compareWith(c.differences, c.truncated)));
         EXPECT_EQ(list()->model()->rowCount(), c.rows) << c.differences;
-        if (c.hint.isEmpty()) EXPECT_FALSE(find("preview.hint")) << c.differences;
-        else EXPECT_EQ(text("preview.hint"), c.hint) << c.differences;
+        if (c.hint.isEmpty())
+            EXPECT_FALSE(find("preview.hint")) << c.differences;
+        else
+            EXPECT_EQ(text("preview.hint"), c.hint) << c.differences;
     }
 }
 

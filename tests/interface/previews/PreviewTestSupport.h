@@ -89,9 +89,7 @@ protected:
         return texts;
     }
 
-    const PreviewRow& row(int index) const {
-        return static_cast<const PreviewRowsModel*>(list()->model())->row(index);
-    }
+    const PreviewRow& row(int index) const { return static_cast<const PreviewRowsModel*>(list()->model())->row(index); }
 
     // Texts of every visible label and wrapping text below the panel's title.
     QStringList labels() const {
