@@ -122,14 +122,6 @@ void AppModel::setConvert(ConvertSettings value) {
     schedulePreview();
 }
 
-void AppModel::schedulePreview() {
-    if (services_.schedulePreview) services_.schedulePreview();
-}
-
-void AppModel::refreshColumns() {
-    if (services_.refreshColumns) services_.refreshColumns();
-}
-
 bool AppModel::isPresentingSheet() const { return helpTool_ || showOnboarding_ || pendingFolders_; }
 
 void AppModel::dismissSheets() {

@@ -15,8 +15,10 @@
 #include "model/MergeSettings.h"
 #include "model/OutputFolderCheck.h"
 #include "model/OutputFolderStore.h"
+#include "model/PreviewCalls.h"
 #include "model/PreviewState.h"
 #include "model/ProgressSink.h"
+#include "model/SheetLists.h"
 #include "model/SplitSettings.h"
 #include "model/Tool.h"
 #include "model/UsableFiles.h"
@@ -26,6 +28,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QThreadPool>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -55,18 +58,24 @@ struct ModelServices {
     std::function<void(bool)> terminationResponder;
     SteadyClock now = [] { return std::chrono::steady_clock::now(); };
     CaseSensitivity caseSensitive = volumeIsCaseSensitive;
-    // The previews and the header columns are built elsewhere; the model calls them here.
+    // Previews, header columns and sheet lists.
+    PreviewCalls previews = previewCalls();
+    // The quiet time before a preview starts, so that typing starts one preview and not one per key.
+    std::chrono::milliseconds previewPause{250};
+    // Told of each call before the model does the work; tests record the order of the reactions.
     std::function<void()> schedulePreview;
     std::function<void()> refreshColumns;
 
-    // Adding files: the open panels (none when the user cancelled), the platform's files, the
-    // engine's inspection and the timing of a cloud download.
+    // Adding files: the open panels (none when the user cancelled; their messages are in
+    // AddNotice.h), the platform's files, the engine's inspection and the timing of a cloud download.
     std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFiles;
     std::function<std::optional<std::vector<std::filesystem::path>>()> chooseFolders;
     std::shared_ptr<const FilePlatform> filePlatform; // none: the Linux platform
     std::function<WorkbookInspection(const std::filesystem::path&)> inspect = WorkbookInspection::inspectURL;
     CloudTiming cloudTiming;
 };
+
+struct PreviewWork;
 
 // The folder of the run journals: "Corvalen/runs" in the user's data folder ($XDG_DATA_HOME, else
 // ~/.local/share), or in the temporary folder when there is none.
@@ -228,6 +237,10 @@ public:
     void finishCloudDownload(const std::vector<std::filesystem::path>& arrived,
                              const std::vector<std::filesystem::path>& requested);
     const SharedCancelFlag& scanFlag() const { return scanFlag_; }
+    // The platform the walks use; the Add Folder sheet counts a folder's files with it too.
+    std::shared_ptr<const FilePlatform> filePlatform() const {
+        return services_.filePlatform ? services_.filePlatform : linuxFilePlatform();
+    }
     bool acceptsExtension(const std::filesystem::path& url, Tool tool) const;
     bool inspectionFailed(const std::filesystem::path& url) const;
     std::int64_t readyFileCount() const;
@@ -255,6 +268,15 @@ public:
     // seen and from which the Add Folder sheet takes the saved folder options.
     UserDefaults& defaults() const { return *services_.defaults; }
 
+    // Previews, header columns and sheet lists.
+    // The interface calls this each time a tool's screen is shown.
+    void inputsChanged();
+    std::vector<SheetGroup> sheetGroups() const;
+    std::vector<std::string> sheetNames(const std::optional<std::filesystem::path>& url) const;
+    std::optional<ComparePair> comparePair() const;
+    // The files, sheets and header row of the last Compare key suggestion.
+    const std::string& autoKeySignature() const { return autoKeySignature_; }
+
 Q_SIGNALS:
     void changed(Corvalen::AppModel::Field field);
 
@@ -271,6 +293,13 @@ private:
     void storeOutputFolder();
     void schedulePreview();
     void refreshColumns();
+
+    // Previews, header columns and sheet lists.
+    PreviewWork& previewWork();
+    void launchPreview();
+    void applyPreview(std::uint64_t generation, const SharedCancelFlag& flag, PreviewState result);
+    void applyColumns(std::vector<ColumnInfo> columns, const std::optional<std::string>& keySignature,
+                      std::optional<std::int64_t> suggestedKey);
 
     void applyProgress(std::uint64_t run, double fraction, const std::string& text);
     void finishRun(std::optional<OperationReport> report, bool cancelled, std::optional<std::string> errorText);
@@ -323,6 +352,10 @@ private:
     bool recheckPending_ = false;
     std::shared_ptr<OutputFolderStore> outputStore_;
     double terminationGraceSeconds_ = 10.0;
+
+    // Previews, header columns and sheet lists.
+    std::string autoKeySignature_;
+    std::shared_ptr<PreviewWork> previewWork_; // made at the first preview or column read
 
     // Adding files.
     void stopFileTasks();

@@ -16,7 +16,7 @@ void AppModel::downloadCloudFiles() {
     publish(isDownloadingCloud_, true, Field::isDownloadingCloud);
     auto task = std::make_shared<CloudTask>();
     cloudTask_ = task; // the task before is left to end by itself
-    const auto platform = services_.filePlatform ? services_.filePlatform : linuxFilePlatform();
+    const auto platform = filePlatform();
     QPointer<AppModel> weak(this);
     QThreadPool::globalInstance()->start([weak, requested, task, platform, timing = services_.cloudTiming] {
         auto arrived = std::make_shared<std::vector<std::filesystem::path>>(

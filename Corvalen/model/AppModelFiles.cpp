@@ -27,14 +27,21 @@ void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<Fo
         covered.push_back(pending.id);
     }
     const SharedCancelFlag flag = scanFlag_;
-    const auto platform = services_.filePlatform ? services_.filePlatform : linuxFilePlatform();
+    const auto platform = filePlatform();
     QPointer<AppModel> weak(this);
     QThreadPool::globalInstance()->start([weak, requests = std::move(requests), covered = std::move(covered), flag,
                                           platform] {
-        auto result = std::make_shared<CollectResult>(collectFiles(requests, *flag, *platform));
+        auto result = std::make_shared<CollectResult>();
         auto keys = std::make_shared<std::vector<std::string>>();
-        if (!result->cancelled)
-            for (const auto& file : result->files) keys->push_back(fileNameOrderKey(file));
+        try {
+            *result = collectFiles(requests, *flag, *platform);
+            if (!result->cancelled)
+                for (const auto& file : result->files) keys->push_back(fileNameOrderKey(file));
+        } catch (const std::exception&) {
+            // Out of memory: the walk takes nothing, and the indicator still goes off.
+            *result = CollectResult();
+            keys->clear();
+        }
         onMainThread([weak, covered, result, keys] {
             if (AppModel* model = weak.data()) model->applyWalk(covered, std::move(*result), std::move(*keys));
         });
@@ -44,7 +51,8 @@ void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<Fo
 void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result,
                          std::vector<std::string> keys) {
     if (keys.size() == result.files.size())
-        for (std::size_t i = 0; i < keys.size(); ++i) orderKeys_.try_emplace(result.files[i].native(), std::move(keys[i]));
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            orderKeys_.try_emplace(result.files[i].native(), std::move(keys[i]));
     if (!result.cancelled)
         std::erase_if(pendingScans_, [&](const PendingScan& pending) {
             return std::find(covered.begin(), covered.end(), pending.id) != covered.end();
@@ -56,7 +64,8 @@ void AppModel::applyScan(CollectResult result) {
     publish(isScanning_, false, Field::isScanning);
     if (result.cancelled) return;
 
-    std::unordered_set<std::string> present;
+    std::unordered_set<std::string_view> present;
+    present.reserve(files_.size() + result.files.size());
     for (const auto& file : files_) present.insert(file.native());
     std::vector<std::filesystem::path> added;
     for (const auto& file : result.files)
@@ -64,12 +73,12 @@ void AppModel::applyScan(CollectResult result) {
 
     std::vector<std::filesystem::path> list = files_;
     list.insert(list.end(), added.begin(), added.end());
-    std::vector<std::string> keys;
+    std::vector<std::string_view> keys;
     keys.reserve(list.size());
     for (const auto& file : list) {
         auto found = orderKeys_.find(file.native());
         if (found == orderKeys_.end()) found = orderKeys_.emplace(file.native(), fileNameOrderKey(file)).first;
-        keys.push_back(found->second);
+        keys.push_back(found->second); // the map's nodes stay where they are
     }
     sortByKeys(list, keys);
     publish(files_, std::move(list), Field::files);

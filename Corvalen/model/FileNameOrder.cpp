@@ -47,7 +47,7 @@ std::string fileNameOrderKey(const std::filesystem::path& path) {
     return collator ? sortKey(*collator, path.native()) : path.native();
 }
 
-void sortByKeys(std::vector<std::filesystem::path>& paths, const std::vector<std::string>& keys) {
+void sortByKeys(std::vector<std::filesystem::path>& paths, const std::vector<std::string_view>& keys) {
     std::vector<std::size_t> order(paths.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
@@ -61,7 +61,7 @@ void sortByFileNameOrder(std::vector<std::filesystem::path>& paths) {
     std::vector<std::string> keys;
     keys.reserve(paths.size());
     for (const auto& path : paths) keys.push_back(fileNameOrderKey(path));
-    sortByKeys(paths, keys);
+    sortByKeys(paths, std::vector<std::string_view>(keys.begin(), keys.end()));
 }
 
 } // namespace Corvalen

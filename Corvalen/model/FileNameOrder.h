@@ -2,6 +2,7 @@
 // The file manager's order of names: case-insensitive, runs of digits by their value.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Corvalen {
@@ -13,6 +14,6 @@ void sortByFileNameOrder(std::vector<std::filesystem::path>& paths);
 // so a list sorted often keeps its keys.
 std::string fileNameOrderKey(const std::filesystem::path& path);
 // Sorts by the given keys, one per path, keeping the order of equal keys.
-void sortByKeys(std::vector<std::filesystem::path>& paths, const std::vector<std::string>& keys);
+void sortByKeys(std::vector<std::filesystem::path>& paths, const std::vector<std::string_view>& keys);
 
 } // namespace Corvalen

@@ -192,7 +192,8 @@ private:
     }
 
     bool allowed(const std::string& extension) const {
-        return (filter_->xlsx && isWorkbookExtension(extension)) || (filter_->delimited && isDelimitedExtension(extension));
+        return (filter_->xlsx && isWorkbookExtension(extension)) ||
+               (filter_->delimited && isDelimitedExtension(extension));
     }
 
     bool passesNameFilter(std::string_view name) const {

@@ -47,7 +47,8 @@ TEST(AddNotice, ComposesTheRowsInOrder) {
          "Added 2 files. 2 files are open in Excel: Corvalen uses the last saved version."},
         {result([](auto& r) { r.ignored = 1; r.ignoredNumbers = 1; }), 0,
          "No new files were added. 1 other item" + ignoredTail + " " + numbers},
-        {result([](auto& r) { r.truncated = true; }), 5000, "Added 5000 files. Stopped at 5000 files; add smaller folders."},
+        {result([](auto& r) { r.truncated = true; }), 5000,
+         "Added 5000 files. Stopped at 5000 files; add smaller folders."},
         {result([](auto& r) {
              r.ignored = 2; r.legacyInFolders = 1; r.cloudOnly = {"/c.csv"}; r.openInExcel = {"/o.xlsx"};
              r.ignoredNumbers = 1; r.truncated = true;
@@ -91,14 +92,15 @@ TEST_F(FilesFixture, AdditionsMergeSortedAndSayWhatHappened) {
     log.clear();
     addAndWait(m, {in});
     EXPECT_EQ(m.files(), (Paths{in / "a.xlsx", in / "c.xlsx", in / "file2.csv", in / "file10.csv"}));
-    EXPECT_EQ(m.addNotice(), "Added 3 files. 1 other item ignored (not a spreadsheet, a temporary file, or filtered out).");
+    const std::string ignored = " 1 other item ignored (not a spreadsheet, a temporary file, or filtered out).";
+    EXPECT_EQ(m.addNotice(), "Added 3 files." + ignored);
     EXPECT_EQ(log, (std::vector<std::string>{"columns", "preview"})) << "the three follow-ups, once";
     inspector->gate.release();
 
     ASSERT_TRUE(waitFor([&] { return allInspected(m); }));
     const auto inspectedBefore = inspector->order().size();
     addAndWait(m, {in});
-    EXPECT_EQ(m.addNotice(), "No new files were added. 1 other item ignored (not a spreadsheet, a temporary file, or filtered out).");
+    EXPECT_EQ(m.addNotice(), "No new files were added." + ignored);
     pump(50);
     EXPECT_EQ(inspector->order().size(), inspectedBefore) << "nothing new, nothing inspected";
 }

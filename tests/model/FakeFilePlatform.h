@@ -24,6 +24,7 @@ struct FakeFiles {
     std::set<std::filesystem::path> refusedFolders;
     std::vector<std::filesystem::path> requested;
     std::function<void(const std::filesystem::path&)> onOpenFolder;
+    std::function<void(const std::filesystem::path&)> onAdmit; // the walk asks whether a file is here
 
     void setDataless(const std::filesystem::path& file, bool value) {
         std::lock_guard g(lock);
@@ -39,6 +40,7 @@ struct FakeFiles {
         auto p = std::make_shared<FilePlatform>();
         p->placeholders = placeholders;
         p->isDataless = [this](const std::filesystem::path& file) {
+            if (onAdmit) onAdmit(file);
             std::lock_guard g(lock);
             return dataless.count(file) > 0;
         };

@@ -2,8 +2,10 @@
 #include "FakeFilePlatform.h"
 #include "ModelTestSupport.h"
 
+#include "model/CommandLineFiles.h"
 #include "model/FileNameOrder.h"
 #include "model/FolderWalk.h"
+#include "model/UsableFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -304,8 +306,9 @@ TEST(FolderWalk, SeveralRequestsShareOneSeenSetAndOneLimit) {
     FolderFilter two;
     two.maxFiles = 2;
     CancelFlag flag;
-    const auto result = collectFiles(std::vector<ScanRequest>{{{scratch / "d"}, onlyCSV}, {{scratch / "d", scratch / "e"}, two}},
-                                     flag, *linuxFilePlatform());
+    const auto result =
+        collectFiles(std::vector<ScanRequest>{{{scratch / "d"}, onlyCSV}, {{scratch / "d", scratch / "e"}, two}}, flag,
+                     *linuxFilePlatform());
     EXPECT_EQ(result.files, (Paths{scratch / "d/a.csv", scratch / "d/b.xlsx"}));
     EXPECT_TRUE(result.truncated);
     EXPECT_EQ(result.ignored, 1); // b.xlsx in the first request
@@ -315,6 +318,40 @@ TEST(FolderWalk, PathsAreStandardized) {
     EXPECT_EQ(standardized("/a/./b/../c/"), std::filesystem::path("/a/c"));
     EXPECT_EQ(standardized("/"), std::filesystem::path("/"));
     EXPECT_TRUE(standardized("rel/x.csv").is_absolute());
+}
+
+// The whole corpus, walked with its subfolders, against a listing sorted out on its own.
+TEST(FolderWalk, TheCorpusGivesItsSpreadsheets) {
+    // The walk hands back standardized paths; the build may name the corpus with "..".
+    const std::filesystem::path corpus = standardized(CORVALEN_CORPUS_DIR);
+    if (corpus.empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus folder";
+    std::set<std::filesystem::path> expected;
+    std::int64_t legacy = 0, ignored = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        const auto name = entry.path().filename().string();
+        if (name.front() == '.') continue;
+        const auto extension = lowerExtension(entry.path());
+        if (name.starts_with("~$")) ++ignored;
+        else if (extension == "xls") ++legacy;
+        else if (isWorkbookExtension(extension) || isDelimitedExtension(extension)) expected.insert(entry.path());
+        else ++ignored;
+    }
+    const auto result = walk({corpus});
+    EXPECT_EQ(std::set<std::filesystem::path>(result.files.begin(), result.files.end()), expected);
+    EXPECT_EQ(result.files.size(), expected.size());
+    EXPECT_EQ(result.legacyInFolders, legacy);
+    EXPECT_EQ(result.ignored, ignored);
+    EXPECT_FALSE(result.truncated);
+}
+
+TEST(CommandLineFiles, AreMadeAbsoluteAndKeepTheirBytes) {
+    const std::string odd = "b\xff.csv";
+    const char* argv[] = {"corvalen", "/tmp/./a.xlsx", "", "rel/x.csv", odd.c_str()};
+    const auto files = commandLineFiles(5, argv);
+    const auto here = std::filesystem::current_path();
+    EXPECT_EQ(files, (Paths{"/tmp/a.xlsx", here / "rel/x.csv", here / odd}));
+    EXPECT_TRUE(commandLineFiles(1, argv).empty());
 }
 
 TEST(FolderFilter, SavedReadsTheFourKeysTrueWhenAbsent) {

@@ -98,7 +98,8 @@ TEST_F(FilesFixture, AFailedInspectionTakesTheWorkbookOutOfTheUsableFiles) {
 
 // The real engine: a folder of the corpus gives exactly its usable files and counts.
 TEST_F(FilesFixture, ACorpusFolderGivesItsFilesAndCounts) {
-    const std::filesystem::path corpus = CORVALEN_CORPUS_DIR;
+    // The walk hands back standardized paths; the build may name the corpus with "..".
+    const std::filesystem::path corpus = standardized(CORVALEN_CORPUS_DIR);
     if (corpus.empty() || !std::filesystem::is_directory(corpus / "bad")) GTEST_SKIP() << "no corpus folder";
     ModelServices s = services();
     model = std::make_unique<AppModel>(std::move(s));

@@ -21,7 +21,7 @@ std::string sheetKey(const std::string& file, const std::string& sheet, bool per
     return perFile ? file + '\x01' + sheet : sheet;
 }
 
-std::vector<std::string> sheetKeys(const std::vector<SheetGroup>& groups, bool perFile) {
+std::vector<std::string> sheetKeys(const std::vector<FilterGroup>& groups, bool perFile) {
     std::vector<std::string> keys;
     for (const auto& group : groups)
         for (const auto& sheet : group.sheets) keys.push_back(sheetKey(group.file, sheet, perFile));
@@ -37,7 +37,7 @@ QString sheetCountText(const std::vector<std::string>& keys, const std::set<std:
     return text;
 }
 
-SheetFilter::SheetFilter(Feed<std::vector<SheetGroup>> groups, Bound<std::set<std::string>> excluded, bool perFile,
+SheetFilter::SheetFilter(Feed<std::vector<FilterGroup>> groups, Bound<std::set<std::string>> excluded, bool perFile,
                          int maxHeight, QWidget* parent)
     : QWidget(parent), groupsFeed_(std::move(groups)), excluded_(std::move(excluded)), perFile_(perFile),
       maxHeight_(maxHeight) {
@@ -107,7 +107,7 @@ void SheetFilter::rebuild() {
 QWidget* SheetFilter::makeRow(int i) {
     if (i < 0 || i >= static_cast<int>(rows_.size())) return nullptr;
     const Row row = rows_[i];
-    const SheetGroup& group = groups_[row.group];
+    const FilterGroup& group = groups_[row.group];
     const QString file = qText(group.file);
     if (row.sheet < 0) {
         auto* heading = new ElidedLabel(file);
@@ -140,7 +140,7 @@ QWidget* SheetFilter::makeRow(int i) {
 void SheetFilter::renderRow(int i, QWidget* row) {
     const Row r = rows_[i];
     if (r.sheet < 0) return;
-    const SheetGroup& group = groups_[r.group];
+    const FilterGroup& group = groups_[r.group];
     showChecked(static_cast<QCheckBox*>(row),
                 shownExcluded_.count(sheetKey(group.file, group.sheets[r.sheet], perFile_)) == 0);
 }

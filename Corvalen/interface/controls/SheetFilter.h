@@ -21,15 +21,16 @@ namespace Corvalen {
 
 class Stack;
 
-struct SheetGroup {
+// One file's sheets as the filter lists them (the model's `SheetGroup` also carries the file's URL).
+struct FilterGroup {
     std::string file;
     std::vector<std::string> sheets;
-    friend bool operator==(const SheetGroup&, const SheetGroup&) = default;
+    friend bool operator==(const FilterGroup&, const FilterGroup&) = default;
 };
 
 // The key of a sheet, and the key list of the groups (repeats kept).
 std::string sheetKey(const std::string& file, const std::string& sheet, bool perFile);
-std::vector<std::string> sheetKeys(const std::vector<SheetGroup>& groups, bool perFile);
+std::vector<std::string> sheetKeys(const std::vector<FilterGroup>& groups, bool perFile);
 // "N of M sheets included": keys not excluded (each repeat counted) of all keys.
 QString sheetCountText(const std::vector<std::string>& keys, const std::set<std::string>& excluded);
 
@@ -39,7 +40,7 @@ class SheetFilter : public QWidget {
 public:
     static constexpr int lazyFrom = 51;
 
-    SheetFilter(Feed<std::vector<SheetGroup>> groups, Bound<std::set<std::string>> excluded, bool perFile,
+    SheetFilter(Feed<std::vector<FilterGroup>> groups, Bound<std::set<std::string>> excluded, bool perFile,
                 int maxHeight, QWidget* parent = nullptr);
     void refresh();
 
@@ -56,7 +57,7 @@ private:
     QWidget* makeRow(int i);
     void renderRow(int i, QWidget* row);
 
-    Feed<std::vector<SheetGroup>> groupsFeed_;
+    Feed<std::vector<FilterGroup>> groupsFeed_;
     Bound<std::set<std::string>> excluded_;
     bool perFile_;
     int maxHeight_;
@@ -65,7 +66,7 @@ private:
     QPushButton* none_;
     QScrollArea* list_;
     Stack* stack_ = nullptr;
-    std::vector<SheetGroup> groups_;
+    std::vector<FilterGroup> groups_;
     std::vector<std::string> keys_;
     std::vector<Row> rows_;
     std::set<std::string> shownExcluded_;

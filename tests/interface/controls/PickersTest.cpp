@@ -51,9 +51,9 @@ TEST(ColumnLetters, SummaryShortensRuns) {
 class SheetFilterTest : public ViewFixture {
 protected:
     std::vector<std::set<std::string>> writes;
-    std::vector<SheetGroup> groups = {{"a.xlsx", {"Data", "Notes"}}, {"b.xlsx", {"Data", "Notes"}}};
+    std::vector<FilterGroup> groups = {{"a.xlsx", {"Data", "Notes"}}, {"b.xlsx", {"Data", "Notes"}}};
 
-    std::unique_ptr<SheetFilter> filter(AppModel& m, bool perFile, std::vector<SheetGroup> shown) {
+    std::unique_ptr<SheetFilter> filter(AppModel& m, bool perFile, std::vector<FilterGroup> shown) {
         auto f = std::make_unique<SheetFilter>(fixedFeed(std::move(shown)),
                                                recording(bindSetting(m, &MergeSettings::excluded), writes), perFile, 130);
         f->resize(320, f->sizeHint().height());
@@ -129,9 +129,9 @@ TEST_F(SheetFilterTest, NoneThenAllAndStaleKeys) {
 
 TEST_F(SheetFilterTest, ModelChangesRenderWithoutWritingBack) {
     AppModel& m = make();
-    std::vector<SheetGroup> shownGroups = groups;
+    std::vector<FilterGroup> shownGroups = groups;
     auto f = std::make_unique<SheetFilter>(
-        modelFeed(m, {AppModel::Field::files}, [&] { return m.files().empty() ? std::vector<SheetGroup>{} : shownGroups; }),
+        modelFeed(m, {AppModel::Field::files}, [&] { return m.files().empty() ? std::vector<FilterGroup>{} : shownGroups; }),
         recording(bindSetting(m, &MergeSettings::excluded), writes), true, 130);
     f->show();
     EXPECT_EQ(count(*f), "0 of 0 sheets included");
@@ -145,7 +145,7 @@ TEST_F(SheetFilterTest, ModelChangesRenderWithoutWritingBack) {
 
 TEST_F(SheetFilterTest, OutsideNamesShowAsWrittenAndWriteTheirOwnBytes) {
     AppModel& m = make();
-    std::vector<SheetGroup> named;
+    std::vector<FilterGroup> named;
     for (const auto& name : hostileNames()) named.push_back({name + ".xlsx", {name}});
     auto f = filter(m, true, named);
     saveScreenshot(*f, "controls-sheet-filter-names", 320);
@@ -177,7 +177,7 @@ TEST_F(SheetFilterTest, OutsideNamesShowAsWrittenAndWriteTheirOwnBytes) {
 TEST_F(SheetFilterTest, LongListsAreLazyFromFiftyOneSheetsAndScrollInsideTheirHeight) {
     AppModel& m = make();
     for (const auto& [sheets, lazy] : std::vector<std::pair<int, bool>>{{50, false}, {51, true}, {5000, true}}) {
-        SheetGroup group{"big.xlsx", {}};
+        FilterGroup group{"big.xlsx", {}};
         for (int i = 0; i < sheets; ++i) group.sheets.push_back("Sheet" + std::to_string(i + 1));
         auto f = filter(m, false, {group});
         EXPECT_EQ(f->stack()->isLazy(), lazy) << sheets;
@@ -196,9 +196,9 @@ TEST_F(SheetFilterTest, LongListsAreLazyFromFiftyOneSheetsAndScrollInsideTheirHe
 
 TEST_F(SheetFilterTest, ALazyListWithFileHeadingsPlacesEveryRowBelowTheLast) {
     AppModel& m = make();
-    std::vector<SheetGroup> files;
+    std::vector<FilterGroup> files;
     for (int f = 0; f < 3; ++f) {
-        SheetGroup group{"file" + std::to_string(f) + ".xlsx", {}};
+        FilterGroup group{"file" + std::to_string(f) + ".xlsx", {}};
         for (int i = 0; i < 20; ++i) group.sheets.push_back("S" + std::to_string(i));
         files.push_back(group);
     }

@@ -60,7 +60,7 @@ TEST_F(StepLayoutTest, TheDisclosureGroupHoldsItsContentOnlyWhileOpen) {
     int made = 0;
     Disclosure group("Choose which sheets to take", "opt.merge.sheetPicker", [&] {
         ++made;
-        return new SheetFilter(fixedFeed(std::vector<SheetGroup>{{"a.xlsx", {"Data", "Notes"}}}),
+        return new SheetFilter(fixedFeed(std::vector<FilterGroup>{{"a.xlsx", {"Data", "Notes"}}}),
                                bindSetting(m, &MergeSettings::excluded), true, 130);
     });
     group.show();

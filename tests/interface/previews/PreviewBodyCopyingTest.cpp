@@ -30,6 +30,7 @@ TEST_F(PreviewBodyCopying, MergeNamesTheWorkbookARunWouldReallyWrite) {
     screenshot("merge");
 
     // The name follows the output folder and the settings without a new preview.
+    showBody(Tool::merge, preview);
     outputHolds({"merged.xlsx", "MERGED (2).xlsx"});
     EXPECT_EQ(text("preview.summary"), "2 tabs in Merged (3).xlsx");
     model->updateMerge([](MergeSettings& s) { s.workbookName = "Totals"; });
@@ -77,6 +78,7 @@ TEST_F(PreviewBodyCopying, StackSummarisesColumnsAndSourcesAndListsEachSource) {
     EXPECT_FALSE(row(0).bold);
     EXPECT_TRUE(labels().contains("B.xlsx: Sheet Sales has no header."));
     screenshot("stack");
+    showBody(Tool::merge, preview);
     outputHolds({"totals.xlsx"});
     model->updateMerge([](MergeSettings& s) { s.stackName = "Totals"; });
     EXPECT_EQ(text("preview.summary"), "3 columns from 2 sheets, into Totals (2).xlsx");

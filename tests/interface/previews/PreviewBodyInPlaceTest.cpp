@@ -78,7 +78,7 @@ FindPreview findWith(std::size_t listed, std::int64_t total) {
 
 TEST_F(PreviewBodyInPlace, FindSummaryFollowsTheSettingsOfTheMoment) {
     model->updateFind([](FindSettings& s) { s.find = "Beta"; });
-    show(Tool::findReplace, PreviewState::ready(findWith(1, 1)));
+    showBody(Tool::findReplace, findWith(1, 1));
     EXPECT_EQ(text("preview.summary"), "Replacing \"Beta\" with nothing in 1 cell, in 1 file");
     EXPECT_EQ(rows(), QStringList({"a.xlsx / Sales!B2 | formula | Beta | (empty)"}));
     EXPECT_TRUE(row(0).inFormula);

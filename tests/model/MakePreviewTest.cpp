@@ -1,0 +1,264 @@
+// The preview of each tool from a snapshot: which engine preview it calls with which limits, the
+// two previews built from inspections, and failures.
+#include "PreviewFixture.h"
+
+#include "model/HiddenSheetsNote.h"
+
+using namespace Corvalen;
+using namespace Corvalen::Testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MakePreviewTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    FakePreviews fake;
+
+    PreviewSnapshot snapshot(Tool tool, std::vector<fs::path> files) {
+        PreviewSnapshot s;
+        s.tool = tool;
+        s.files = std::move(files);
+        return s;
+    }
+
+    // Inspects the workbooks of the snapshot's files, as the model would have them.
+    static void inspect(PreviewSnapshot& s) {
+        for (const auto& file : s.files) s.inspections[file] = WorkbookInspection::inspect(file);
+    }
+
+    fs::path book(const std::string& name, const std::vector<TestSheet>& sheets) {
+        const fs::path path = scratch / name;
+        writeWorkbook(path, sheets);
+        return path;
+    }
+
+    static SheetFilesPreview sheetFiles(const PreviewState& state) {
+        EXPECT_EQ(state.kind, PreviewState::Kind::ready) << state.text;
+        return std::get<SheetFilesPreview>(*state.data);
+    }
+};
+
+TEST(HiddenSheetsNote, NamesTheSheetsInTheirOrderWithCountedWords) {
+    EXPECT_FALSE(hiddenSheetsNote("book.xlsx", {}));
+    const struct {
+        std::vector<std::string> names;
+        std::string message;
+    } cases[] = {
+        {{"Archive"}, "1 hidden sheet will not be written as a file: Archive."},
+        {{"Old", "Tmp"}, "2 hidden sheets will not be written as files: Old, Tmp."},
+        {{"c", "a", "b"}, "3 hidden sheets will not be written as files: c, a, b."},
+    };
+    for (const auto& c : cases) {
+        const auto note = hiddenSheetsNote("book.xlsx", c.names);
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->severity, ReportNote::Severity::info);
+        EXPECT_EQ(note->file, "book.xlsx");
+        EXPECT_FALSE(note->sheet);
+        EXPECT_EQ(note->message, c.message);
+    }
+}
+
+// Each tool and mode reaches its engine preview with the row limit, the match limit and the
+// options of its settings; Compare with other than two files computes nothing.
+TEST_F(MakePreviewTest, EachToolCallsItsEnginePreviewWithItsLimits) {
+    const std::vector<fs::path> two = {"/in/a.xlsx", "/in/b.xlsx"};
+    struct Case {
+        std::string name;
+        PreviewSnapshot snapshot;
+        std::string operation; // "" when no engine preview is called
+        std::vector<std::int64_t> numbers;
+        PreviewState::Kind kind = PreviewState::Kind::ready;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"merge workbook", snapshot(Tool::merge, two), "merge", {}});
+    {
+        auto s = snapshot(Tool::merge, two);
+        s.merge.mode = MergeMode::oneSheet;
+        cases.push_back({"merge one sheet", s, "stack", {20'000}});
+    }
+    {
+        auto s = snapshot(Tool::split, two);
+        s.split.mode = SplitMode::everyRows;
+        s.split.headerRows = -2;
+        cases.push_back({"split every N rows", s, "splitRows", {20'000, 0}});
+        s.split.mode = SplitMode::byColumn;
+        s.split.column = 2;
+        s.split.headerRows = 3;
+        cases.push_back({"split by column", s, "splitRows", {20'000, 3}});
+        s.split.column = 0;
+        cases.push_back({"split by column without a column is per sheet", s, "", {}});
+    }
+    {
+        auto s = snapshot(Tool::compare, two);
+        s.compare.headerRows = 2;
+        cases.push_back({"compare two", s, "compare", {20'000, 2}});
+        cases.push_back({"compare one", snapshot(Tool::compare, {"/in/a.xlsx"}), "", {}, PreviewState::Kind::idle});
+        cases.push_back({"compare three", snapshot(Tool::compare, {"/a.xlsx", "/b.xlsx", "/c.xlsx"}), "", {},
+                         PreviewState::Kind::idle});
+    }
+    cases.push_back({"clean", snapshot(Tool::clean, two), "clean", {20'000}});
+    {
+        auto s = snapshot(Tool::findReplace, two);
+        s.find.find = "x";
+        cases.push_back({"find", s, "find", {2'000, 20'000}});
+    }
+    {
+        auto s = snapshot(Tool::convert, {"/in/a.csv"});
+        s.convert.inDelimiter = DelimiterChoice::semicolon;
+        cases.push_back({"convert from csv", s, "csv", {8, 0x3B}});
+        s.convert.inDelimiter = DelimiterChoice::automatic;
+        cases.push_back({"convert from csv, delimiter detected", s, "csv", {8, -1}});
+        s.convert.mode = ConvertMode::xlsxToCsv;
+        cases.push_back({"convert to csv", s, "", {}});
+    }
+    for (const auto& c : cases) {
+        fake.calls.clear();
+        const PreviewState state = makePreview(c.snapshot, fake.calls_());
+        EXPECT_EQ(state.kind, c.kind) << c.name;
+        if (c.kind == PreviewState::Kind::idle) EXPECT_EQ(state, PreviewState::idle()) << c.name;
+        const auto calls = fake.all();
+        if (c.operation.empty()) {
+            EXPECT_TRUE(calls.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u) << c.name;
+        EXPECT_EQ(calls[0].operation, c.operation) << c.name;
+        EXPECT_EQ(calls[0].inputs, c.snapshot.files) << c.name;
+        EXPECT_EQ(calls[0].numbers, c.numbers) << c.name;
+    }
+}
+
+// Excluded sheets become the sheets to take out of all the names the snapshot holds.
+TEST_F(MakePreviewTest, CleanAndFindTakeTheSheetsThatAreNotExcluded) {
+    auto s = snapshot(Tool::clean, {"/in/a.xlsx"});
+    s.allSheetNames = {"A", "B", "C"};
+    s.clean.excludedSheets = {"B", "X"};
+    makePreview(s, fake.calls_());
+    ASSERT_EQ(fake.all().size(), 1u);
+    EXPECT_EQ(fake.all()[0].text, "A,C");
+}
+
+TEST_F(MakePreviewTest, TheFirstTwentyTextFilesArePreviewedInOrder) {
+    std::vector<fs::path> files;
+    for (int i = 0; i < 25; ++i) {
+        files.push_back(scratch / ("f" + std::to_string(i) + ".csv"));
+        std::ofstream out(files.back());
+        for (int row = 0; row < 12; ++row) out << "r" << row << "," << i << "\n";
+    }
+    const PreviewState state = makePreview(snapshot(Tool::convert, files), previewCalls());
+    ASSERT_EQ(state.kind, PreviewState::Kind::ready) << state.text;
+    const auto& previews = std::get<std::vector<CSVPreview>>(*state.data);
+    ASSERT_EQ(previews.size(), 20u);
+    for (std::size_t i = 0; i < previews.size(); ++i) {
+        EXPECT_EQ(previews[i].file, files[i].filename().string());
+        EXPECT_EQ(previews[i].rows.size(), 8u);
+        EXPECT_EQ(previews[i].rows[7], (std::vector<std::string>{"r7", std::to_string(i)}));
+    }
+    // No files: an empty list, still ready.
+    const PreviewState none = makePreview(snapshot(Tool::convert, {}), previewCalls());
+    ASSERT_EQ(none.kind, PreviewState::Kind::ready);
+    EXPECT_TRUE(std::get<std::vector<CSVPreview>>(*none.data).empty());
+}
+
+// Split per sheet lists the visible worksheets of each inspected file and notes the hidden ones;
+// chart sheets are never listed, and a file without an inspection adds nothing.
+TEST_F(MakePreviewTest, SplitPerSheetListsVisibleWorksheetsAndNotesTheHiddenOnes) {
+    const fs::path first = book("book.xlsx", {{"Data", "visible", {{"a"}}},
+                                              {"Old", "hidden"},
+                                              {"Chart", "visible", {}, true},
+                                              {"Summary"},
+                                              {"Secret", "veryHidden"},
+                                              {"Graph", "hidden", {}, true}});
+    const fs::path plain = book("plain.xlsx", {{"Only"}});
+    const fs::path pending = book("pending.xlsx", {{"Later"}});
+    auto s = snapshot(Tool::split, {first, plain, pending});
+    s.inspections[first] = WorkbookInspection::inspect(first);
+    s.inspections[plain] = WorkbookInspection::inspect(plain);
+    const auto preview = sheetFiles(makePreview(s, fake.calls_()));
+    EXPECT_EQ(preview.sheets,
+              (std::vector<SheetFile>{{"book.xlsx", "Data"}, {"book.xlsx", "Summary"}, {"plain.xlsx", "Only"}}));
+    ASSERT_EQ(preview.notes.size(), 1u);
+    EXPECT_EQ(preview.notes[0], *hiddenSheetsNote("book.xlsx", {"Old", "Secret"}));
+    EXPECT_EQ(preview.notes[0].message, "2 hidden sheets will not be written as files: Old, Secret.");
+    EXPECT_TRUE(fake.all().empty()); // built from the inspections alone
+}
+
+TEST_F(MakePreviewTest, ConvertToCSVListsHiddenSheetsOnlyWhenAskedAndNeverExcludedOnes) {
+    const fs::path first = book("a.xlsx", {{"Data"}, {"Old", "hidden"}, {"Chart", "visible", {}, true}, {"Notes"}});
+    const fs::path second = book("b.xlsx", {{"Data"}, {"Deep", "veryHidden"}});
+    auto s = snapshot(Tool::convert, {first, second});
+    s.convert.mode = ConvertMode::xlsxToCsv;
+    inspect(s);
+    const struct {
+        bool includeHidden;
+        std::set<std::string> excluded;
+        std::vector<SheetFile> expected;
+    } cases[] = {
+        {false, {}, {{"a.xlsx", "Data"}, {"a.xlsx", "Notes"}, {"b.xlsx", "Data"}}},
+        {true, {}, {{"a.xlsx", "Data"}, {"a.xlsx", "Old"}, {"a.xlsx", "Notes"}, {"b.xlsx", "Data"}, {"b.xlsx", "Deep"}}},
+        {true, {"Data", "Old"}, {{"a.xlsx", "Notes"}, {"b.xlsx", "Deep"}}},
+        {false, {"Notes", "Missing"}, {{"a.xlsx", "Data"}, {"b.xlsx", "Data"}}},
+    };
+    for (const auto& c : cases) {
+        s.convert.includeHidden = c.includeHidden;
+        s.convert.excludedSheets = c.excluded;
+        const auto preview = sheetFiles(makePreview(s, fake.calls_()));
+        EXPECT_EQ(preview.sheets, c.expected) << c.includeHidden << " " << c.excluded.size();
+        EXPECT_TRUE(preview.notes.empty());
+    }
+}
+
+// A preview that throws becomes `failed` with the error's sentence, whatever it throws.
+TEST_F(MakePreviewTest, AThrowingPreviewFailsWithItsText) {
+    auto find = snapshot(Tool::findReplace, {"/in/a.xlsx"});
+    find.find.find = "x";
+    auto compare = snapshot(Tool::compare, {"/in/a.xlsx", "/in/b.xlsx"});
+    auto split = snapshot(Tool::split, {"/in/a.xlsx"});
+    split.split.mode = SplitMode::everyRows;
+    const CorvalenError refused = CorvalenError::invalidOptions("The pattern is refused.");
+    const struct {
+        PreviewSnapshot snapshot;
+        std::function<void()> raise;
+        std::string text;
+    } cases[] = {
+        {find, [&] { throw refused; }, refused.description()},
+        {compare, [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+        {split, [] { throw 7; }, "The preview could not be made."},
+    };
+    for (const auto& c : cases) {
+        fake.behaviour = [&](const PreviewCall&, const RunControl&) { c.raise(); };
+        EXPECT_EQ(makePreview(c.snapshot, fake.calls_()), PreviewState::failed(c.text));
+    }
+}
+
+// The engine's own previews on small workbooks: each kind arrives with its payload.
+TEST_F(MakePreviewTest, RealPreviewsCarryTheirPayloadByKind) {
+    const fs::path a = book("a.xlsx", {{"Data", "visible", {{"ID", "Name"}, {"1", "x"}, {"2", "y"}}}});
+    const fs::path b = book("b.xlsx", {{"Data", "visible", {{"ID", "Name"}, {"1", "x"}, {"2", "z"}}}});
+    auto merge = snapshot(Tool::merge, {a, b});
+    auto find = snapshot(Tool::findReplace, {a, b});
+    find.find.find = "x";
+    auto compare = snapshot(Tool::compare, {a, b});
+    auto split = snapshot(Tool::split, {a});
+    split.split.mode = SplitMode::byColumn;
+    split.split.column = 2;
+
+    const PreviewState merged = makePreview(merge, previewCalls());
+    ASSERT_EQ(merged.kind, PreviewState::Kind::ready) << merged.text;
+    EXPECT_EQ(std::get<MergePreview>(*merged.data).sheets.size(), 2u);
+
+    const PreviewState found = makePreview(find, previewCalls());
+    ASSERT_EQ(found.kind, PreviewState::Kind::ready) << found.text;
+    EXPECT_EQ(std::get<FindPreview>(*found.data).totalMatches, 2);
+
+    const PreviewState compared = makePreview(compare, previewCalls());
+    ASSERT_EQ(compared.kind, PreviewState::Kind::ready) << compared.text;
+    EXPECT_EQ(std::get<CompareResult>(*compared.data).differenceCount(), 1);
+
+    const PreviewState groups = makePreview(split, previewCalls());
+    ASSERT_EQ(groups.kind, PreviewState::Kind::ready) << groups.text;
+    EXPECT_EQ(std::get<SplitRowsPreview>(*groups.data).groups.size(), 2u);
+}
+
+} // namespace

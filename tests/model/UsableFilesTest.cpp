@@ -1,0 +1,91 @@
+// Which added files each tool can use, computed afresh from the list, the inspections, the tool
+// and Convert's direction.
+#include "model/UsableFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvalen {
+namespace {
+
+using Paths = std::vector<std::filesystem::path>;
+
+WorkbookInspection failed(const std::string& file) {
+    WorkbookInspection inspection;
+    inspection.file = file;
+    inspection.error = CorvalenError::encrypted(file);
+    return inspection;
+}
+
+WorkbookInspection fine(const std::string& file) {
+    WorkbookInspection inspection;
+    inspection.file = file;
+    return inspection;
+}
+
+TEST(UsableFiles, EachToolTakesItsKindsAndNoFailedWorkbook) {
+    const Paths files = {"/f/REPORT.XLSX", "/f/report.csv", "/f/book.xls", "/f/macro.xlsm", "/f/bad.xlsx",
+                         "/f/pending.xlsx", "/f/notes.TXT", "/f/other.pdf"};
+    const Inspections inspections = {{"/f/REPORT.XLSX", fine("REPORT.XLSX")},
+                                     {"/f/book.xls", failed("book.xls")},
+                                     {"/f/macro.xlsm", fine("macro.xlsm")},
+                                     {"/f/bad.xlsx", failed("bad.xlsx")}};
+    const Paths workbooks = {"/f/REPORT.XLSX", "/f/macro.xlsm", "/f/pending.xlsx"};
+    const Paths notWorkbooks = {"/f/report.csv", "/f/book.xls", "/f/notes.TXT", "/f/other.pdf"};
+    const struct {
+        std::optional<Tool> tool;
+        ConvertMode mode;
+        Paths usable;
+        Paths unusable;
+        Paths failedOnes;
+    } cases[] = {
+        {std::nullopt, ConvertMode::csvToXlsx, {}, {}, {}},
+        {Tool::merge, ConvertMode::csvToXlsx, workbooks, notWorkbooks, {"/f/bad.xlsx"}},
+        {Tool::split, ConvertMode::csvToXlsx, workbooks, notWorkbooks, {"/f/bad.xlsx"}},
+        {Tool::compare, ConvertMode::csvToXlsx, workbooks, notWorkbooks, {"/f/bad.xlsx"}},
+        {Tool::clean, ConvertMode::csvToXlsx, workbooks, notWorkbooks, {"/f/bad.xlsx"}},
+        {Tool::findReplace, ConvertMode::xlsxToCsv, workbooks, notWorkbooks, {"/f/bad.xlsx"}},
+        {Tool::convert, ConvertMode::xlsxToCsv, workbooks, notWorkbooks, {"/f/bad.xlsx"}},
+        {Tool::convert, ConvertMode::csvToXlsx, {"/f/report.csv", "/f/notes.TXT"},
+         {"/f/REPORT.XLSX", "/f/book.xls", "/f/macro.xlsm", "/f/bad.xlsx", "/f/pending.xlsx", "/f/other.pdf"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool ? std::string(rawValue(*c.tool)) : "home");
+        const FileListView view{files, inspections, c.tool, c.mode};
+        EXPECT_EQ(usableFiles(view), c.usable);
+        EXPECT_EQ(unusableFiles(view), c.unusable);
+        Paths failedPaths;
+        for (const auto& [file, reason] : failedFiles(view)) {
+            failedPaths.push_back(file);
+            EXPECT_EQ(reason, inspections.at(file).error->description());
+        }
+        EXPECT_EQ(failedPaths, c.failedOnes);
+        // The tool plays no part in the count of ready files: csv, txt and the three good workbooks.
+        EXPECT_EQ(readyFileCount(files, inspections), 5);
+    }
+    EXPECT_FALSE(inspectionFailed("/f/book.xls", inspections)) << "an old workbook never counts as failed";
+    EXPECT_TRUE(inspectionFailed("/f/bad.xlsx", inspections));
+    EXPECT_FALSE(inspectionFailed("/f/pending.xlsx", inspections));
+    EXPECT_TRUE(acceptsExtension("/elsewhere/never-added.XLSM", Tool::merge, ConvertMode::csvToXlsx));
+}
+
+TEST(UsableFiles, TheNoticesCountAndNameTheFirst) {
+    const Paths files = {"/f/a.xlsx", "/f/b.xlsx", "/f/c.xlsx"};
+    Inspections inspections = {{"/f/b.xlsx", failed("b.xlsx")}};
+    const FileListView view{files, inspections, Tool::merge, ConvertMode::csvToXlsx};
+    EXPECT_EQ(unusableNotice(view), "1 file can't be used and is left out: " + failed("b.xlsx").error->description());
+    inspections.emplace("/f/a.xlsx", failed("a.xlsx"));
+    EXPECT_EQ(unusableNotice(view),
+              "2 files can't be used and are left out. First: " + failed("a.xlsx").error->description());
+    inspections.clear();
+    EXPECT_FALSE(unusableNotice(view));
+
+    EXPECT_EQ(unusableHereNotice(1, "Why."), "1 of your files can't be used here and is left out: Why.");
+    EXPECT_EQ(unusableHereNotice(2, "This direction needs CSV, TSV or text files. To turn a workbook into CSV, switch "
+                                    "to XLSX to CSV."),
+              "2 of your files can't be used here and are left out: This direction needs CSV, TSV or text files. To "
+              "turn a workbook into CSV, switch to XLSX to CSV.");
+    EXPECT_EQ(unusableHereNotice(0, "x"), "0 of your files can't be used here and are left out: x");
+}
+
+} // namespace
+} // namespace Corvalen
