@@ -104,10 +104,9 @@ PreviewBody::PreviewBody(AppModel& model, Tool tool, std::shared_ptr<const Previ
 
 void PreviewBody::modelChanged(AppModel::Field field) {
     if (!data_) return;
-    const bool usesNames = std::holds_alternative<MergePreview>(*data_) ||
-                           std::holds_alternative<StackPreview>(*data_) ||
-                           std::holds_alternative<SheetFilesPreview>(*data_) ||
-                           std::holds_alternative<SplitRowsPreview>(*data_);
+    const bool usesNames =
+        std::holds_alternative<MergePreview>(*data_) || std::holds_alternative<StackPreview>(*data_) ||
+        std::holds_alternative<SheetFilesPreview>(*data_) || std::holds_alternative<SplitRowsPreview>(*data_);
     const bool usesMerge = std::holds_alternative<MergePreview>(*data_) || std::holds_alternative<StackPreview>(*data_);
     const bool usesFind = std::holds_alternative<FindPreview>(*data_);
     if ((field == AppModel::Field::outputNames && usesNames) || (field == AppModel::Field::merge && usesMerge) ||
@@ -128,8 +127,8 @@ void PreviewBody::rebuild() {
     if (!data_ || !model_) return;
     std::visit(Overloaded{
                    [&](const IdlePreview& idle) {
-                       layout_->addWidget(
-                           previewText(qText(idle.message), QString(), TextStyle::body, Tone::secondary, false, content_));
+                       layout_->addWidget(previewText(qText(idle.message), QString(), TextStyle::body, Tone::secondary,
+                                                      false, content_));
                    },
                    [&](const MergePreview& preview) { addMerge(preview); },
                    [&](const StackPreview& preview) { addStack(preview); },
@@ -153,7 +152,8 @@ void PreviewBody::addNotes(const std::vector<ReportNote>& notes) {
 }
 
 void PreviewBody::addMerge(const MergePreview& preview) {
-    const std::string name = uniqueOutputName(workbookOptions(model_->merge()).outputName + ".xlsx", model_->outputNames());
+    const std::string name =
+        uniqueOutputName(workbookOptions(model_->merge()).outputName + ".xlsx", model_->outputNames());
     addSummary(mergeSummary(preview.sheets.size(), name));
     std::vector<PreviewRow> rows;
     rows.reserve(preview.sheets.size());
@@ -164,7 +164,8 @@ void PreviewBody::addMerge(const MergePreview& preview) {
         std::vector<WrappingLines::Line> lines;
         lines.reserve(preview.skipped.size());
         for (const auto& skipped : preview.skipped)
-            lines.push_back(paintedLine(skippedLineText(skipped.file, skipped.reason), TextStyle::callout, Tone::orange));
+            lines.push_back(
+                paintedLine(skippedLineText(skipped.file, skipped.reason), TextStyle::callout, Tone::orange));
         auto* view = new WrappingLines(std::move(lines), layout_->spacing(), content_);
         view->setObjectName(QStringLiteral("preview.skipped"));
         layout_->addWidget(view);
@@ -178,7 +179,8 @@ void PreviewBody::addMerge(const MergePreview& preview) {
 }
 
 void PreviewBody::addStack(const StackPreview& preview) {
-    const std::string name = uniqueOutputName(stackOptions(model_->merge()).outputName + ".xlsx", model_->outputNames());
+    const std::string name =
+        uniqueOutputName(stackOptions(model_->merge()).outputName + ".xlsx", model_->outputNames());
     addSummary(stackSummary(preview, name));
     if (!preview.columns.empty()) {
         WrappingText* columns = previewText(qText(stackColumnsLine(preview.columns)), QStringLiteral("preview.columns"),
@@ -200,8 +202,9 @@ void PreviewBody::addSheetFiles(const SheetFilesPreview& preview) {
     std::vector<PreviewRow> rows;
     rows.reserve(preview.sheets.size());
     for (const SheetFile& pair : preview.sheets)
-        rows.push_back(entryRow(uniqueOutputName(sheetFileName(pair.file, pair.sheet, extension), model_->outputNames()),
-                                true, sheetFileDetail(pair.file)));
+        rows.push_back(
+            entryRow(uniqueOutputName(sheetFileName(pair.file, pair.sheet, extension), model_->outputNames()), true,
+                     sheetFileDetail(pair.file)));
     layout_->addWidget(previewList(std::move(rows), content_));
     addNotes(preview.notes);
 }
@@ -289,9 +292,8 @@ void PreviewBody::addFind(const FindPreview& preview) {
         for (const FindMatch& match : preview.matches) rows.push_back(matchRow(match));
         layout_->addWidget(previewList(std::move(rows), content_));
         if (preview.isTruncated())
-            layout_->addWidget(hint(findListHint(preview.matches.size(), preview.totalMatches,
-                                                 preview.sampledRows.has_value()),
-                                    content_));
+            layout_->addWidget(hint(
+                findListHint(preview.matches.size(), preview.totalMatches, preview.sampledRows.has_value()), content_));
     }
     addNotes(preview.notes);
 }

@@ -38,8 +38,9 @@ void drawLine(QPainter* p, const QRect& rect, const QString& text, const QFont& 
 void drawArrow(QPainter* p, const QRect& rect, const QColor& color) {
     const QPixmap arrow = symbolPixmap(QStringLiteral("arrow.right"), arrowWidth, color);
     const QSize size = arrow.deviceIndependentSize().toSize();
-    p->drawPixmap(QPoint(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
-                  arrow);
+    p->drawPixmap(
+        QPoint(rect.left() + (rect.width() - size.width()) / 2, rect.top() + (rect.height() - size.height()) / 2),
+        arrow);
 }
 
 // With room for the last glyph's overhang, which eliding counts and the advance does not.
@@ -55,7 +56,8 @@ public:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         // Rows span the whole width whatever width the view gave the item.
-        const QRect r = QRect(0, option.rect.top(), view_->viewport()->width(), option.rect.height()).adjusted(6, 0, -6, 0);
+        const QRect r =
+            QRect(0, option.rect.top(), view_->viewport()->width(), option.rect.height()).adjusted(6, 0, -6, 0);
         switch (row.shape) {
         case PreviewRow::Shape::entry: paintEntry(p, r, row); break;
         case PreviewRow::Shape::card: paintCard(p, r, row); break;
@@ -86,8 +88,8 @@ private:
             titleWidth = std::min(titleNatural, std::max(room - detailNatural, room / 2));
             detailWidth = std::max(0, room - titleWidth);
         }
-        drawLine(p, QRect(r.left(), r.top(), titleWidth, r.height()), row.title, titleFont,
-                 toneColor(Tone::primary), Qt::ElideMiddle);
+        drawLine(p, QRect(r.left(), r.top(), titleWidth, r.height()), row.title, titleFont, toneColor(Tone::primary),
+                 Qt::ElideMiddle);
         drawLine(p, QRect(r.right() - detailWidth + 1, r.top(), detailWidth, r.height()), row.detail, detailFont,
                  toneColor(Tone::secondary), Qt::ElideMiddle, Qt::AlignRight);
     }
@@ -97,8 +99,8 @@ private:
         const bool difference = row.shape == PreviewRow::Shape::difference;
         int x = r.left();
         const int locationWidth = difference ? 130 : 200;
-        drawLine(p, QRect(x, r.top(), locationWidth, r.height()), row.title, body,
-                 toneColor(Tone::primary), difference ? Qt::ElideRight : Qt::ElideMiddle);
+        drawLine(p, QRect(x, r.top(), locationWidth, r.height()), row.title, body, toneColor(Tone::primary),
+                 difference ? Qt::ElideRight : Qt::ElideMiddle);
         x += locationWidth + spacing;
         if (row.shape == PreviewRow::Shape::match) {
             if (row.inFormula) {
@@ -112,8 +114,7 @@ private:
                 QPainterPath capsule;
                 capsule.addRoundedRect(badge, height / 2.0, height / 2.0);
                 p->fillPath(capsule, fill);
-                drawLine(p, badge.toRect(), word, caption, toneColor(Tone::primary), Qt::ElideNone,
-                         Qt::AlignHCenter);
+                drawLine(p, badge.toRect(), word, caption, toneColor(Tone::primary), Qt::ElideNone, Qt::AlignHCenter);
                 x += width + spacing;
             }
         } else {
@@ -136,8 +137,7 @@ private:
         drawArrow(p, QRect(x, r.top(), arrowWidth, r.height()), toneColor(Tone::secondary));
         x += arrowWidth + spacing;
         const Tone afterTone = row.shape == PreviewRow::Shape::match ? Tone::green : Tone::primary;
-        drawLine(p, QRect(x, r.top(), afterWidth, r.height()), row.after, body, toneColor(afterTone),
-                 Qt::ElideRight);
+        drawLine(p, QRect(x, r.top(), afterWidth, r.height()), row.after, body, toneColor(afterTone), Qt::ElideRight);
     }
 
     static int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
@@ -159,8 +159,8 @@ private:
     void paintCard(QPainter* p, const QRect& r, const PreviewRow& row) const {
         const QFont name = styledFont(TextStyle::callout, true);
         int y = r.top();
-        drawLine(p, QRect(r.left(), y, r.width(), lineHeight(name)), row.title, name,
-                 toneColor(Tone::primary), Qt::ElideMiddle);
+        drawLine(p, QRect(r.left(), y, r.width(), lineHeight(name)), row.title, name, toneColor(Tone::primary),
+                 Qt::ElideMiddle);
         y += lineHeight(name) + cardLineGap;
         if (row.failed) {
             const QFont callout = styledFont(TextStyle::callout);
@@ -171,8 +171,8 @@ private:
             return;
         }
         const QFont caption = styledFont(TextStyle::caption);
-        drawLine(p, QRect(r.left(), y, r.width(), lineHeight(caption)), row.detail, caption,
-                 toneColor(Tone::secondary), Qt::ElideRight);
+        drawLine(p, QRect(r.left(), y, r.width(), lineHeight(caption)), row.detail, caption, toneColor(Tone::secondary),
+                 Qt::ElideRight);
         y += lineHeight(caption);
         const QFont mono = monospacedCaption();
         for (const QString& line : row.lines) {
@@ -218,7 +218,9 @@ int previewListHeight(std::size_t rows) {
     return counted >= 7 ? 190 : std::min(190, static_cast<int>(counted) * previewRowHeight + 10);
 }
 
-QListView* previewList(std::vector<PreviewRow> rows, QWidget* parent) { return makeList(std::move(rows), false, parent); }
+QListView* previewList(std::vector<PreviewRow> rows, QWidget* parent) {
+    return makeList(std::move(rows), false, parent);
+}
 
 QListView* previewCardList(std::vector<PreviewRow> cards, QWidget* parent) {
     return makeList(std::move(cards), true, parent);

@@ -62,8 +62,8 @@ void PreviewPanel::refresh() {
     switch (state.kind) {
     case PreviewState::Kind::idle: {
         const std::string text = state.text.empty() ? idlePreviewSentence(runTitle(tool_)) : state.text;
-        content = previewText(qText(text), QStringLiteral("preview.summary"), TextStyle::body, Tone::secondary, false,
-                              this);
+        content =
+            previewText(qText(text), QStringLiteral("preview.summary"), TextStyle::body, Tone::secondary, false, this);
         break;
     }
     case PreviewState::Kind::loading: content = loadingRow(this); break;

@@ -14,7 +14,7 @@ struct PreviewRow {
     // card: one text file of the Convert preview.
     enum class Shape { entry, change, match, difference, card };
     Shape shape = Shape::entry;
-    QString title;  // entry: title; change, match, difference: location; card: file name
+    QString title; // entry: title; change, match, difference: location; card: file name
     bool bold = false;
     QString detail; // entry: detail; change, difference: kind; card: caption or error text
     QString before; // change: quoted before or "(empty)"; match: before; difference: old value or "(empty)"

@@ -26,13 +26,16 @@ std::string_view plural(std::int64_t count, std::string_view singular, std::stri
 
 // Code-point order: UTF-8 bytes compare in the same order, unlike UTF-16 units above U+FFFF.
 bool byCodePoints(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
 }
 
 } // namespace
 
-std::string groupedNumber(std::int64_t value) { return QLocale().toString(static_cast<qlonglong>(value)).toStdString(); }
+std::string groupedNumber(std::int64_t value) {
+    return QLocale().toString(static_cast<qlonglong>(value)).toStdString();
+}
 
 std::string countedPhrase(std::int64_t count, std::string_view singular, std::string_view plural) {
     return digits(count) + " " + std::string(count == 1 ? singular : plural);
@@ -83,14 +86,16 @@ std::string sheetFileName(const std::string& file, const std::string& sheet, std
 std::string sheetFileDetail(const std::string& file) { return "from " + file; }
 
 std::string filesToWriteSummary(std::int64_t files, std::optional<std::int64_t> sampledRows) {
-    const std::string phrase = groupedNumber(files) + " " + std::string(plural(files, "file", "files")) + " will be written";
+    const std::string phrase =
+        groupedNumber(files) + " " + std::string(plural(files, "file", "files")) + " will be written";
     if (!sampledRows) return phrase;
     return "At least " + phrase + " (based on the first " + groupedNumber(*sampledRows) +
            " rows; the run reads every row)";
 }
 
 std::string rowCountPhrase(std::int64_t rows, bool sampled) {
-    return std::string(sampled ? "at least " : "") + groupedNumber(rows) + " " + std::string(plural(rows, "row", "rows"));
+    return std::string(sampled ? "at least " : "") + groupedNumber(rows) + " " +
+           std::string(plural(rows, "row", "rows"));
 }
 
 std::string splitGroupDetail(std::int64_t rows, bool sampled, const std::string& file, const std::string& name) {
@@ -207,7 +212,8 @@ std::string csvCaption(const CSVPreview& preview) {
 
 std::string csvRowLine(const std::vector<std::string>& fields) {
     const std::size_t shown = std::min(fields.size(), csvPreviewFieldCap);
-    return joined(std::vector<std::string>(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(shown)), "  |  ");
+    return joined(std::vector<std::string>(fields.begin(), fields.begin() + static_cast<std::ptrdiff_t>(shown)),
+                  "  |  ");
 }
 
 } // namespace Corvalen

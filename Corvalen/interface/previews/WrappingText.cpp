@@ -22,7 +22,8 @@ QTextOption wrapping() {
 
 // Lays the text out paragraph by paragraph; `line` is called with each line's layout, its top and
 // its text layout until it answers false.
-template <class Visit> void forEachLine(const QString& text, const QFont& font, int width, int maximumLines, Visit visit) {
+template <class Visit>
+void forEachLine(const QString& text, const QFont& font, int width, int maximumLines, Visit visit) {
     qreal top = 0;
     int lines = 0;
     for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
@@ -118,7 +119,8 @@ const std::vector<int>& WrappingLines::tops(int width) const {
     int y = 0;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         tops_[i] = y;
-        y += std::max(QFontMetrics(lines_[i].font).lineSpacing(), wrappedTextHeight(lines_[i].text, lines_[i].font, width)) +
+        y += std::max(QFontMetrics(lines_[i].font).lineSpacing(),
+                      wrappedTextHeight(lines_[i].text, lines_[i].font, width)) +
              (i + 1 < lines_.size() ? spacing_ : 0);
     }
     tops_[lines_.size()] = y;

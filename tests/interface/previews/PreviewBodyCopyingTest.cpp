@@ -3,7 +3,6 @@
 
 #include "interface/previews/PreviewTexts.h"
 
-
 namespace Corvalen::Testing {
 namespace {
 
@@ -31,6 +30,7 @@ TEST_F(PreviewBodyCopying, MergeNamesTheWorkbookARunWouldReallyWrite) {
     screenshot("merge");
 
     // The name follows the output folder and the settings without a new preview.
+    showBody(Tool::merge, preview);
     outputHolds({"merged.xlsx", "MERGED (2).xlsx"});
     EXPECT_EQ(text("preview.summary"), "2 tabs in Merged (3).xlsx");
     model->updateMerge([](MergeSettings& s) { s.workbookName = "Totals"; });
@@ -78,6 +78,7 @@ TEST_F(PreviewBodyCopying, StackSummarisesColumnsAndSourcesAndListsEachSource) {
     EXPECT_FALSE(row(0).bold);
     EXPECT_TRUE(labels().contains("B.xlsx: Sheet Sales has no header."));
     screenshot("stack");
+    showBody(Tool::merge, preview);
     outputHolds({"totals.xlsx"});
     model->updateMerge([](MergeSettings& s) { s.stackName = "Totals"; });
     EXPECT_EQ(text("preview.summary"), "3 columns from 2 sheets, into Totals (2).xlsx");
@@ -121,7 +122,8 @@ TEST_F(PreviewBodyCopying, SheetFilesEndInTheToolsExtensionAndAvoidTakenNames) {
 
 TEST_F(PreviewBodyCopying, SplitRowsSaysAtLeastWhenItStoppedAtTheRowLimit) {
     SplitRowsPreview preview;
-    preview.groups = {{"sales.xlsx", "North", 1204, "sales - North.xlsx"}, {"sales.xlsx", "South", 1, "sales - South.xlsx"}};
+    preview.groups = {{"sales.xlsx", "North", 1204, "sales - North.xlsx"},
+                      {"sales.xlsx", "South", 1, "sales - South.xlsx"}};
     show(Tool::split, PreviewState::ready(preview));
     EXPECT_EQ(text("preview.summary"), "2 files will be written");
     EXPECT_EQ(rows(), QStringList({"sales - North.xlsx | 1,204 rows from sales.xlsx: North",
@@ -204,8 +206,10 @@ TEST_F(PreviewBodyCopying, CompareListsThreeHundredDifferencesAndSaysWhatTheResu
     for (const Case& c : cases) {
         show(Tool::compare, PreviewState::ready(compareWith(c.differences, c.truncated)));
         EXPECT_EQ(list()->model()->rowCount(), c.rows) << c.differences;
-        if (c.hint.isEmpty()) EXPECT_FALSE(find("preview.hint")) << c.differences;
-        else EXPECT_EQ(text("preview.hint"), c.hint) << c.differences;
+        if (c.hint.isEmpty())
+            EXPECT_FALSE(find("preview.hint")) << c.differences;
+        else
+            EXPECT_EQ(text("preview.hint"), c.hint) << c.differences;
     }
 }
 

@@ -58,7 +58,8 @@ TEST_F(PreviewBodyInPlace, CleanSumsTheCountsAndCountsOnlySheetsThatChange) {
 }
 
 TEST_F(PreviewBodyInPlace, CleanListsAtMostTwoHundredExamples) {
-    for (const auto& [changes, shown] : std::vector<std::pair<std::size_t, int>>{{1, 1}, {5, 5}, {200, 200}, {350, 200}}) {
+    for (const auto& [changes, shown] :
+         std::vector<std::pair<std::size_t, int>>{{1, 1}, {5, 5}, {200, 200}, {350, 200}}) {
         show(Tool::clean, PreviewState::ready(cleanWith(changes)));
         EXPECT_EQ(list()->model()->rowCount(), shown) << changes;
         EXPECT_EQ(text("preview.hint"), "The first changes are shown as examples.");
@@ -77,7 +78,7 @@ FindPreview findWith(std::size_t listed, std::int64_t total) {
 
 TEST_F(PreviewBodyInPlace, FindSummaryFollowsTheSettingsOfTheMoment) {
     model->updateFind([](FindSettings& s) { s.find = "Beta"; });
-    show(Tool::findReplace, PreviewState::ready(findWith(1, 1)));
+    showBody(Tool::findReplace, findWith(1, 1));
     EXPECT_EQ(text("preview.summary"), "Replacing \"Beta\" with nothing in 1 cell, in 1 file");
     EXPECT_EQ(rows(), QStringList({"a.xlsx / Sales!B2 | formula | Beta | (empty)"}));
     EXPECT_TRUE(row(0).inFormula);
@@ -94,7 +95,10 @@ TEST_F(PreviewBodyInPlace, FindSummaryFollowsTheSettingsOfTheMoment) {
 }
 
 TEST_F(PreviewBodyInPlace, FindHintNamesTheListedAndTheFoundMatches) {
-    model->updateFind([](FindSettings& s) { s.find = "Beta"; s.replace = "B"; });
+    model->updateFind([](FindSettings& s) {
+        s.find = "Beta";
+        s.replace = "B";
+    });
     FindPreview preview = findWith(2000, 5321);
     preview.filesWithMatches = 14;
     show(Tool::findReplace, PreviewState::ready(preview));

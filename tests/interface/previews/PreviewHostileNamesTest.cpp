@@ -31,7 +31,8 @@ bool insideNotes(const QWidget* widget) {
 // view is checked on its own.
 void expectPlainLabels(const QWidget& panel) {
     for (const QLabel* label : panel.findChildren<QLabel*>())
-        if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        if (!label->text().isEmpty())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     QList<QWidget*> texts;
     for (QLabel* label : panel.findChildren<QLabel*>()) texts << label;
     for (WrappingText* text : panel.findChildren<WrappingText*>()) texts << text;
@@ -85,7 +86,10 @@ TEST_F(PreviewHostileNames, CopyingPreviewsShowThemUnchanged) {
 TEST_F(PreviewHostileNames, InPlacePreviewsAndFailuresShowThemUnchanged) {
     for (const std::string& name : hostileNames()) {
         const QString shown = qText(name);
-        model->updateFind([&](FindSettings& s) { s.find = name; s.replace.clear(); });
+        model->updateFind([&](FindSettings& s) {
+            s.find = name;
+            s.replace.clear();
+        });
         FindPreview find;
         find.matches = {{name, name, "B2", true, name, ""}};
         find.totalMatches = 1;
@@ -101,7 +105,8 @@ TEST_F(PreviewHostileNames, InPlacePreviewsAndFailuresShowThemUnchanged) {
         clean.perSheet = {{name, name, clean.counts}};
         show(Tool::clean, PreviewState::ready(clean));
         EXPECT_EQ(text("preview.counts"), shown + ": 1");
-        EXPECT_EQ(rows(), QStringList({shown + " / " + shown + "!A1 | " + shown + " | \"" + shown + "\" | \"" + shown + "\""}));
+        EXPECT_EQ(rows(),
+                  QStringList({shown + " / " + shown + "!A1 | " + shown + " | \"" + shown + "\" | \"" + shown + "\""}));
 
         CSVPreview csv;
         csv.file = name;
@@ -126,12 +131,13 @@ TEST_F(PreviewHostileNames, InPlacePreviewsAndFailuresShowThemUnchanged) {
     }
     // Painting the rows with every kind of name must hold up too.
     show(Tool::findReplace, PreviewState::ready([] {
-        FindPreview find;
-        for (const std::string& name : hostileNames()) find.matches.push_back({name, name, "A1", true, name, name});
-        find.totalMatches = static_cast<std::int64_t>(find.matches.size());
-        find.filesWithMatches = 1;
-        return find;
-    }()));
+             FindPreview find;
+             for (const std::string& name : hostileNames())
+                 find.matches.push_back({name, name, "A1", true, name, name});
+             find.totalMatches = static_cast<std::int64_t>(find.matches.size());
+             find.filesWithMatches = 1;
+             return find;
+         }()));
     screenshot("hostile-find");
 }
 

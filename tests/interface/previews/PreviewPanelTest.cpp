@@ -16,7 +16,8 @@ TEST_F(PreviewPanelTest, AnEmptyIdleStateEndsTheDefaultSentenceWithTheRunTitle) 
     };
     for (const auto& [tool, title] : cases) {
         show(tool, PreviewState::idle());
-        EXPECT_EQ(text("preview.summary"), "The preview appears here. Nothing is written until you press " + title + ".");
+        EXPECT_EQ(text("preview.summary"),
+                  "The preview appears here. Nothing is written until you press " + title + ".");
         EXPECT_EQ(tone("preview.summary"), "secondary");
     }
     EXPECT_EQ(panel->titleLabel()->text(), "Preview");

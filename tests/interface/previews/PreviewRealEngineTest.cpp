@@ -18,9 +18,9 @@ using PreviewRealEngine = PreviewFixture;
 std::vector<std::filesystem::path> corpusWorkbooks() {
     const std::filesystem::path folder = std::filesystem::path(CORVALEN_CORPUS_DIR) / "xlsx";
     std::vector<std::filesystem::path> files;
-    for (const char* name : {"frictionless__merged-cells.xlsx", "frictionless__table-output.xlsx",
-                             "openpyxl__libreoffice_nrt.xlsx", "exceljs__test-issue-771.xlsx",
-                             "calamine__inlineStr_with_value.xlsx"})
+    for (const char* name :
+         {"frictionless__merged-cells.xlsx", "frictionless__table-output.xlsx", "openpyxl__libreoffice_nrt.xlsx",
+          "exceljs__test-issue-771.xlsx", "calamine__inlineStr_with_value.xlsx"})
         if (std::filesystem::exists(folder / name)) files.push_back(folder / name);
     return files;
 }
@@ -49,8 +49,8 @@ TEST_F(PreviewRealEngine, EveryToolsPreviewOfRealWorkbooksIsDrawnInFull) {
         EXPECT_EQ(text("preview.summary"), qText(error.description()));
         EXPECT_EQ(tone("preview.summary"), "red");
     }
-    const CompareResult compare = previewCompare(files[0], files[0], compareOptions(model->compare()),
-                                                 previewSampledRows, control);
+    const CompareResult compare =
+        previewCompare(files[0], files[0], compareOptions(model->compare()), previewSampledRows, control);
     show(Tool::compare, PreviewState::ready(compare));
     EXPECT_EQ(text("preview.summary"), "No differences found.");
     EXPECT_EQ(text("preview.summary"), qText(compareSummary(compare)));
@@ -67,8 +67,8 @@ TEST_F(PreviewRealEngine, EveryToolsPreviewOfRealWorkbooksIsDrawnInFull) {
     show(Tool::clean, PreviewState::ready(clean));
     std::int64_t total = 0;
     for (const auto& [kind, count] : clean.counts) total += count;
-    EXPECT_TRUE(text("preview.summary").contains(total == 0 ? QStringLiteral("Nothing to change")
-                                                            : qText(groupedNumber(total))));
+    EXPECT_TRUE(text("preview.summary")
+                    .contains(total == 0 ? QStringLiteral("Nothing to change") : qText(groupedNumber(total))));
     if (!clean.changes.empty())
         EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(std::min(clean.changes.size(), cleanChangeRowCap)));
     screenshot("real-clean");
@@ -76,8 +76,8 @@ TEST_F(PreviewRealEngine, EveryToolsPreviewOfRealWorkbooksIsDrawnInFull) {
     model->updateFind([](FindSettings& s) { s.find = "a"; });
     const FindPreview found = previewFind(files, findOptions(model->find(), {}), 2000, previewSampledRows, control);
     show(Tool::findReplace, PreviewState::ready(found));
-    EXPECT_EQ(text("preview.summary"), qText(findSummary(found.totalMatches, found.filesWithMatches, true, "a",
-                                                         found.sampledRows)));
+    EXPECT_EQ(text("preview.summary"),
+              qText(findSummary(found.totalMatches, found.filesWithMatches, true, "a", found.sampledRows)));
     if (!found.matches.empty()) EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(found.matches.size()));
 }
 

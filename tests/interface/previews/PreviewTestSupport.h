@@ -2,6 +2,7 @@
 // A model on scratch folders with a preview panel over it, and readers of what the panel shows.
 #include "ModelTestSupport.h"
 
+#include "interface/previews/PreviewBody.h"
 #include "interface/previews/PreviewList.h"
 #include "interface/previews/PreviewPanel.h"
 #include "interface/previews/PreviewRows.h"
@@ -28,6 +29,10 @@ protected:
     std::filesystem::path out = scratch / "out";
     std::unique_ptr<AppModel> model;
     std::unique_ptr<PreviewPanel> panel;
+    // A body on its own: the model replaces its preview state on every change of settings, while a
+    // ready body follows the settings it reads without a new preview.
+    std::unique_ptr<PreviewBody> body;
+    QWidget* shown = nullptr;
 
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -41,6 +46,7 @@ protected:
     }
 
     void TearDown() override {
+        body.reset();
         panel.reset();
         model.reset();
         QCoreApplication::processEvents();
@@ -51,8 +57,18 @@ protected:
         panel = std::make_unique<PreviewPanel>(*model, tool);
         panel->resize(640, panel->sizeHint().height());
         panel->show();
+        shown = panel.get();
         QCoreApplication::processEvents();
         return *panel;
+    }
+
+    PreviewBody& showBody(Tool tool, PreviewData data) {
+        body = std::make_unique<PreviewBody>(*model, tool, std::make_shared<const PreviewData>(std::move(data)));
+        body->resize(640, body->sizeHint().height());
+        body->show();
+        shown = body.get();
+        QCoreApplication::processEvents();
+        return *body;
     }
 
     // Files already in the output folder; waits until the model has read their names.
@@ -63,7 +79,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    template <class W = QWidget> W* find(const QString& id) const { return panel->findChild<W*>(id); }
+    template <class W = QWidget> W* find(const QString& id) const { return shown->findChild<W*>(id); }
 
     // The whole text of a label or of wrapping text.
     QString text(const QString& id) const {
@@ -89,19 +105,17 @@ protected:
         return texts;
     }
 
-    const PreviewRow& row(int index) const {
-        return static_cast<const PreviewRowsModel*>(list()->model())->row(index);
-    }
+    const PreviewRow& row(int index) const { return static_cast<const PreviewRowsModel*>(list()->model())->row(index); }
 
     // Texts of every visible label and wrapping text below the panel's title.
     QStringList labels() const {
         QStringList texts;
-        for (const QLabel* label : panel->findChildren<QLabel*>())
-            if (label != panel->titleLabel() && label->isVisibleTo(panel.get())) texts << label->text();
-        for (const WrappingText* wrapping : panel->findChildren<WrappingText*>())
-            if (wrapping->isVisibleTo(panel.get())) texts << wrapping->text();
-        for (const SelectableText* selectable : panel->findChildren<SelectableText*>())
-            if (selectable->isVisibleTo(panel.get())) texts << selectable->text();
+        for (const QLabel* label : shown->findChildren<QLabel*>())
+            if ((!panel || label != panel->titleLabel()) && label->isVisibleTo(shown)) texts << label->text();
+        for (const WrappingText* wrapping : shown->findChildren<WrappingText*>())
+            if (wrapping->isVisibleTo(shown)) texts << wrapping->text();
+        for (const SelectableText* selectable : shown->findChildren<SelectableText*>())
+            if (selectable->isVisibleTo(shown)) texts << selectable->text();
         return texts;
     }
 

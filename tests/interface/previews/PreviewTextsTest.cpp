@@ -38,7 +38,8 @@ TEST_F(PreviewTexts, StackSourceDetailNamesOnlyWhatTheSourceHas) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{"f", "s", 2, 1500, {"Region"}, {"Phone", "Fax"}}, "header row 2, about 1500 rows; adds Region; lacks Phone, Fax"},
+        {{"f", "s", 2, 1500, {"Region"}, {"Phone", "Fax"}},
+         "header row 2, about 1500 rows; adds Region; lacks Phone, Fax"},
         {{"f", "s", 1, std::nullopt, {}, {}}, "header row 1"},
         {{"f", "s", 1, 1, {}, {}}, "header row 1, about 1 rows"},
         {{"f", "s", 12345, -4, {}, {"X"}}, "header row 12345, about 0 rows; lacks X"},
@@ -114,7 +115,8 @@ TEST_F(PreviewTexts, CleanSummaryHasFourForms) {
         {1204, 3, std::nullopt, "1,204 changes in 3 sheets"},
         {1500, 1500, std::nullopt, "1,500 changes in 1500 sheets"},
         {0, 0, 20000, "Nothing to change in the first 20,000 rows; the run checks every row."},
-        {1, 1, 20000, "At least 1 change in at least 1 sheet (based on the first 20,000 rows; the run cleans every row)"},
+        {1, 1, 20000,
+         "At least 1 change in at least 1 sheet (based on the first 20,000 rows; the run cleans every row)"},
     };
     for (const Case& c : cases) EXPECT_EQ(cleanSummary(c.changes, c.sheets, c.sampled), c.expected);
 }
@@ -153,7 +155,8 @@ TEST_F(PreviewTexts, FindSummaryFollowsTheReplacementAndTheSample) {
 }
 
 TEST_F(PreviewTexts, FindHintStatesALowerBoundWhenOnlyTheFirstRowsWereRead) {
-    EXPECT_EQ(findListHint(2000, 5321, false), "The first 2000 matches are listed. All 5321 are replaced when you run.");
+    EXPECT_EQ(findListHint(2000, 5321, false),
+              "The first 2000 matches are listed. All 5321 are replaced when you run.");
     EXPECT_EQ(findListHint(2000, 5321, true),
               "The first 2000 matches are listed. At least 5321 are replaced when you run.");
 }
