@@ -1,6 +1,7 @@
 #include "interface/screen/ResultView.h"
 
 #include "interface/Binding.h"
+#include "interface/DesktopOpen.h"
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
 #include "interface/screen/ElidedLine.h"
@@ -11,7 +12,6 @@
 
 #include <QtCore/QUrl>
 #include <QtGui/QClipboard>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -80,11 +80,11 @@ bool ResultView::hasResult(const AppModel& model) {
 }
 
 void ResultView::revealFile(const std::filesystem::path& file) {
-    QDesktopServices::openUrl(folderURL(file.parent_path()));
+    openOnDesktop(folderURL(file.parent_path()));
 }
 
 void ResultView::openOutputFolder(const std::filesystem::path& folder) {
-    QDesktopServices::openUrl(folderURL(folder));
+    openOnDesktop(folderURL(folder));
 }
 
 void ResultView::copyReport(const OperationReport& report) {

@@ -2,8 +2,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtCore/QProcess>
-#include <QtGui/QDesktopServices>
 
 namespace Corvalen::HelpLinks {
 
@@ -89,16 +87,5 @@ QUrl supportMailURL(const SupportFacts& facts) {
     return url;
 }
 
-Opener& opener() {
-    static Opener current = [](const QUrl& url) {
-        if (QDesktopServices::openUrl(url)) return true;
-        // A platform plugin without an opener of its own (offscreen, some minimal sessions):
-        // the desktop's handler directly.
-        return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
-    };
-    return current;
-}
-
-bool open(const QUrl& url) { return opener()(url); }
 
 } // namespace Corvalen::HelpLinks

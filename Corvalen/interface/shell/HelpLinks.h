@@ -2,6 +2,8 @@
 // The maker's web pages, the support mail and how the application opens them: through the
 // desktop's handler (the user's browser, mail program or file manager), or through an opener a
 // test puts in its place.
+#include "interface/DesktopOpen.h"
+
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -31,9 +33,9 @@ QString osPrettyName(const QString& osReleasePath = QStringLiteral("/etc/os-rele
 QString supportBody(const SupportFacts& facts);
 QUrl supportMailURL(const SupportFacts& facts);
 
-// Opens a link; false when the desktop had nothing to open it with.
-using Opener = std::function<bool(const QUrl&)>;
-Opener& opener();
-bool open(const QUrl& url);
+// Opens a link through the desktop (see DesktopOpen.h).
+using Opener = DesktopOpener;
+inline Opener& opener() { return desktopOpener(); }
+inline bool open(const QUrl& url) { return openOnDesktop(url); }
 
 } // namespace Corvalen::HelpLinks

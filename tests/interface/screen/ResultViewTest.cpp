@@ -227,10 +227,10 @@ TEST_F(ResultViewTest, DismissClearsTheResultAndTheToolScreenStopsShowingIt) {
     EXPECT_EQ(screen.findChild<QWidget*>("result.summary"), nullptr);
 }
 
-// Show in Folder and Show Output Folder go through QDesktopServices. On a desktop platform (xcb) Qt
-// starts xdg-open with the URL; the offscreen platform has no such service and opens nothing. So
-// the check runs this binary again on an X server (Xvfb) with a stub xdg-open on PATH that
-// records what it is given.
+// Show in Folder and Show Output Folder go through the desktop. On a desktop platform (xcb) Qt
+// starts xdg-open with the URL; the offscreen platform has no such service, and the application
+// starts xdg-open itself. Both roads are checked, here and, by running this binary again on an X
+// server (Xvfb), on xcb, with a stub xdg-open on PATH that records what it is given.
 class WorkspaceTest : public ResultViewTest {
 protected:
     std::filesystem::path bin = scratch / "bin";
@@ -238,8 +238,6 @@ protected:
     QByteArray savedPath = qgetenv("PATH");
 
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs a desktop platform; WorkspaceOnX runs it on Xvfb";
         ResultViewTest::SetUp();
         std::filesystem::create_directories(bin);
         const auto stub = bin / "xdg-open";
