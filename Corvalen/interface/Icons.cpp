@@ -3,6 +3,7 @@
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
+#include <QtGui/QPixmapCache>
 #include <QtGui/QPalette>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -29,14 +30,19 @@ bool hasSymbol(const QString& name) {
 
 QPixmap symbolPixmap(const QString& name, int pixels, const QColor& tint) {
     if (!hasSymbol(name) || pixels <= 0) return {};
-    QPixmap mask(path(name));
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    // List rows paint their symbols again on every scroll and redraw: tint each one once.
+    const QString key = QStringLiteral("corvalen.symbol/%1/%2/%3/%4").arg(name).arg(pixels).arg(tint.rgba()).arg(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+    QPixmap mask(path(name));
     QPixmap tinted(mask.scaled(QSize(pixels, pixels) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     QPainter painter(&tinted);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(tinted.rect(), tint);
     painter.end();
     tinted.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, tinted);
     return tinted;
 }
 

@@ -47,7 +47,7 @@ void AppModel::schedulePreview() {
     auto snapshot = std::make_shared<PreviewSnapshot>();
     snapshot->tool = *selection_;
     snapshot->files = usableFiles();
-    const auto names = allSheetNames();
+    const auto names = Corvalen::allSheetNames(snapshot->files, inspections_);
     snapshot->allSheetNames = std::set<std::string>(names.begin(), names.end());
     snapshot->merge = merge_;
     snapshot->split = split_;

@@ -14,7 +14,12 @@
 
 namespace Corvalen {
 
-using Inspections = std::map<std::filesystem::path, WorkbookInspection>;
+// Paths in the model are standardized, so their bytes name them; comparing the bytes is many times
+// quicker than comparing path components, and the lists are looked up per file on every change.
+struct PathBytesLess {
+    bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const { return a.native() < b.native(); }
+};
+using Inspections = std::map<std::filesystem::path, WorkbookInspection, PathBytesLess>;
 
 // The extension, lower-cased, without its dot ("" for none).
 std::string lowerExtension(const std::filesystem::path& url);

@@ -14,6 +14,7 @@
 #include "interface/shell/StopAndQuitAlert.h"
 #include "interface/window/MainWindow.h"
 #include "model/AppModel.h"
+#include "model/CommandLineFiles.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -23,7 +24,6 @@
 #include <QtWidgets/QApplication>
 
 #include <memory>
-#include <system_error>
 
 using namespace Corvalen;
 
@@ -46,28 +46,16 @@ void writeFileList(const AppModel& model) {
     out.commit();
 }
 
-// The command line's paths, made absolute against the folder this start runs in.
-std::vector<std::filesystem::path> handedPaths() {
-    std::vector<std::filesystem::path> handed;
-    for (const QString& argument : QApplication::arguments().mid(1)) {
-        if (argument.isEmpty()) continue;
-        const QByteArray bytes = QFile::encodeName(argument);
-        std::error_code error;
-        std::filesystem::path path = std::filesystem::absolute(std::string(bytes.constData(), std::size_t(bytes.size())), error);
-        if (!error) handed.push_back(std::move(path));
-    }
-    return handed;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalen"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVALEN_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Corvalen"));
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
 
-    std::vector<std::filesystem::path> handed = handedPaths();
+    std::vector<std::filesystem::path> handed = commandLineFiles(argc, argv);
     const std::optional<QString> instanceDir = instanceFolder(runtimeFolder());
     const QString socketPath = instanceDir ? *instanceDir + QStringLiteral("/instance") : QString();
     if (instanceDir && forwardToRunningInstance(socketPath, handed)) return 0;

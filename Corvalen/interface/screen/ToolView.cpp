@@ -1,6 +1,7 @@
 #include "interface/screen/ToolView.h"
 
 #include "interface/Binding.h"
+#include "interface/DroppedFiles.h"
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
 #include "interface/Style.h"
@@ -80,14 +81,6 @@ QWidget* header(AppModel& model, Tool tool, QWidget* parent) {
     QObject::connect(help, &QPushButton::clicked, help, [&model, tool] { model.setHelpTool(tool); });
     layout->addWidget(help);
     return row;
-}
-
-std::vector<std::filesystem::path> localFiles(const QMimeData* data) {
-    std::vector<std::filesystem::path> files;
-    if (!data) return files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files.emplace_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    return files;
 }
 
 } // namespace
@@ -218,7 +211,7 @@ void ToolView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void ToolView::dropEvent(QDropEvent* event) {
-    auto files = localFiles(event->mimeData());
+    auto files = droppedFiles(event->mimeData());
     if (parts_.dropped && !files.empty()) parts_.dropped(model_, std::move(files));
     event->acceptProposedAction();
 }

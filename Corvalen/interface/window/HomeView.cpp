@@ -1,5 +1,6 @@
 #include "interface/window/HomeView.h"
 
+#include "interface/DroppedFiles.h"
 #include "interface/window/DashedOutline.h"
 #include "interface/window/ToolCard.h"
 #include "interface/window/WindowLooks.h"
@@ -143,16 +144,6 @@ QString HomeView::unusableNoteText(long long unusable) {
         .arg(unusable);
 }
 
-std::vector<std::filesystem::path> HomeView::droppedPaths(const QMimeData& data) {
-    std::vector<std::filesystem::path> paths;
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile()) continue;
-        const QByteArray bytes = QFile::encodeName(url.toLocalFile());
-        paths.emplace_back(std::string(bytes.constData(), std::size_t(bytes.size())));
-    }
-    return paths;
-}
-
 void HomeView::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
@@ -163,7 +154,7 @@ void HomeView::dragMoveEvent(QDragMoveEvent* event) {
 
 void HomeView::dropEvent(QDropEvent* event) {
     // Accepted whatever it holds: sorting out what cannot be used is the model's work.
-    auto paths = droppedPaths(*event->mimeData());
+    auto paths = droppedFiles(event->mimeData());
     event->acceptProposedAction();
     if (!paths.empty()) model_.addURLs(std::move(paths), std::nullopt);
 }

@@ -26,7 +26,6 @@ public:
     // The orange note about the files no tool can use; `unusable` is above zero.
     static QString unusableNoteText(long long unusable);
     // The local files and folders a drop carries, in the order delivered.
-    static std::vector<std::filesystem::path> droppedPaths(const QMimeData& data);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

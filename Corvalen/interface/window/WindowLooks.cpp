@@ -2,6 +2,7 @@
 
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
+#include "model/ToolPresentation.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QTextLayout>
@@ -11,27 +12,13 @@
 namespace Corvalen {
 
 QString toolTitleText(Tool tool) {
-    switch (tool) {
-    case Tool::merge: return QStringLiteral("Merge");
-    case Tool::split: return QStringLiteral("Split");
-    case Tool::compare: return QStringLiteral("Compare");
-    case Tool::clean: return QStringLiteral("Clean");
-    case Tool::findReplace: return QStringLiteral("Find and Replace");
-    case Tool::convert: return QStringLiteral("Convert");
-    }
-    return {};
+    const std::string_view title = toolTitle(tool);
+    return QString::fromUtf8(title.data(), qsizetype(title.size()));
 }
 
 QString toolSymbolName(Tool tool) {
-    switch (tool) {
-    case Tool::merge: return QStringLiteral("square.stack.3d.up");
-    case Tool::split: return QStringLiteral("rectangle.split.3x1");
-    case Tool::compare: return QStringLiteral("arrow.left.arrow.right");
-    case Tool::clean: return QStringLiteral("wand.and.sparkles");
-    case Tool::findReplace: return QStringLiteral("magnifyingglass");
-    case Tool::convert: return QStringLiteral("tablecells");
-    }
-    return {};
+    const std::string_view symbol = toolSymbol(tool);
+    return QString::fromUtf8(symbol.data(), qsizetype(symbol.size()));
 }
 
 QString toolCardDescription(Tool tool) {

@@ -121,6 +121,11 @@ TEST_F(LongRunTest, ProgressMovesTheRunBarAndNeverBlocksTheMainThread) {
     std::set<int> values;
     std::set<QString> texts;
     StallMeter meter;
+    // Besides sampling, each text is taken when the model publishes it: the run bar has drawn it by
+    // then, and a short-lived one ("Starting…") is not missed between two samples.
+    QObject::connect(&m, &AppModel::changed, &screen, [&](AppModel::Field field) {
+        if (field == AppModel::Field::progressText && text->isVisible()) texts.insert(text->text());
+    });
     QElapsedTimer elapsed;
     elapsed.start();
     QTest::keyClick(&screen, Qt::Key_R, Qt::ControlModifier); // Ctrl+R, which presses Run after a short flash
