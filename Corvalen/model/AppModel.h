@@ -359,7 +359,7 @@ private:
 
     // Adding files.
     void stopFileTasks();
-    void storeInspections(std::vector<std::pair<std::filesystem::path, WorkbookInspection>> bundle);
+    void storeInspection(const std::filesystem::path& url, WorkbookInspection inspection);
     void inputsFollowUp();
     SharedCancelFlag scanFlag_ = freshCancelFlag();
     std::uint64_t scanSerial_ = 0;

@@ -3,6 +3,8 @@
 // socket in a folder only this user can enter, and exits. Every message is checked before it has
 // any effect: a size limit, a header, absolute paths only, one message per connection and a
 // deadline for it.
+#include "interface/shell/ForwardMessage.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -16,21 +18,11 @@ class QLocalServer;
 
 namespace Corvalen {
 
-// The largest forwarded message and the most paths in it.
-inline constexpr qint64 maxForwardBytes = 1 << 20;
-inline constexpr std::size_t maxForwardPaths = 10000;
-
 // The socket's folder, "corvalen" in `runtimeFolder` (made with mode 0700 when missing); none when
 // it is not a real folder owned by this user with no access for others.
 std::optional<QString> instanceFolder(const QString& runtimeFolder);
 // $XDG_RUNTIME_DIR, else a folder of this user's own in the temporary folder.
 QString runtimeFolder();
-
-// A message: header, then each path followed by a NUL byte.
-QByteArray encodeForward(const std::vector<std::filesystem::path>& paths);
-// The paths of a well-formed message; none for anything else (too long, no header, a relative or
-// empty path, a path with no end, too many paths).
-std::optional<std::vector<std::filesystem::path>> decodeForward(const QByteArray& message);
 
 // Hands the paths to a running instance; true when it took them.
 bool forwardToRunningInstance(const QString& socketPath, const std::vector<std::filesystem::path>& paths,

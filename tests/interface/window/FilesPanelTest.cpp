@@ -142,7 +142,10 @@ TEST_F(FilesPanelTest, EachRowTellsItsFilesState) {
     EXPECT_GT(list->visualRect(row(panel, "bad.xlsx")).height(), list->visualRect(row(panel, "a.xlsx")).height());
 
     // The notes under the list: the failed workbook in red, the files of the wrong kind in a hint.
-    EXPECT_EQ(labelText(panel, "files.count"), QStringLiteral("2 files"));
+    // The notes follow the inspections on the next turn of the event loop, which a busy machine may
+    // take a while to come round to.
+    EXPECT_TRUE(waitFor([&] { return labelText(panel, "files.count") == QStringLiteral("2 files"); }))
+        << labelText(panel, "files.count").toStdString();
     auto* failed = child<QLabel>(panel, "files.unusableNotice");
     EXPECT_TRUE(shown(failed, panel));
     EXPECT_EQ(failed->text(), QString::fromStdString(m.unusableNotice().value_or("")));
