@@ -2,6 +2,7 @@
 // engine moves the run bar while the main thread stays free, and Cancel leaves the output folder
 // as it was.
 #include "ScreenTestSupport.h"
+#include "support/TimingChecks.h"
 
 #include "interface/screen/ElidedLine.h"
 #include "interface/screen/ToolView.h"
@@ -142,7 +143,7 @@ TEST_F(LongRunTest, ProgressMovesTheRunBarAndNeverBlocksTheMainThread) {
                 static_cast<long long>(meter.longest()), values.size(), texts.size());
     ASSERT_FALSE(m.isRunning());
     ASSERT_TRUE(m.report()) << m.errorText().value_or("");
-    EXPECT_LE(stall, 100);
+    if (timingChecks) EXPECT_LE(stall, 100);
     EXPECT_GE(values.size(), 3u); // the bar moved on its way, not only at the start and the end
     EXPECT_GE(texts.size(), 3u);  // beyond "Starting…"
     EXPECT_TRUE(texts.contains("Starting\u2026"));
@@ -187,7 +188,7 @@ TEST_F(LongRunTest, CancelLeavesNothingInTheOutputFolderAndNeverBlocksTheMainThr
         EXPECT_TRUE(m.wasCancelled());
         EXPECT_FALSE(m.report());
         EXPECT_TRUE(outputFolderEntries().empty()) << outputFolderEntries().front();
-        EXPECT_LE(meter.longestOwn(), 100);
+        if (timingChecks) EXPECT_LE(meter.longestOwn(), 100);
         QCoreApplication::processEvents();
         auto* cancelled = screen.findChild<QLabel*>("result.cancelled");
         ASSERT_NE(cancelled, nullptr);

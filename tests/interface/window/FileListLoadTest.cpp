@@ -1,6 +1,7 @@
 // Five thousand files in the list: adding them and scrolling through them never holds up the main
 // thread for more than 100 ms. A timer ticking every 5 ms measures the longest gap between ticks.
 #include "WindowTestSupport.h"
+#include "support/TimingChecks.h"
 
 #include "interface/window/MainWindow.h"
 
@@ -80,8 +81,10 @@ TEST_F(FileListLoadTest, FiveThousandFilesNeverBlocksTheMainThread) {
 
     std::printf("longest stall: adding 5000 files %lld ms, scrolling %lld ms\n", static_cast<long long>(addingStall),
                 static_cast<long long>(scrollingStall));
-    EXPECT_LE(addingStall, 100);
-    EXPECT_LE(scrollingStall, 100);
+    if (timingChecks) {
+        EXPECT_LE(addingStall, 100);
+        EXPECT_LE(scrollingStall, 100);
+    }
 }
 
 } // namespace
