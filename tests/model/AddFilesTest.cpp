@@ -284,7 +284,7 @@ TEST_F(FilesFixture, AWalkOfTenThousandFilesNeverBlocksTheMainThread) {
     ticker.stop();
     std::printf("longest main-thread stall during the walk of 10000 files: %.1f ms\n", longest / 1e6);
     EXPECT_EQ(m.files().size(), 5000u);
-    if (timingChecks) EXPECT_LT(longest, 50'000'000) << "longest stall " << longest / 1e6 << " ms";
+    if (timingChecks) { EXPECT_LT(longest, 50'000'000) << "longest stall " << longest / 1e6 << " ms"; }
 }
 
 } // namespace

@@ -110,7 +110,7 @@ TEST_F(PreviewTest, ASlowPreviewOvertakenByANewerOneIsNeverShown) {
         EXPECT_TRUE(sawCancel.load());
         EXPECT_FALSE(everFailed()); // "Cancelled." never reaches the screen
         for (const auto& state : shown)
-            if (state.kind == Kind::ready) EXPECT_EQ(std::get<FindPreview>(*state.data).totalMatches, 4);
+            if (state.kind == Kind::ready) { EXPECT_EQ(std::get<FindPreview>(*state.data).totalMatches, 4); }
         model.reset();
     }
 }

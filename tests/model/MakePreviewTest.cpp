@@ -116,7 +116,7 @@ TEST_F(MakePreviewTest, EachToolCallsItsEnginePreviewWithItsLimits) {
         fake.calls.clear();
         const PreviewState state = makePreview(c.snapshot, fake.calls_());
         EXPECT_EQ(state.kind, c.kind) << c.name;
-        if (c.kind == PreviewState::Kind::idle) EXPECT_EQ(state, PreviewState::idle()) << c.name;
+        if (c.kind == PreviewState::Kind::idle) { EXPECT_EQ(state, PreviewState::idle()) << c.name; }
         const auto calls = fake.all();
         if (c.operation.empty()) {
             EXPECT_TRUE(calls.empty()) << c.name;

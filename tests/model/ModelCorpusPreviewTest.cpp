@@ -85,7 +85,7 @@ TEST_F(CorpusPreviews, EveryToolsPreviewArrivesReady) {
         ASSERT_TRUE(waitFor([&] { return m.preview().kind != PreviewState::Kind::loading; }, 30000));
         ASSERT_EQ(m.preview().kind, PreviewState::Kind::ready) << m.preview().text;
         EXPECT_EQ(m.preview().data->index(), c.kind);
-        if (m.preview().data->index() == c.kind) EXPECT_TRUE(c.holdsSomething(*m.preview().data));
+        if (m.preview().data->index() == c.kind) { EXPECT_TRUE(c.holdsSomething(*m.preview().data)); }
         model.reset();
     }
 }

@@ -56,9 +56,10 @@ TEST_F(PreviewRealEngine, EveryToolsPreviewOfRealWorkbooksIsDrawnInFull) {
     EXPECT_EQ(text("preview.summary"), qText(compareSummary(compare)));
     for (std::size_t i = 0; i < compare.sheets.size(); ++i)
         EXPECT_EQ(text(QStringLiteral("preview.comparison.%1").arg(i)), qText(comparisonLine(compare.sheets[i])));
-    if (!compare.differences.empty())
+    if (!compare.differences.empty()) {
         EXPECT_EQ(list()->model()->rowCount(),
                   static_cast<int>(std::min(compare.differences.size(), differenceRowCap)));
+    }
     screenshot("real-compare");
 
     CleanSettings cleanSettings;
@@ -69,8 +70,9 @@ TEST_F(PreviewRealEngine, EveryToolsPreviewOfRealWorkbooksIsDrawnInFull) {
     for (const auto& [kind, count] : clean.counts) total += count;
     EXPECT_TRUE(text("preview.summary")
                     .contains(total == 0 ? QStringLiteral("Nothing to change") : qText(groupedNumber(total))));
-    if (!clean.changes.empty())
+    if (!clean.changes.empty()) {
         EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(std::min(clean.changes.size(), cleanChangeRowCap)));
+    }
     screenshot("real-clean");
 
     model->updateFind([](FindSettings& s) { s.find = "a"; });
@@ -78,7 +80,7 @@ TEST_F(PreviewRealEngine, EveryToolsPreviewOfRealWorkbooksIsDrawnInFull) {
     show(Tool::findReplace, PreviewState::ready(found));
     EXPECT_EQ(text("preview.summary"),
               qText(findSummary(found.totalMatches, found.filesWithMatches, true, "a", found.sampledRows)));
-    if (!found.matches.empty()) EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(found.matches.size()));
+    if (!found.matches.empty()) { EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(found.matches.size())); }
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(EndToEndTest, EveryToolRunsFromTheWindowAndShowsWhatItWrote) {
         std::set<fs::path> reported;
         for (const auto& output : report.outputs) reported.insert(output.url);
         EXPECT_EQ(written, reported);
-        if (c.outputs > 0) EXPECT_EQ(written.size(), c.outputs);
+        if (c.outputs > 0) { EXPECT_EQ(written.size(), c.outputs); }
         EXPECT_GE(written.size(), 1u);
 
         auto* view = window.findChild<QWidget*>("result.view");

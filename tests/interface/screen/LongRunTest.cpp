@@ -143,7 +143,7 @@ TEST_F(LongRunTest, ProgressMovesTheRunBarAndNeverBlocksTheMainThread) {
                 static_cast<long long>(meter.longest()), values.size(), texts.size());
     ASSERT_FALSE(m.isRunning());
     ASSERT_TRUE(m.report()) << m.errorText().value_or("");
-    if (timingChecks) EXPECT_LE(stall, 100);
+    if (timingChecks) { EXPECT_LE(stall, 100); }
     EXPECT_GE(values.size(), 3u); // the bar moved on its way, not only at the start and the end
     EXPECT_GE(texts.size(), 3u);  // beyond "Starting…"
     EXPECT_TRUE(texts.contains("Starting\u2026"));
@@ -188,7 +188,7 @@ TEST_F(LongRunTest, CancelLeavesNothingInTheOutputFolderAndNeverBlocksTheMainThr
         EXPECT_TRUE(m.wasCancelled());
         EXPECT_FALSE(m.report());
         EXPECT_TRUE(outputFolderEntries().empty()) << outputFolderEntries().front();
-        if (timingChecks) EXPECT_LE(meter.longestOwn(), 100);
+        if (timingChecks) { EXPECT_LE(meter.longestOwn(), 100); }
         QCoreApplication::processEvents();
         auto* cancelled = screen.findChild<QLabel*>("result.cancelled");
         ASSERT_NE(cancelled, nullptr);

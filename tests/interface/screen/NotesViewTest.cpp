@@ -109,7 +109,7 @@ TEST(NotesView, RowsAreCappedAndLaidOutLazilyAboveFifty) {
         const QStringList texts = labelTexts(&shown.window);
         const bool hasClosing = std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.startsWith("and "); });
         EXPECT_EQ(hasClosing, !c.closing.isEmpty());
-        if (!c.closing.isEmpty()) EXPECT_TRUE(texts.contains(c.closing));
+        if (!c.closing.isEmpty()) { EXPECT_TRUE(texts.contains(c.closing)); }
     }
 }
 
@@ -122,7 +122,7 @@ TEST(NotesView, OutsideTextIsShownAsWritten) {
     EXPECT_TRUE(rows.at(1).startsWith("bad")) << rows.at(1).toStdString();
     EXPECT_TRUE(rows.at(1).endsWith("name.csv: x"));
     for (QLabel* label : shown.window.findChildren<QLabel*>())
-        if (!label->text().isEmpty()) EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        if (!label->text().isEmpty()) { EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString(); }
     saveScreenshot(shown.window, "notes-view-plain-text", 600);
 }
 

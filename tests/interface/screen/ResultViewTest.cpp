@@ -127,7 +127,7 @@ TEST_F(ResultViewTest, WrittenFilesAreCappedAtFifty) {
             return t.endsWith("more files are in the output folder.") || t == "No files were written.";
         });
         EXPECT_EQ(hasHint, !c.hint.isEmpty());
-        if (!c.hint.isEmpty()) EXPECT_TRUE(texts.contains(c.hint));
+        if (!c.hint.isEmpty()) { EXPECT_TRUE(texts.contains(c.hint)); }
         EXPECT_EQ(buttons(), (QStringList{"result.revealAll", "result.copy", "result.dismiss"}));
     }
     auto* first = find<QPushButton>("result.file.file0.xlsx");

@@ -129,7 +129,7 @@ TEST_F(FilesPanelTest, EachRowTellsItsFilesState) {
                           Case{"zlater.xlsx", {}, "secondary", 1, true}}) {
         const QModelIndex index = row(panel, c.name);
         EXPECT_EQ(index.data(FileListModel::statusRole), c.status) << c.name;
-        if (c.status.isValid()) EXPECT_EQ(index.data(FileListModel::statusToneRole).toString(), c.tone) << c.name;
+        if (c.status.isValid()) { EXPECT_EQ(index.data(FileListModel::statusToneRole).toString(), c.tone) << c.name; }
         EXPECT_EQ(index.data(FileListModel::statusLinesRole).toInt(), c.lines) << c.name;
         EXPECT_EQ(index.data(FileListModel::usableRole).toBool(), c.usable) << c.name;
         EXPECT_EQ(index.data(FileListModel::folderRole).toString(), QString::fromStdString(in.filename().string()));

@@ -45,7 +45,7 @@ TEST_F(HomeViewTest, HeadlineAndNotesFollowTheReadyCount) {
         addFiles(m, files(c.names));
         EXPECT_EQ(labelText(home, "home.headline"), c.headline);
         EXPECT_EQ(shown(unusable, home), !c.note.isEmpty());
-        if (!c.note.isEmpty()) EXPECT_EQ(unusable->text(), c.note);
+        if (!c.note.isEmpty()) { EXPECT_EQ(unusable->text(), c.note); }
         EXPECT_EQ(unusable->property("tone").toString(), QStringLiteral("orange"));
     }
     saveScreenshot(home, QStringLiteral("home-three-ready"), 800);
