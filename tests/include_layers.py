@@ -40,47 +40,39 @@ def is_qt(target):
     return target.startswith("Qt") or re.match(r"Q[A-Z]", target) is not None
 
 
-def model_includes(app):
-    """The model may include the engine, itself and QtCore (spelled <QtCore/...>), nothing else of Qt."""
-    found = []
-    model = os.path.join(app, "model")
-    for root, _, files in os.walk(model):
+def includes_below(folder):
+    """Each include of the .h and .cpp files below the folder: (path, line number, target)."""
+    for root, _, files in os.walk(folder):
         for name in files:
-            path = os.path.join(root, name)
             if not name.endswith((".h", ".cpp")):
                 continue
+            path = os.path.join(root, name)
             with open(path, encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):
                     m = ANY_INCLUDE.match(line)
-                    if not m:
-                        continue
-                    target = m.group(1)
-                    top = target.split("/")[0]
-                    if is_qt(target) and not target.startswith("QtCore/"):
-                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore)")
-                    elif top in APP_FOLDERS and top != "model":
-                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target}")
+                    if m:
+                        yield path, number, m.group(1)
+
+
+def model_includes(app):
+    """The model may include the engine, itself and QtCore (spelled <QtCore/...>), nothing else of Qt."""
+    found = []
+    for path, number, target in includes_below(os.path.join(app, "model")):
+        top = target.split("/")[0]
+        if is_qt(target) and not target.startswith("QtCore/"):
+            found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore)")
+        elif top in APP_FOLDERS and top != "model":
+            found.append(f"{os.path.relpath(path, app)}:{number}: includes {target}")
     return found
 
 
 def interface_includes(app):
     """The interface may include the engine, the model, itself and Qt's Core, Gui, Widgets and Network."""
     found = []
-    interface = os.path.join(app, "interface")
     allowed_qt = ("QtCore/", "QtGui/", "QtWidgets/", "QtNetwork/")
-    for root, _, files in os.walk(interface):
-        for name in files:
-            path = os.path.join(root, name)
-            if not name.endswith((".h", ".cpp")):
-                continue
-            with open(path, encoding="utf-8") as f:
-                for number, line in enumerate(f, 1):
-                    m = ANY_INCLUDE.match(line)
-                    if not m:
-                        continue
-                    target = m.group(1)
-                    if is_qt(target) and not target.startswith(allowed_qt):
-                        found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore, QtGui, QtWidgets, QtNetwork)")
+    for path, number, target in includes_below(os.path.join(app, "interface")):
+        if is_qt(target) and not target.startswith(allowed_qt):
+            found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore, QtGui, QtWidgets, QtNetwork)")
     return found
 
 
