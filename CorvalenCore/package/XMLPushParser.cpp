@@ -4,6 +4,7 @@
 #include "platform/UnicodeText.h"
 #include "base/CorvalenError.h"
 #include "base/CorvalenLimits.h"
+#include "base/VisibleText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,9 @@ bool isValidUTF8(const char* p, std::size_t n) {
         if (static_cast<unsigned char>(p[i]) >= 0x80) return UnicodeText::isValidUTF8(std::string_view(p + i, n - i));
     return true;
 }
+
+// A name worth quoting in a sentence: short, well-formed and free of control characters.
+bool readableName(std::string_view name) { return name.size() <= 64 && visibleText(name) == name; }
 
 // First `c` at or after `from`, or n. Cell values are short: look at a few bytes before memchr.
 inline std::size_t findByte(const char* p, std::size_t from, std::size_t n, char c) {
@@ -179,6 +183,12 @@ void XMLPushParser::feed(const char* bytes, std::size_t count) {
         // A document begins with "<" or white space; written in UTF-16 without a byte-order mark
         // that is one of these bytes beside a zero byte, in either order.
         const auto opening = [](unsigned char c) { return c == '<' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+        // UTF-32 is the same test over four bytes; it comes first, as its little-endian mark begins
+        // with the UTF-16 one.
+        const bool wide32 =
+            count >= 4 && ((b(0) == 0 && b(1) == 0 && ((b(2) == 0xFE && b(3) == 0xFF) || (b(2) == 0 && opening(b(3))))) ||
+                           (b(2) == 0 && b(3) == 0 && ((b(0) == 0xFF && b(1) == 0xFE) || (opening(b(0)) && b(1) == 0))));
+        if (wide32) throw CorvalenError::unsupported(label_ + " uses UTF-32 text, which is not supported here.");
         const bool marked = count >= 2 && ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0xFF && b(1) == 0xFE));
         const bool unmarked = count >= 2 && ((b(0) == 0 && opening(b(1))) || (opening(b(0)) && b(1) == 0));
         if (marked || unmarked)
@@ -375,8 +385,10 @@ std::size_t XMLPushParser::startTag(const char* p, std::size_t i, std::size_t gt
 
     std::size_t count = 0;
     const auto attrError = [&](std::size_t nameStart, std::size_t nameEnd, const char* what) {
-        std::string attrName = UnicodeText::repairUTF8(std::string_view(p + nameStart, nameEnd - nameStart));
-        throw CorvalenError::corrupt(label_, "attribute " + attrName + what);
+        // A name that is not readable text would only show replacement marks: the clause then goes without it.
+        const std::string_view attrName(p + nameStart, nameEnd - nameStart);
+        if (!readableName(attrName)) throw CorvalenError::corrupt(label_, std::string("an attribute") + what);
+        throw CorvalenError::corrupt(label_, "attribute " + std::string(attrName) + what);
     };
     for (;;) {
         while (j < contentEnd && isSpace(p[j])) ++j;

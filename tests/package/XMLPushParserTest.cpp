@@ -86,8 +86,13 @@ TEST(XMLPushParser, FirstChunkRules) {
     for (const std::string& doc : {"\0<\0a\0/\0>"s, "<\0a\0/\0>\0"s, "\0\n\0<\0a\0/\0>"s, " \0<\0a\0/\0>\0"s,
                                    "\0\t"s, "\r\0"s})
         EXPECT_EQ(parseInChunks(doc, 0), (Events{utf16})) << doc.size();
+    // Three zero bytes around "<" or a mark are UTF-32, in either order; it is named as such.
+    const std::string utf32 = "error: t.xlsx: x.xml uses UTF-32 text, which is not supported here.";
+    for (const std::string& doc : {"\0\0\0<\0\0\0a"s, "<\0\0\0a\0\0\0"s, "\0\0\xFE\xFF\0\0\0<"s,
+                                   "\xFF\xFE\0\0<\0\0\0"s, "\0\0\0\n"s})
+        EXPECT_EQ(parseInChunks(doc, 0), (Events{utf32})) << doc.size();
     // Two zero bytes are no UTF-16 (nor XML of any kind here), and the rule looks at the first chunk only.
-    EXPECT_NE(parseInChunks("\0\0\0<"s, 0), (Events{utf16}));
+    EXPECT_NE(parseInChunks("\0\0<"s, 0), (Events{utf16}));
     EXPECT_NE(parseSplit("\0<\0a\0/\0>"s, {1}), (Events{utf16}));
     EXPECT_EQ(parseInChunks("\xEF\xBB\xBF<a>x</a>", 0), (Events{"<a>", "T:x", "</a>"}));
     // A one-byte first chunk uses up the rule: the rest of a mark is then text before the root.
@@ -135,6 +140,10 @@ TEST(XMLPushParser, MalformedTags) {
         {"<a b='1>", "unterminated tag"},
         {"<a'b c='x>", "attribute c is not closed"}, // the quote in the name hides the value's end
         {"<a b=>", "attribute b is not quoted"},
+        // A name that would show only replacement marks or controls is left out of the sentence.
+        {"<a \xFF\xFEv=1>", "an attribute is not quoted"},
+        {"<a b\x01c>", "an attribute has no value"},
+        {"<a " + std::string(65, 'b') + ">", "an attribute has no value"},
         {"< a>", "a tag has no name"},
         {"<>", "a tag has no name"},
         {"</>", "unbalanced end tag"},

@@ -212,22 +212,29 @@ TEST_F(SourceWorkbookTest, DamagedWorkbookPartsFailWithTheirLabel) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->text(), "book.xlsx: xl/workbook.xml");
 
-    // A part in UTF-16 is named as such, with or without its byte-order mark, in either byte order.
-    const std::u16string text = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><workbook/>";
-    for (const bool bigEndian : {true, false}) {
-        for (const bool mark : {true, false}) {
-            std::string bytes;
-            if (mark) bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
-            for (const char16_t unit : text) {
-                const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
-                bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    // A part in UTF-16 or UTF-32 is named as such, with or without its byte-order mark, in either byte order.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><workbook/>";
+    for (const std::size_t width : {2, 4}) {
+        for (const bool bigEndian : {true, false}) {
+            for (const bool mark : {true, false}) {
+                // ASCII text in wide units: the character's byte beside width - 1 zero bytes.
+                const auto unit = [&](unsigned char c) {
+                    std::string u(width, '\0');
+                    u[bigEndian ? width - 1 : 0] = static_cast<char>(c);
+                    return u;
+                };
+                std::string bytes;
+                const std::string zeros(width - 2, '\0');
+                if (mark) bytes = bigEndian ? zeros + "\xFE\xFF" : "\xFF\xFE" + zeros;
+                for (const char c : text) bytes += unit(static_cast<unsigned char>(c));
+                p = book("", {});
+                p.set("xl/workbook.xml", bytes);
+                const auto wide = openingError(p);
+                ASSERT_TRUE(wide);
+                EXPECT_EQ(wide->description(), "book.xlsx: xl/workbook.xml uses UTF-" + std::to_string(8 * width) +
+                                                   " text, which is not supported here.")
+                    << width << bigEndian << mark;
             }
-            p = book("", {});
-            p.set("xl/workbook.xml", bytes);
-            const auto utf16 = openingError(p);
-            ASSERT_TRUE(utf16);
-            EXPECT_EQ(utf16->description(), "book.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.")
-                << bigEndian << mark;
         }
     }
 

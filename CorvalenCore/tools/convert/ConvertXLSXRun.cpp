@@ -142,6 +142,10 @@ void convertWorkbook(Run& run, const std::filesystem::path& input, std::size_t i
     const std::vector<NumFmt::DateKind> dateKinds = workbook->styles()->dateKinds();
 
     const std::vector<SheetRef> worksheets = workbook->worksheets();
+    if (worksheets.empty()) {
+        run.report.skippedInputs.push_back({FileIO::displayName(input), "it has no worksheets"});
+        return;
+    }
     std::vector<SheetRef> chosen;
     for (const SheetRef& sheet : worksheets) {
         if (!run.options.includeHiddenSheets && sheet.state != "visible") continue;

@@ -219,6 +219,32 @@ TEST_F(CompareDriverTest, KeysFollowTheCaseAndSpaceOptions) {
     EXPECT_EQ(outcome.result.differences[0].cell, "C2");
 }
 
+TEST_F(CompareDriverTest, EachKeyOptionActsAlone) {
+    // Each option on its own, so that one option's rule cannot pass for the other's.
+    struct Case {
+        bool ignoreCase, ignoreWhitespace;
+        std::string first, second;
+        bool paired;
+    };
+    const std::vector<Case> cases = {
+        {true, false, "abc", "ABC", true},       {true, false, "Smith", "Smith ", false},
+        {false, true, "Smith", "Smith ", true},  {false, true, "abc", "ABC", false},
+        {false, false, "abc", "ABC", false},     {false, false, "Smith", "Smith ", false},
+    };
+    options.keyColumns = {1};
+    for (const Case& c : cases) {
+        options.ignoreCase = c.ignoreCase;
+        options.ignoreWhitespace = c.ignoreWhitespace;
+        const CompareOutcome outcome = compareRows(row(2, str("A2", c.first) + num("C2", "1")),
+                                                   row(2, str("A2", c.second) + num("C2", "1")));
+        const SheetComparison& counts = outcome.result.sheets.at(0);
+        const std::string label = "\"" + c.first + "\"/\"" + c.second + "\" case " + std::to_string(c.ignoreCase) +
+                                  " space " + std::to_string(c.ignoreWhitespace);
+        EXPECT_EQ(counts.rowsOnlyInA, c.paired ? 0 : 1) << label;
+        EXPECT_EQ(counts.rowsOnlyInB, c.paired ? 0 : 1) << label;
+    }
+}
+
 TEST_F(CompareDriverTest, DatesOfTheOtherDateSystemAreMovedBeforeComparing) {
     // 45000 in the 1900 system is 2023-03-15; the 1904 system counts that day as 43538.
     const std::string first = row(1, num("A1", "43538", 1) + num("B1", "43538", 1) + num("C1", "0.5", 2) +

@@ -317,6 +317,8 @@ TEST_F(ConvertXLSX, InputsThatAreNotWorkbooksAreSkipped) {
     EXPECT_EQ(left(), Names{"ok.csv"});
 
     EXPECT_EQ(failure({}), "Add at least one workbook.");
+    // A workbook without a worksheet says so, as the other tools do, instead of a bare "Nothing was converted.".
+    EXPECT_EQ(failure({book("Empty.xlsx", {})}), "Nothing was converted. Empty.xlsx (it has no worksheets)");
 }
 
 TEST_F(ConvertXLSX, ARunThatFailsLeavesNothingBehind) {

@@ -78,6 +78,19 @@ TEST(FindRunTest, OutputsAreNamedAfterTheirInputsAndCounted) {
     EXPECT_EQ(report.skippedInputs[0].reason, "no matches");
 }
 
+TEST(FindRunTest, AFileCountsTheReplacementsOfEverySheet) {
+    Testing::TempDir dir;
+    // A change is a cell: 2 on the first sheet, none on the second, 1 on the third.
+    const auto a = book(dir / "Sales.xlsx", {"<row r=\"1\">" + inlineCell("A1", "Acme") + inlineCell("B1", "Acme and Acme") + "</row>",
+                                             "<row r=\"1\">" + inlineCell("A1", "nothing") + "</row>",
+                                             "<row r=\"1\">" + inlineCell("A1", "Acme") + "</row>"});
+    const auto report = findReplace({a}, dir / "out", opts("Acme", "Apex"), RunControl{});
+    ASSERT_EQ(report.outputs.size(), 1u);
+    EXPECT_EQ(report.outputs[0].description, "3 replacement(s)");
+    EXPECT_EQ(report.stats.at("replacements"), 3);
+    EXPECT_EQ(report.summary, "Replaced 3 occurrence(s) in 1 file(s).");
+}
+
 TEST(FindRunTest, ASheetWithoutAMatchReportsWhatItLeftAlone) {
     Testing::TempDir dir;
     // The only formula that holds the text would become unbalanced; another one names a defined name.
