@@ -170,6 +170,7 @@ CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const s
     if (options.unmergeAndFill) mergesStep(s);
     if (!options.fillDownColumns.empty()) fillDownStep(s);
     rowsAndColumnsStep(s);
+    countUnfilledMergeCells(s);
     endNotes(s);
     return std::move(s.plan);
 }
