@@ -2,10 +2,11 @@
 // ten columns under a header: a unique key text, a text of 20, a date and seven numbers), the
 // second with 1% of its non-key cells changed, opened, compared and written as a difference
 // workbook, by position and by key column 1 (the second's rows in another order): the growth for
-// 4x the cells, and where one run's time goes, each phase timed within that one run. Beside it,
-// in the same run, openpyxl loading both read-only and comparing values cell by cell on the
-// CELLS workbooks. Memory: the peak resident size of the run and the bytes per loaded cell of the
-// compact grid. Rates are cells of one workbook per CPU second.
+// 4x the cells, and where one run's time goes, each phase timed within that one run (the run of
+// least CPU among the rounds). Beside it, in the same run, openpyxl loading both read-only and
+// comparing values cell by cell on the CELLS workbooks. Memory: the peak resident size of the run
+// and the bytes per loaded cell of the compact grid. Rates are cells of one workbook per CPU
+// second.
 // Every figure is the best of CORVALEN_BENCH_ROUNDS runs (2), each run a process of its own that
 // times its work from inside, ours and the peer's alike; the peer's whole process (its start-up
 // and imports) is shown beside its figure.
@@ -25,10 +26,13 @@
 #include "workbook/SourceWorkbook.h"
 #include "workbook/StyleBook.h"
 
+#include <sys/mman.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +95,15 @@ Measure ours(const fs::path& a, const fs::path& b, const CompareOptions& options
         BenchSupport::rounds());
 }
 
-// The steps compare() takes for one pair of sheets, each timed within the one run and printed.
-void phases(const fs::path& fileA, const fs::path& fileB, const fs::path& folder, const CompareOptions& options) {
+// Where one run's time went: CPU and wall seconds of its phases.
+struct Phases {
+    double cpu[3] = {0, 0, 0};
+    double wall[3] = {0, 0, 0};
+    double totalCPU() const { return cpu[0] + cpu[1] + cpu[2]; }
+};
+
+// The steps compare() takes for one pair of sheets, each timed within the one run.
+Phases phases(const fs::path& fileA, const fs::path& fileB, const fs::path& folder, const CompareOptions& options) {
     using Clock = std::chrono::steady_clock;
     struct Mark {
         double cpu;
@@ -126,11 +137,32 @@ void phases(const fs::path& fileA, const fs::path& fileB, const fs::path& folder
     DifferenceWorkbook::write(*output, b, outcome, control);
     output->finish();
     const Mark written = mark();
-    auto wall = [](const Mark& from, const Mark& to) { return std::chrono::duration<double>(to.wall - from.wall).count(); };
+    Phases p;
+    const Mark marks[] = {start, loaded, compared, written};
+    for (int i = 0; i < 3; ++i) {
+        p.cpu[i] = marks[i + 1].cpu - marks[i].cpu;
+        p.wall[i] = std::chrono::duration<double>(marks[i + 1].wall - marks[i].wall).count();
+    }
+    return p;
+}
+
+// The phases of the run, among the rounds (each a process of its own), that took the least CPU.
+void printPhases(const fs::path& fileA, const fs::path& fileB, const fs::path& out, const CompareOptions& options) {
+    auto* shared = static_cast<Phases*>(
+        ::mmap(nullptr, sizeof(Phases), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    if (shared == MAP_FAILED) return;
+    std::optional<Phases> best;
+    for (int round = 0; round < BenchSupport::rounds(); ++round) {
+        *shared = Phases{};
+        const Measure m = BenchSupport::measuredInFolders(
+            out, [&](const fs::path& folder) { *shared = phases(fileA, fileB, folder, options); }, 1);
+        if (m.ok && (!best || shared->totalCPU() < best->totalCPU())) best = *shared;
+    }
+    ::munmap(shared, sizeof(Phases));
+    if (!best) return;
     std::printf("    phases of one run, CPU (wall): open both and load both grids %.3f s (%.3f), pair and compare %.3f s "
-                "(%.3f), difference workbook %.3f s (%.3f); in all %.3f s (%.3f)\n",
-                loaded.cpu - start.cpu, wall(start, loaded), compared.cpu - loaded.cpu, wall(loaded, compared),
-                written.cpu - compared.cpu, wall(compared, written), written.cpu - start.cpu, wall(start, written));
+                "(%.3f), difference workbook %.3f s (%.3f); in all %.3f s\n",
+                best->cpu[0], best->wall[0], best->cpu[1], best->wall[1], best->cpu[2], best->wall[2], best->totalCPU());
 }
 
 // Heap bytes of the compact grid per loaded cell, shared strings left out; printed by a child.
@@ -183,11 +215,9 @@ int main(int argc, char** argv) {
                     grouped(cells / columns).c_str(), columns);
         printGridBytesPerCell(in.second);
         printMeasure("ours   by position", four ? position4 : position1, static_cast<double>(cells) / 1e6);
-        BenchSupport::measuredInFolders(out, [&](const fs::path& folder) { phases(in.first, in.second, folder, byPosition); },
-                                        1);
+        printPhases(in.first, in.second, out, byPosition);
         printMeasure("ours   by key column 1, rows reordered", four ? key4 : key1, static_cast<double>(cells) / 1e6);
-        BenchSupport::measuredInFolders(out, [&](const fs::path& folder) { phases(in.first, in.shuffled, folder, byKey); },
-                                        1);
+        printPhases(in.first, in.shuffled, out, byKey);
     }
     if (withPeer) {
         const Measure peer = BenchSupport::measuredCommand(

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         options.encoding = TextEncoding::windows1252;
         convertXLSXToCSV({xlsx}, folder, options, RunControl{});
     });
-    printMeasure("ours   convertXLSXToCSV (Windows-1252, semicolon), " + grouped(rows4) + " rows", semicolonLatin, cells / 1e6);
+    printMeasure("ours   convertXLSXToCSV (Windows-1252, semicolon) " + grouped(rows4) + " rows", semicolonLatin, cells / 1e6);
     const Measure inflate = measured(
         [&] {
             const OPCPackage package(xlsx);
@@ -228,7 +228,7 @@ int main(int argc, char** argv) {
     printMeasure("floor  load + bare record scan, " + std::to_string(csvMB4) + " MiB", scan, csvBytes, "MB");
     printMeasure("floor  load + bare record scan + bare deflate of the text", scanDeflate, csvBytes, "MB");
     const Measure libxlsxwriter = measured([&] { libxlsxwriterFromCSV(csv1, out / "libxlsxwriter.xlsx"); }, rounds);
-    printPeer("peer   libxlsxwriter (constant memory) over our record scan, " + std::to_string(csvMB1) + " MiB",
+    printPeer("peer   libxlsxwriter (constant memory) over our scan, " + std::to_string(csvMB1) + " MiB",
               libxlsxwriter, csvBytes1, "MB", out);
     const Measure openpyxlIn = measuredCommand(
         BenchSupport::pythonPeer("openpyxl_csv_to_xlsx.py", csv1.string(), (out / "openpyxl.xlsx").string()), peerLog,

@@ -7,7 +7,8 @@
 //     a counting sink).
 // Memory is the resident size sampled every 5 ms while a pass runs, above what it was before it;
 // a pass over a quarter of the rows shows that the figure does not grow with the sheet. The first
-// line gives ours at a quarter of the rows and at all of them, CPU and wall time, one pass each.
+// line gives ours at a quarter of the rows and at all of them, CPU and wall time, the better of two
+// passes each.
 //
 // bench-sheet_copy [ROWS]
 
@@ -220,8 +221,11 @@ int main(int argc, char** argv) {
     const fs::path source = folder / "source.xlsx";
     writeSource(smallSource, small);
     writeSource(source, rows);
-    const Result copySmall = copyPass(smallSource, folder);
-    const Result copy = copyPass(source, folder);
+    // The better of two passes each, so that the first pass's warming up of the process is not
+    // taken for growth.
+    auto better = [](const Result& a, const Result& b) { return a.cpu <= b.cpu ? a : b; };
+    const Result copySmall = better(copyPass(smallSource, folder), copyPass(smallSource, folder));
+    const Result copy = better(copyPass(source, folder), copyPass(source, folder));
     auto measure = [](const Result& r) {
         BenchSupport::Measure m;
         m.add(r.seconds, r.cpu);

@@ -4,7 +4,8 @@
 // bytes: the push parser with the fast cell path feeding the XML writer. The part is generated in
 // 256 KiB chunks as the package reader would hand them over; only the feeding is timed. Memory is
 // the resident size sampled while a pass runs, above what it was before the pass. The first line
-// is the identity pass over a quarter of the rows and over all of them, one pass each.
+// is the identity pass over a quarter of the rows and over all of them, the better of two passes
+// each.
 //
 // bench-sheet_transform [ROWS] [bare|identity|deleted]   (default 1,000,000; a pass alone)
 
@@ -184,8 +185,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const Result identitySmall = transformPass(small, false, styles);
-    const Result identity = transformPass(rows, false, styles);
+    // The better of two passes each, so that the first pass's warming up of the process is not
+    // taken for growth.
+    auto better = [](const Result& a, const Result& b) { return a.cpu <= b.cpu ? a : b; };
+    const Result identitySmall = better(transformPass(small, false, styles), transformPass(small, false, styles));
+    const Result identity = better(transformPass(rows, false, styles), transformPass(rows, false, styles));
     auto measure = [](const Result& r) {
         BenchSupport::Measure m;
         m.add(r.seconds, r.cpu);

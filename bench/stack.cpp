@@ -52,8 +52,8 @@ std::vector<fs::path> makeInputs(const fs::path& folder, int files, std::int64_t
     return inputs;
 }
 
-// The largest file and the most bytes at once under a folder, sampled while runs go on; the last
-// sample, taken when the run has ended, sees its output alone.
+// The largest file and the most bytes at once in any one run's folder under `out`, sampled while
+// the runs go on; the last sample, taken when a run has ended, sees the runs' outputs alone.
 struct FolderWatch {
     fs::path folder;
     std::uintmax_t largestFile = 0;
@@ -61,17 +61,20 @@ struct FolderWatch {
     std::uintmax_t lastLargest = 0;
     void sample() {
         std::error_code ec;
-        std::uintmax_t total = 0;
         lastLargest = 0;
-        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code sizeError;
-            const std::uintmax_t size = it->is_regular_file(sizeError) ? fs::file_size(it->path(), sizeError) : 0;
-            if (sizeError) continue;
-            lastLargest = std::max(lastLargest, size);
-            total += size;
+        for (fs::directory_iterator run(folder, ec), end; !ec && run != end; run.increment(ec)) {
+            std::uintmax_t total = 0;
+            std::error_code inner;
+            for (fs::recursive_directory_iterator it(run->path(), inner), last; !inner && it != last; it.increment(inner)) {
+                std::error_code sizeError;
+                const std::uintmax_t size = it->is_regular_file(sizeError) ? fs::file_size(it->path(), sizeError) : 0;
+                if (sizeError) continue;
+                lastLargest = std::max(lastLargest, size);
+                total += size;
+            }
+            mostBytes = std::max(mostBytes, total);
         }
         largestFile = std::max(largestFile, lastLargest);
-        mostBytes = std::max(mostBytes, total);
     }
 };
 
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
         std::printf("  goal: Stack's CPU at most 1.3x Merge's on the same inputs: %.2fx (%.2f s against %.2f s), %s\n",
                     four.cpu / merge.cpu, four.cpu, merge.cpu, four.cpu <= 1.3 * merge.cpu ? "met" : "NOT met");
     std::printf("  goal: no temporary file larger than the output: largest file in the output folder during the run "
-                "%.1f MB (temporaries and the output's own), output %.1f MB, %s; at most %.1f MB there at once "
+                "%.1f MB (temporaries and the output's own), output %.1f MB, %s; at most %.1f MB in a run's folder at once "
                 "(Merge: largest %.1f MB, output %.1f MB)\n",
                 static_cast<double>(watch.largestFile) / 1e6, static_cast<double>(watch.lastLargest) / 1e6,
                 watch.largestFile <= watch.lastLargest ? "met" : "NOT met", static_cast<double>(watch.mostBytes) / 1e6,
