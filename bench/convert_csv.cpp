@@ -14,7 +14,7 @@
 // imports) is shown beside its figure. LibreOffice, which cannot time itself, is timed from start
 // to exit, in a profile set up beforehand.
 //
-// bench-convert_csv [ROWS] [CSV_MB]   (defaults 1,000,000 and 100)
+// bench-convert_csv [ROWS] [CSV_MB]   (defaults 400,000 and 40)
 
 #include "support/CSVSample.h"
 #include "support/Measure.h"
@@ -112,8 +112,8 @@ void printPeer(const std::string& label, const Measure& m, double amount, const 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t rows4 = argc > 1 ? std::max(4'000LL, std::atoll(argv[1])) : 1'000'000;
-    const std::size_t csvMB4 = argc > 2 ? std::max<std::size_t>(4, std::strtoul(argv[2], nullptr, 10)) : 100;
+    const std::int64_t rows4 = argc > 1 ? std::max(4'000LL, std::atoll(argv[1])) : 400'000;
+    const std::size_t csvMB4 = argc > 2 ? std::max<std::size_t>(4, std::strtoul(argv[2], nullptr, 10)) : 40;
     const std::int64_t rows1 = rows4 / 4;
     const std::size_t csvMB1 = csvMB4 / 4;
     const int rounds = BenchSupport::rounds();

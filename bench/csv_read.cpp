@@ -1,7 +1,8 @@
 // CSV loading and reading speed on one core, beside floors of our own (bare read(2) of the file,
 // memchr counting line feeds in the loaded text) and Python's csv module, all in the same run; the
 // growth of load + read from a quarter of the file to the whole. Ours and the peer are both timed
-// inside their process, warm, best of 5 (wall and CPU), the peer's interpreter start-up left out.
+// inside their process, warm, best of 5 and of 3 (wall and CPU), the peer's interpreter start-up
+// left out.
 //   bench-csv_read [MEGABYTES]   (default 200)
 #include "support/CSVSample.h"
 #include "support/Measure.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv) {
     const std::string script =
         "import csv,sys,time\n"
         "best=None\n"
-        "for _ in range(5):\n"
+        "for _ in range(3):\n"
         "    t=time.perf_counter();c=time.process_time();n=0;f=0\n"
         "    with open(sys.argv[1],newline='',encoding='utf-8') as h:\n"
         "        for row in csv.reader(h):\n"

@@ -7,7 +7,7 @@
 // Each measurement is the best of CORVALEN_BENCH_ROUNDS runs (2), each run a process of its own;
 // the first line is the growth from a quarter of the largest N to the largest.
 //
-// bench-defined_names [N...]   (default 10000 40000 1000000; a quarter of the largest is added)
+// bench-defined_names [N...]   (default 10000 40000 250000; a quarter of the largest is added)
 
 #include "support/Measure.h"
 
@@ -117,7 +117,7 @@ void floorPass(const std::vector<fs::path>& sources, const fs::path& folder) {
 int main(int argc, char** argv) {
     std::vector<std::int64_t> counts;
     for (int i = 1; i < argc; ++i) counts.push_back(std::max(4LL, std::atoll(argv[i])));
-    if (counts.empty()) counts = {10'000, 40'000, 1'000'000};
+    if (counts.empty()) counts = {10'000, 40'000, 250'000};
     // The growth line wants the largest N and a quarter of it.
     std::sort(counts.begin(), counts.end());
     const std::int64_t largest = counts.back();

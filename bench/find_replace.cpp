@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     sheet.clear();
     sheet.shrink_to_fit();
     const Measure bare = BenchSupport::measured([&] { inflateDeflate(compressed); }, BenchSupport::rounds());
-    printMeasure("floor  bare ISA-L inflate + deflate of the sheet, " + grouped(rows) + " rows", bare, cells / 1e6);
+    printMeasure("floor  ISA-L inflate + deflate of the sheet, " + grouped(rows) + " rows", bare, cells / 1e6);
 
     if (!std::getenv("CORVALEN_BENCH_NO_PEER")) {
         const fs::path log = dir / "peer.log";

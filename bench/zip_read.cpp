@@ -125,9 +125,6 @@ int main() {
         compressedTotal += members.back().compressed.size();
     }
     writePackage(path, members);
-    std::printf("package: %d entries, %.1f MB uncompressed, %.1f MB compressed (ISA-L level 1)\n", entryCount,
-                total / 1e6, compressedTotal / 1e6);
-
     std::uint64_t sink = 0;
     {
         // The growth: a package of a quarter of the entries beside the whole one.
@@ -145,6 +142,9 @@ int main() {
                                   BenchSupport::timedHere(readAll(whole), 3));
         std::filesystem::remove(quarterPath);
     }
+    std::printf("package: %d entries, %.1f MB uncompressed, %.1f MB compressed (ISA-L level 1)\n", entryCount,
+                total / 1e6, compressedTotal / 1e6);
+
     const Corvalen::ZipArchive archive(path);
     const double ours = bestSeconds([&] {
         for (const auto& e : archive.entries())
