@@ -1,37 +1,35 @@
-// Convert in both directions, one core, each beside its floor cost and its peers in the same run:
-//  - workbook to CSV (cells/s) on a generated workbook of ROWS x 10 cells, beside bare inflate of
-//    the sheet part, and bare inflate with the push parser counting events (fast path on); peers
-//    openpyxl (read-only workbook, csv.writer) and LibreOffice headless (--convert-to csv);
-//  - CSV to workbook (MB/s) on a generated CSV of about CSV_MB megabytes, beside a bare record
-//    scan of the loaded text, and the scan plus bare deflate of the text at the package level;
-//    peers libxlsxwriter (constant memory, linked, over our record scan, numbers by strtod),
-//    openpyxl (csv.reader, write-only workbook, numbers by float()) and LibreOffice headless
-//    (--convert-to xlsx). A peer, like ours, starts a new sheet after 1,048,576 rows, except
-//    LibreOffice, which loads only that many.
-// Every measurement runs in a child process of its own, so its peak RSS is its own. Ours runs two
-// rounds; the peers, which are far slower, run once each, their start-up included.
+// Convert in both directions, end to end, each beside its floor cost and its peers in the same run:
+//  - workbook to CSV (cells per CPU second) on libxlsxwriter workbooks of ROWS / 4 and ROWS rows x
+//    10 cells: the growth for 4x the rows; at ROWS beside bare inflate of the sheet part and bare
+//    inflate with the push parser counting events (fast path on); at ROWS / 4 beside openpyxl
+//    (read-only workbook, csv.writer) and LibreOffice headless (--convert-to csv);
+//  - CSV to workbook (MB per CPU second) on generated CSV files of CSV_MB / 4 and CSV_MB megabytes:
+//    the growth; at CSV_MB beside a bare record scan of the loaded text, and the scan plus bare
+//    deflate of the text; at CSV_MB / 4 beside libxlsxwriter (constant memory, linked, over our
+//    record scan, numbers by strtod), openpyxl (csv.reader, write-only workbook, numbers by
+//    float()) and LibreOffice headless (--convert-to xlsx). A peer, like ours, starts a new sheet
+//    after 1,048,576 rows, except LibreOffice, which loads only that many.
+// Every figure is the best of CORVALEN_BENCH_ROUNDS runs (2), each run a process of its own that
+// times its work from inside, ours and the peers' alike; a peer's whole process (its start-up and
+// imports) is shown beside its figure. LibreOffice, which cannot time itself, is timed from start
+// to exit, in a profile set up beforehand.
 //
-// bench-convert_csv [ROWS] [CSV_MB]   (defaults 1,000,000 and 100)
+// bench-convert_csv [ROWS] [CSV_MB]   (defaults 400,000 and 40)
 
 #include "support/CSVSample.h"
 #include "support/Measure.h"
 #include "support/TenColumnWorkbook.h"
 #include "support/PeerCommand.h"
-#include "output/OutputFiles.h"
-#include "output/OutputWorkbook.h"
 #include "platform/RawDeflate.h"
 #include "text/CSV.h"
 #include "tools/convert/Convert.h"
 #include "workbook/OPCPackage.h"
-#include "workbook/SourceWorkbook.h"
-#include "workbook/StyleBook.h"
-#include "workbook/Theme.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <functional>
 #include <string>
 #include <stdexcept>
 #include <unistd.h>
@@ -40,15 +38,16 @@
 
 namespace fs = std::filesystem;
 using namespace Corvalen;
+using BenchSupport::grouped;
 using BenchSupport::Measure;
 using BenchSupport::measured;
 using BenchSupport::measuredCommand;
+using BenchSupport::printMeasure;
 
 namespace {
 
 constexpr int columns = 10;
 std::string peerLog; // where the peers' own output goes
-
 
 // The sample records every CSV benchmark uses.
 void generateCSV(const fs::path& file, std::size_t bytes) {
@@ -99,36 +98,52 @@ void emptyFolder(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
 }
 
-void print(const char* label, const Measure& m, double work, const char* unit) {
-    if (!m.ok) {
-        std::printf("  %-58s failed (see %s)\n", label, peerLog.c_str());
-        return;
-    }
-    std::printf("  %-58s %7.2f s  %8.2f %s  peak RSS %7.1f MB\n", label, m.seconds, work / m.seconds, unit,
-                static_cast<double>(m.peakKiB) / 1024.0);
+Measure runs(const fs::path& out, const std::function<void(const fs::path&)>& work) {
+    return BenchSupport::measuredInFolders(out, work, BenchSupport::rounds());
+}
+
+// A peer run into `out`, the size of what it wrote printed below its line.
+void printPeer(const std::string& label, const Measure& m, double amount, const char* unit, const fs::path& out) {
+    printMeasure(label, m, amount, unit);
+    std::printf("         written: %.1f MB\n", static_cast<double>(folderBytes(out)) / 1e6);
+    emptyFolder(out);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
-    const std::size_t csvMB = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
+    const std::int64_t rows4 = argc > 1 ? std::max(4'000LL, std::atoll(argv[1])) : 400'000;
+    const std::size_t csvMB4 = argc > 2 ? std::max<std::size_t>(4, std::strtoul(argv[2], nullptr, 10)) : 40;
+    const std::int64_t rows1 = rows4 / 4;
+    const std::size_t csvMB1 = csvMB4 / 4;
+    const int rounds = BenchSupport::rounds();
     const fs::path dir = fs::temp_directory_path() / ("corvalen-bench-convert-" + std::to_string(::getpid()));
-    const fs::path inputs = dir / "in", out = dir / "out";
+    const fs::path inputs = dir / "in", out = dir / "out", ours = dir / "ours";
     fs::create_directories(inputs);
     fs::create_directories(out);
-
-    // Inputs are made in children, so the parent stays small for the later forks.
-    measured([&] { BenchSupport::generateTenColumnWorkbook(inputs, "Generated", rows, false); });
-    measured([&] { generateCSV(inputs / "bench.csv", csvMB << 20); });
-    const fs::path xlsx = inputs / "Generated.xlsx", csv = inputs / "bench.csv";
-    const double cells = static_cast<double>(rows) * columns;
-    const double xlsxMB = static_cast<double>(fs::file_size(xlsx)) / 1e6, csvBytesMB = static_cast<double>(fs::file_size(csv)) / 1e6;
+    const fs::path xlsx1 = BenchSupport::tenColumnWorkbook(rows1, false), xlsx = BenchSupport::tenColumnWorkbook(rows4, false);
+    const fs::path csv1 = inputs / "bench1.csv", csv = inputs / "bench.csv";
+    measured([&] { generateCSV(csv1, csvMB1 << 20); });
+    measured([&] { generateCSV(csv, csvMB4 << 20); });
+    const double cells1 = static_cast<double>(rows1) * columns, cells = 4 * cells1;
+    const double csvBytes1 = static_cast<double>(fs::file_size(csv1)) / 1e6, csvBytes = static_cast<double>(fs::file_size(csv)) / 1e6;
     std::uint64_t partBytes = 0;
     {
         const OPCPackage package(xlsx);
         if (const auto* entry = package.zip().entry("xl/worksheets/sheet1.xml")) partBytes = entry->size;
     }
+
+    auto toCSV = [](const fs::path& in) {
+        return [in](const fs::path& folder) { convertXLSXToCSV({in}, folder, XLSXToCSVOptions{}, RunControl{}); };
+    };
+    auto toXLSX = [](const fs::path& in) {
+        return [in](const fs::path& folder) { convertCSVToXLSX({in}, folder, CSVToXLSXOptions{}, RunControl{}); };
+    };
+    const Measure csvOut1 = runs(ours, toCSV(xlsx1)), csvOut4 = runs(ours, toCSV(xlsx));
+    const Measure xlsxOut1 = runs(ours, toXLSX(csv1)), xlsxOut4 = runs(ours, toXLSX(csv));
+    BenchSupport::printGrowth("ours, workbook to CSV", grouped(rows1) + " rows", grouped(rows4) + " rows", csvOut1, csvOut4);
+    BenchSupport::printGrowth("ours, CSV to workbook", std::to_string(csvMB1) + " MiB", std::to_string(csvMB4) + " MiB",
+                              xlsxOut1, xlsxOut4);
 
     // The peers' output, and a LibreOffice profile set up before any LibreOffice run is timed.
     peerLog = (dir / "peers.log").string();
@@ -138,66 +153,62 @@ int main(int argc, char** argv) {
     measuredCommand(BenchSupport::libreOfficePeer(profile, "xlsx", (warmUp / "warm.csv").string(), warmUp.string()),
                     peerLog);
 
-    std::printf("workbook to CSV: %lld rows x %d cells, %.1f MB workbook, %.1f MB sheet XML\n", static_cast<long long>(rows),
-                columns, xlsxMB, static_cast<double>(partBytes) / 1e6);
-    for (int round = 0; round < 2; ++round) {
-        const Measure ours = measured([&] { convertXLSXToCSV({xlsx}, out, XLSXToCSVOptions{}, RunControl{}); });
-        emptyFolder(out);
-        const Measure semicolonLatin = measured([&] {
-            XLSXToCSVOptions options;
-            options.delimiter = ';';
-            options.encoding = TextEncoding::windows1252;
-            convertXLSXToCSV({xlsx}, out, options, RunControl{});
-        });
-        emptyFolder(out);
-        const Measure inflate = measured([&] {
+    std::printf("workbook to CSV: libxlsxwriter workbooks of %s and %s rows x %d cells (%.1f MB, sheet XML %.1f MB); "
+                "%s, each a process of its own\n",
+                grouped(rows1).c_str(), grouped(rows4).c_str(), columns, static_cast<double>(fs::file_size(xlsx)) / 1e6,
+                static_cast<double>(partBytes) / 1e6, BenchSupport::bestOfRuns().c_str());
+    printMeasure("ours   convertXLSXToCSV (UTF-8, comma), " + grouped(rows1) + " rows", csvOut1, cells1 / 1e6);
+    printMeasure("ours   convertXLSXToCSV (UTF-8, comma), " + grouped(rows4) + " rows", csvOut4, cells / 1e6);
+    const Measure semicolonLatin = runs(ours, [&](const fs::path& folder) {
+        XLSXToCSVOptions options;
+        options.delimiter = ';';
+        options.encoding = TextEncoding::windows1252;
+        convertXLSXToCSV({xlsx}, folder, options, RunControl{});
+    });
+    printMeasure("ours   convertXLSXToCSV (Windows-1252, semicolon) " + grouped(rows4) + " rows", semicolonLatin, cells / 1e6);
+    const Measure inflate = measured(
+        [&] {
             const OPCPackage package(xlsx);
             std::uint64_t n = 0;
             package.readPart("xl/worksheets/sheet1.xml", {}, [&](OPCPackage::Chunk chunk) { n += chunk.size(); });
-            if (n != partBytes) std::abort();
-        });
-        const Measure parse = measured([&] {
+            if (n != partBytes) throw std::runtime_error("short read");
+        },
+        rounds);
+    const Measure parse = measured(
+        [&] {
             const OPCPackage package(xlsx);
             std::uint64_t events = 0;
             auto count = [&](const XEvent&) { ++events; };
             package.parsePartEvents("xl/worksheets/sheet1.xml", true, nullptr, {}, count);
-            if (events == 0) std::abort();
-        });
-        print("ours   convertXLSXToCSV (UTF-8, comma)", ours, cells / 1e6, "M cells/s");
-        print("ours   convertXLSXToCSV (Windows-1252, semicolon, comma mark)", semicolonLatin, cells / 1e6, "M cells/s");
-        print("floor  bare inflate of the sheet part", inflate, cells / 1e6, "M cells/s");
-        print("floor  bare inflate + push parser counting events", parse, cells / 1e6, "M cells/s");
-    }
-    {
-        const Measure openpyxl =
-            measuredCommand(BenchSupport::pythonPeer("openpyxl_xlsx_to_csv.py", xlsx.string(), out.string()), peerLog);
-        const std::uint64_t openpyxlBytes = folderBytes(out);
-        emptyFolder(out);
-        const Measure libreOffice = measuredCommand(
-            BenchSupport::libreOfficePeer(profile, "csv:Text - txt - csv (StarCalc):44,34,76,1", xlsx.string(), out.string()),
-            peerLog);
-        const std::uint64_t libreOfficeBytes = folderBytes(out);
-        emptyFolder(out);
-        print("peer   openpyxl read-only workbook + csv.writer", openpyxl, cells / 1e6, "M cells/s");
-        std::printf("         CSV written: %.1f MB\n", static_cast<double>(openpyxlBytes) / 1e6);
-        print("peer   LibreOffice headless --convert-to csv", libreOffice, cells / 1e6, "M cells/s");
-        std::printf("         CSV written: %.1f MB\n", static_cast<double>(libreOfficeBytes) / 1e6);
-    }
+            if (events == 0) throw std::runtime_error("no events");
+        },
+        rounds);
+    printMeasure("floor  bare inflate of the sheet part, " + grouped(rows4) + " rows", inflate, cells / 1e6);
+    printMeasure("floor  bare inflate + push parser counting events", parse, cells / 1e6);
+    const Measure openpyxl =
+        measuredCommand(BenchSupport::pythonPeer("openpyxl_xlsx_to_csv.py", xlsx1.string(), out.string()), peerLog, rounds);
+    printPeer("peer   openpyxl read-only workbook + csv.writer, " + grouped(rows1) + " rows", openpyxl, cells1 / 1e6,
+              "M cells", out);
+    const Measure libreOffice = measuredCommand(
+        BenchSupport::libreOfficePeer(profile, "csv:Text - txt - csv (StarCalc):44,34,76,1", xlsx1.string(), out.string()),
+        peerLog, rounds);
+    printPeer("peer   LibreOffice headless --convert-to csv, " + grouped(rows1) + " rows", libreOffice, cells1 / 1e6,
+              "M cells", out);
 
-    std::printf("CSV to workbook: %.1f MB CSV\n", csvBytesMB);
-    for (int round = 0; round < 2; ++round) {
-        const Measure ours = measured([&] { convertCSVToXLSX({csv}, out, CSVToXLSXOptions{}, RunControl{}); });
-        std::uint64_t written = 0;
-        for (const auto& entry : fs::directory_iterator(out)) written += fs::file_size(entry.path());
-        emptyFolder(out);
-        const Measure scan = measured([&] {
+    std::printf("CSV to workbook: %.1f and %.1f MB of CSV\n", csvBytes1, csvBytes);
+    printMeasure("ours   convertCSVToXLSX (types inferred), " + std::to_string(csvMB1) + " MiB", xlsxOut1, csvBytes1, "MB");
+    printMeasure("ours   convertCSVToXLSX (types inferred), " + std::to_string(csvMB4) + " MiB", xlsxOut4, csvBytes, "MB");
+    const Measure scan = measured(
+        [&] {
             const CSV::LoadedFile loaded = CSV::loadFile(csv);
             std::size_t fields = 0;
             CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {},
                              [&](const CSVRecord& record) { fields += record.size(); });
-            if (fields == 0) std::abort();
-        });
-        const Measure scanDeflate = measured([&] {
+            if (fields == 0) throw std::runtime_error("no fields");
+        },
+        rounds);
+    const Measure scanDeflate = measured(
+        [&] {
             const CSV::LoadedFile loaded = CSV::loadFile(csv);
             std::size_t fields = 0;
             CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {},
@@ -211,33 +222,21 @@ int main(int argc, char** argv) {
                 at += step.consumed;
                 if (step.status != RawDeflate::Status::ok) break;
             }
-            if (fields == 0) std::abort();
-        });
-        print("ours   convertCSVToXLSX (types inferred)", ours, csvBytesMB, "MB/s");
-        std::printf("         workbook written: %.1f MB\n", static_cast<double>(written) / 1e6);
-        print("floor  load + bare record scan", scan, csvBytesMB, "MB/s");
-        print("floor  load + bare record scan + bare deflate of the text", scanDeflate, csvBytesMB, "MB/s");
-    }
-    {
-        const Measure libxlsxwriter = measured([&] { libxlsxwriterFromCSV(csv, out / "libxlsxwriter.xlsx"); });
-        const std::uint64_t libxlsxwriterBytes = folderBytes(out);
-        emptyFolder(out);
-        const Measure openpyxl = measuredCommand(
-            BenchSupport::pythonPeer("openpyxl_csv_to_xlsx.py", csv.string(), (out / "openpyxl.xlsx").string()), peerLog);
-        const std::uint64_t openpyxlBytes = folderBytes(out);
-        emptyFolder(out);
-        const Measure libreOffice = measuredCommand(
-            BenchSupport::libreOfficePeer(profile, "xlsx", csv.string(), out.string(), "CSV:44,34,76,1"), peerLog);
-        const std::uint64_t libreOfficeBytes = folderBytes(out);
-        emptyFolder(out);
-        print("peer   libxlsxwriter (constant memory) over our record scan", libxlsxwriter, csvBytesMB, "MB/s");
-        std::printf("         workbook written: %.1f MB\n", static_cast<double>(libxlsxwriterBytes) / 1e6);
-        print("peer   openpyxl write-only + csv.reader", openpyxl, csvBytesMB, "MB/s");
-        std::printf("         workbook written: %.1f MB\n", static_cast<double>(openpyxlBytes) / 1e6);
-        print("peer   LibreOffice headless --convert-to xlsx", libreOffice, csvBytesMB, "MB/s");
-        std::printf("         workbook written: %.1f MB\n", static_cast<double>(libreOfficeBytes) / 1e6);
-    }
-    std::printf("bound: peak RSS about three times the file (workbook %.1f MB, CSV %.1f MB)\n", xlsxMB, csvBytesMB);
+            if (fields == 0) throw std::runtime_error("no fields");
+        },
+        rounds);
+    printMeasure("floor  load + bare record scan, " + std::to_string(csvMB4) + " MiB", scan, csvBytes, "MB");
+    printMeasure("floor  load + bare record scan + bare deflate of the text", scanDeflate, csvBytes, "MB");
+    const Measure libxlsxwriter = measured([&] { libxlsxwriterFromCSV(csv1, out / "libxlsxwriter.xlsx"); }, rounds);
+    printPeer("peer   libxlsxwriter (constant memory) over our scan, " + std::to_string(csvMB1) + " MiB",
+              libxlsxwriter, csvBytes1, "MB", out);
+    const Measure openpyxlIn = measuredCommand(
+        BenchSupport::pythonPeer("openpyxl_csv_to_xlsx.py", csv1.string(), (out / "openpyxl.xlsx").string()), peerLog,
+        rounds);
+    printPeer("peer   openpyxl write-only + csv.reader", openpyxlIn, csvBytes1, "MB", out);
+    const Measure libreOfficeIn = measuredCommand(
+        BenchSupport::libreOfficePeer(profile, "xlsx", csv1.string(), out.string(), "CSV:44,34,76,1"), peerLog, rounds);
+    printPeer("peer   LibreOffice headless --convert-to xlsx", libreOfficeIn, csvBytes1, "MB", out);
     fs::remove_all(dir);
     return 0;
 }

@@ -1,7 +1,11 @@
 // CSV loading and reading speed on one core, beside floors of our own (bare read(2) of the file,
-// memchr counting line feeds in the loaded text) and Python's csv module, all in the same run.
+// memchr counting line feeds in the loaded text) and Python's csv module, all in the same run; the
+// growth of load + read from a quarter of the file to the whole. Ours and the peer are both timed
+// inside their process, warm, best of 5 and of 3 (wall and CPU), the peer's interpreter start-up
+// left out.
 //   bench-csv_read [MEGABYTES]   (default 200)
 #include "support/CSVSample.h"
+#include "support/Measure.h"
 #include "text/CSV.h"
 
 #include <atomic>
@@ -44,18 +48,32 @@ int main(int argc, char** argv) {
     const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
     const fs::path dir = fs::temp_directory_path() / ("corvalen-bench-csv-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const fs::path file = dir / "bench.csv";
+    const fs::path file = dir / "bench.csv", quarter = dir / "quarter.csv";
     {
         const std::string data = BenchSupport::sampleCSV(megabytes << 20);
         std::ofstream(file, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+        const std::string part = BenchSupport::sampleCSV((megabytes << 20) / 4);
+        std::ofstream(quarter, std::ios::binary).write(part.data(), static_cast<std::streamsize>(part.size()));
     }
     const double mb = static_cast<double>(fs::file_size(file)) / 1e6;
+    auto loadRead = [](const fs::path& path) {
+        return [path] {
+            const CSV::LoadedFile loaded = CSV::loadFile(path);
+            std::size_t n = 0;
+            CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {},
+                             [&](const CSVRecord& record) { n += record.size(); });
+            if (n == 0) std::abort();
+        };
+    };
+    BenchSupport::printGrowth("ours, CSV::loadFile + readRecords", std::to_string(megabytes / 4) + " MiB",
+                              std::to_string(megabytes) + " MiB", BenchSupport::timedHere(loadRead(quarter), 3),
+                              BenchSupport::timedHere(loadRead(file), 3));
 
     // Each measurement is the best of several rounds, the rounds interleaved so that noise from
     // other work on the machine falls on all of them alike.
     std::size_t records = 0, fields = 0, fieldBytes = 0;
     std::size_t readAllocations = 0;
-    double bestRead = 1e9, bestLoad = 1e9, bestLoadRead = 1e9, bestFloorRead = 1e9, bestFloorLines = 1e9;
+    double bestRead = 1e9, bestLoad = 1e9, bestLoadRead = 1e9, bestLoadReadCPU = 1e9, bestFloorRead = 1e9, bestFloorLines = 1e9;
     std::size_t lines = 0;
     std::vector<char> floorBuffer(static_cast<std::size_t>(fs::file_size(file)) + 1);
     for (int round = 0; round < 5; ++round) {
@@ -76,11 +94,13 @@ int main(int argc, char** argv) {
         bestLoad = std::min(bestLoad, seconds(Clock::now() - t0));
 
         t0 = Clock::now();
+        const double cpu0 = BenchSupport::processCPUSeconds();
         const CSV::LoadedFile loaded = CSV::loadFile(file);
         std::size_t loadReadFields = 0;
         CSV::readRecords(loaded.text, loaded.dialect.delimiter, CSV::maxFieldBytes, {},
                          [&](const CSVRecord& record) { loadReadFields += record.size(); });
         bestLoadRead = std::min(bestLoadRead, seconds(Clock::now() - t0));
+        bestLoadReadCPU = std::min(bestLoadReadCPU, BenchSupport::processCPUSeconds() - cpu0);
 
         // Floor: memchr over the same loaded text, counting line feeds.
         t0 = Clock::now();
@@ -111,18 +131,22 @@ int main(int argc, char** argv) {
 
     const std::string script =
         "import csv,sys,time\n"
-        "t=time.perf_counter();n=0;f=0\n"
-        "with open(sys.argv[1],newline='',encoding='utf-8') as h:\n"
-        "    for row in csv.reader(h):\n"
-        "        n+=1;f+=len(row)\n"
-        "print(time.perf_counter()-t,n,f)\n";
+        "best=None\n"
+        "for _ in range(3):\n"
+        "    t=time.perf_counter();c=time.process_time();n=0;f=0\n"
+        "    with open(sys.argv[1],newline='',encoding='utf-8') as h:\n"
+        "        for row in csv.reader(h):\n"
+        "            n+=1;f+=len(row)\n"
+        "    run=(time.perf_counter()-t,time.process_time()-c)\n"
+        "    best=run if best is None else (min(best[0],run[0]),min(best[1],run[1]))\n"
+        "print(best[0],best[1],n,f)\n";
     const fs::path py = dir / "read.py";
     std::ofstream(py) << script;
     const std::string command = "/usr/bin/python3 " + py.string() + " " + file.string();
-    double pySeconds = 0;
+    double pySeconds = 0, pyCPU = 0;
     unsigned long long pyRecords = 0, pyFields = 0;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        if (std::fscanf(pipe, "%lf %llu %llu", &pySeconds, &pyRecords, &pyFields) != 3) pySeconds = 0;
+        if (std::fscanf(pipe, "%lf %lf %llu %llu", &pySeconds, &pyCPU, &pyRecords, &pyFields) != 4) pySeconds = 0;
         ::pclose(pipe);
     }
 
@@ -132,11 +156,13 @@ int main(int argc, char** argv) {
     std::printf("  ours   allocations during one whole read:               %8zu\n", readAllocations);
     std::printf("  ours   CSV::loadFile (read, detect, decode):          %8.1f MB/s  (%.3f s)\n", mb / bestLoad, bestLoad);
     std::printf("  floor  read(2) of the file into a warm buffer:        %8.1f MB/s  (%.3f s)\n", mb / bestFloorRead, bestFloorRead);
-    std::printf("  ours   loadFile + readRecords:                        %8.1f MB/s  (%.3f s)\n", mb / bestLoadRead, bestLoadRead);
+    std::printf("  ours   loadFile + readRecords:                        %8.1f MB/s  (%.3f s, %.3f s CPU)\n", mb / bestLoadRead,
+                bestLoadRead, bestLoadReadCPU);
     std::printf("  floor  read(2) + memchr line count:                   %8.1f MB/s\n", mb / (bestFloorRead + bestFloorLines));
     if (pySeconds > 0)
-        std::printf("  peer   Python csv.reader (file, decoding included):   %8.1f MB/s  (%.3f s, %llu records, %llu fields)\n",
-                    mb / pySeconds, pySeconds, pyRecords, pyFields);
+        std::printf("  peer   Python csv.reader (file, decoding included):   %8.1f MB/s  (%.3f s, %.3f s CPU, %llu records, "
+                    "%llu fields)\n",
+                    mb / pySeconds, pySeconds, pyCPU, pyRecords, pyFields);
     else
         std::printf("  peer   Python csv.reader: not available\n");
     fs::remove_all(dir);

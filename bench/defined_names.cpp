@@ -4,9 +4,10 @@
 // case; half of the second source's names mean something else and are renamed. A few names are
 // local to the sheet. Beside it in the same run, the floor: the same two sources opened and bound,
 // their names read, and an output finished without them.
-// Each measurement runs in a child process so that its peak memory is its own.
+// Each measurement is the best of CORVALEN_BENCH_ROUNDS runs (2), each run a process of its own;
+// the first line is the growth from a quarter of the largest N to the largest.
 //
-// bench-defined_names [N...]   (default 10000 40000 1000000)
+// bench-defined_names [N...]   (default 10000 40000 250000; a quarter of the largest is added)
 
 #include "support/Measure.h"
 
@@ -17,6 +18,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,25 +116,43 @@ void floorPass(const std::vector<fs::path>& sources, const fs::path& folder) {
 
 int main(int argc, char** argv) {
     std::vector<std::int64_t> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(std::atoll(argv[i]));
-    if (counts.empty()) counts = {10'000, 40'000, 1'000'000};
+    for (int i = 1; i < argc; ++i) counts.push_back(std::max(4LL, std::atoll(argv[i])));
+    if (counts.empty()) counts = {10'000, 40'000, 250'000};
+    // The growth line wants the largest N and a quarter of it.
+    std::sort(counts.begin(), counts.end());
+    const std::int64_t largest = counts.back();
+    if (std::find(counts.begin(), counts.end(), largest / 4) == counts.end()) counts.push_back(largest / 4);
+    std::sort(counts.begin(), counts.end());
     const fs::path folder = fs::temp_directory_path() / ("corvalen-bench-names-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    std::printf("two workbooks of N defined names each merged into one (half of the second's renamed)\n");
-    std::printf("%10s  %-34s %10s %12s\n", "N", "", "seconds", "peak RSS");
+    struct Row {
+        std::int64_t n;
+        BenchSupport::Measure floor, ours;
+    };
+    std::vector<Row> rows;
     for (const std::int64_t n : counts) {
         const std::vector<fs::path> sources = {folder / "first.xlsx", folder / "second.xlsx"};
         writeSource(sources[0], n, false);
         writeSource(sources[1], n, true);
-        const auto floor = measured([&] { floorPass(sources, folder); });
-        const auto ours = measured([&] { mergePass(sources, folder); });
-        std::printf("%10lld  %-34s %10.3f %9ld KiB\n", static_cast<long long>(n), "peer: sources opened, names read",
-                    floor.seconds, floor.peakKiB);
-        std::printf("%10lld  %-34s %10.3f %9ld KiB\n", static_cast<long long>(n), "ours: planned, copied, renamed",
-                    ours.seconds, ours.peakKiB);
-        std::printf("%10s  ours / peer time: %.2f\n", "", ours.seconds / floor.seconds);
-        std::fflush(stdout);
+        const int rounds = BenchSupport::rounds();
+        rows.push_back({n, measured([&] { floorPass(sources, folder); }, rounds),
+                        measured([&] { mergePass(sources, folder); }, rounds)});
         for (const fs::path& p : sources) fs::remove(p);
+    }
+    const Row& quarter = rows[static_cast<std::size_t>(
+        std::find(counts.begin(), counts.end(), largest / 4) - counts.begin())];
+    BenchSupport::printGrowth("ours, the names of two workbooks merged", BenchSupport::grouped(largest / 4) + " names each",
+                              BenchSupport::grouped(largest) + " names each", quarter.ours, rows.back().ours);
+    std::printf("two workbooks of N defined names each merged into one (half of the second's renamed); %s, each a "
+                "process of its own\n",
+                BenchSupport::bestOfRuns().c_str());
+    std::printf("%10s  %-34s %10s %10s %12s\n", "N", "", "CPU s", "wall s", "peak RSS");
+    for (const Row& row : rows) {
+        std::printf("%10lld  %-34s %10.3f %10.3f %9ld KiB\n", static_cast<long long>(row.n),
+                    "peer: sources opened, names read", row.floor.cpu, row.floor.seconds, row.floor.peakKiB);
+        std::printf("%10lld  %-34s %10.3f %10.3f %9ld KiB\n", static_cast<long long>(row.n),
+                    "ours: planned, copied, renamed", row.ours.cpu, row.ours.seconds, row.ours.peakKiB);
+        std::printf("%10s  ours / peer CPU: %.2f\n", "", row.ours.cpu / row.floor.cpu);
     }
     fs::remove(folder);
     return 0;

@@ -4,8 +4,12 @@
 // deflated by bare isal_deflate at the same level, the output only counted; and beside the peer,
 // libxlsxwriter (linked) writing the same cells into a workbook file in its constant-memory mode.
 //
+// All three are timed in this process, warm, best of CORVALEN_BENCH_ROUNDS (2), wall and CPU; the
+// first line is ours at a quarter of the rows and at all of them.
+//
 // bench-generated_sheet [ROWS]   (default 1,000,000 rows of 10 cells)
 
+#include "support/Measure.h"
 #include "output/OutputFiles.h"
 #include "output/OutputWorkbook.h"
 #include "platform/RawDeflate.h"
@@ -160,24 +164,27 @@ double libxlsxwriterCost(std::int64_t rows, const fs::path& folder, std::uint64_
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
+    const std::int64_t rows = argc > 1 ? std::max(4LL, std::atoll(argv[1])) : 1'000'000;
     const fs::path folder = fs::temp_directory_path() / ("corvalen-bench-generated-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const double cells = static_cast<double>(rows) * columns;
-    std::printf("generated sheet: %lld rows x %d cells, one core, ISA-L level %d\n", static_cast<long long>(rows),
-                columns, RawDeflate::defaultLevel);
-    for (int round = 0; round < 3; ++round) {
-        std::uint64_t size = 0, floorBytes = 0;
-        const double t = ours(rows, folder, size);
-        const double f = floorCost(rows, floorBytes);
-        std::printf("  ours  %.2f s  %6.2f M cells/s  %.1f MB file\n", t, cells / t / 1e6, size / 1e6);
-        std::printf("  floor %.2f s  %6.2f M cells/s  %.1f MB deflated (plain loop + bare isal_deflate)\n", f,
-                    cells / f / 1e6, floorBytes / 1e6);
-        std::uint64_t peerBytes = 0;
-        const double p = libxlsxwriterCost(rows, folder, peerBytes);
-        std::printf("  peer  %.2f s  %6.2f M cells/s  %.1f MB file (libxlsxwriter %s, constant memory)\n", p,
-                    cells / p / 1e6, peerBytes / 1e6, LXW_VERSION);
-    }
+    const int rounds = BenchSupport::rounds();
+    std::uint64_t size = 0, floorBytes = 0, peerBytes = 0;
+    const BenchSupport::Measure quarter = BenchSupport::timedHere([&] { ours(rows / 4, folder, size); }, rounds);
+    const BenchSupport::Measure whole = BenchSupport::timedHere([&] { ours(rows, folder, size); }, rounds);
+    BenchSupport::printGrowth("ours, addGeneratedSheet to a committed file", BenchSupport::grouped(rows / 4) + " rows",
+                              BenchSupport::grouped(rows) + " rows", quarter, whole);
+    const BenchSupport::Measure floor = BenchSupport::timedHere([&] { floorCost(rows, floorBytes); }, rounds);
+    const BenchSupport::Measure peer = BenchSupport::timedHere([&] { libxlsxwriterCost(rows, folder, peerBytes); }, rounds);
+    std::printf("generated sheet: %s rows x %d cells, one core, ISA-L level %d; each in this process, best of %d\n",
+                BenchSupport::grouped(rows).c_str(), columns, RawDeflate::defaultLevel, rounds);
+    BenchSupport::printMeasure("ours   (" + std::to_string(size / 1'000'000) + " MB file)", whole, cells / 1e6);
+    BenchSupport::printMeasure("floor  plain loop + bare isal_deflate (" + std::to_string(floorBytes / 1'000'000) +
+                                   " MB deflated)",
+                               floor, cells / 1e6);
+    BenchSupport::printMeasure(std::string("peer   libxlsxwriter ") + LXW_VERSION + ", constant memory (" +
+                                   std::to_string(peerBytes / 1'000'000) + " MB file)",
+                               peer, cells / 1e6);
     fs::remove_all(folder);
     return 0;
 }

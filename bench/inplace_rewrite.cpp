@@ -3,7 +3,10 @@
 // rewrite (the sheet streamed with nothing changed) and a rewrite whose hook replaces one word in
 // the texts that hold it. The peer is bare ISA-L on the same sheet bytes: inflate the stored
 // entry and deflate the result again at the writer's level, with nothing parsed. Each run is a
-// child process of its own; its peak resident size is reported at 100,000 and 1,000,000 rows.
+// child process of its own, best of CORVALEN_BENCH_ROUNDS (2); its peak resident size is reported
+// at a quarter of ROWS and at ROWS, and the first lines give the growth.
+//
+// bench-inplace_rewrite [ROWS]   (default 1,000,000)
 
 #include "support/Measure.h"
 #include "package/ZipArchive.h"
@@ -160,30 +163,43 @@ void rewrite(const fs::path& book, const fs::path& out, bool replaceWord) {
 }
 
 void report(const char* what, std::int64_t cells, const BenchSupport::Measure& m) {
-    if (!m.ok) {
-        std::printf("%-36s failed\n", what);
-        return;
-    }
-    std::printf("%-36s %8.3f s  %7.2f M cells/s  peak %7.1f MB\n", what, m.seconds, cells / m.seconds / 1e6,
-                m.peakKiB / 1024.0);
+    BenchSupport::printMeasure(what, m, static_cast<double>(cells) / 1e6);
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::int64_t largest = argc > 1 ? std::max(4LL, std::atoll(argv[1])) : 1'000'000;
     const fs::path dir = fs::temp_directory_path() / ("corvalen-bench-inplace-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    for (const std::int64_t rows : {std::int64_t{100'000}, std::int64_t{1'000'000}}) {
+    const int rounds = BenchSupport::rounds();
+    struct Size {
+        std::int64_t rows;
+        double megabytes;
+        BenchSupport::Measure bare, identity, hook;
+    };
+    std::vector<Size> sizes;
+    for (const std::int64_t rows : {largest / 4, largest}) {
         const fs::path book = dir / "in.xlsx";
         writeBook(book, rows);
-        const std::int64_t cells = rows * columns;
-        std::printf("%lld rows, %lld cells, %.1f MB package\n", static_cast<long long>(rows),
-                    static_cast<long long>(cells), static_cast<double>(fs::file_size(book)) / (1 << 20));
-        const int rounds = rows > 100'000 ? 1 : 3;
-        report("bare ISA-L inflate+deflate (peer)", cells, BenchSupport::measured([&] { bareInflateDeflate(book); }, rounds));
-        report("identity rewrite", cells, BenchSupport::measured([&] { rewrite(book, dir / "out.xlsx", false); }, rounds));
-        report("one-word replacement hook", cells,
-               BenchSupport::measured([&] { rewrite(book, dir / "out.xlsx", true); }, rounds));
+        Size size{rows, static_cast<double>(fs::file_size(book)) / (1 << 20), {}, {}, {}};
+        size.bare = BenchSupport::measured([&] { bareInflateDeflate(book); }, rounds);
+        size.identity = BenchSupport::measured([&] { rewrite(book, dir / "out.xlsx", false); }, rounds);
+        size.hook = BenchSupport::measured([&] { rewrite(book, dir / "out.xlsx", true); }, rounds);
+        sizes.push_back(size);
+    }
+    BenchSupport::printGrowth("ours, identity rewrite", BenchSupport::grouped(sizes[0].rows) + " rows",
+                              BenchSupport::grouped(sizes[1].rows) + " rows", sizes[0].identity, sizes[1].identity);
+    BenchSupport::printGrowth("ours, one-word replacement hook", BenchSupport::grouped(sizes[0].rows) + " rows",
+                              BenchSupport::grouped(sizes[1].rows) + " rows", sizes[0].hook, sizes[1].hook);
+    for (const Size& size : sizes) {
+        const std::int64_t cells = size.rows * columns;
+        std::printf("%s rows, %s cells, %.1f MB package; %s, each a process of its own\n",
+                    BenchSupport::grouped(size.rows).c_str(), BenchSupport::grouped(cells).c_str(), size.megabytes,
+                    BenchSupport::bestOfRuns().c_str());
+        report("bare ISA-L inflate+deflate (peer)", cells, size.bare);
+        report("identity rewrite", cells, size.identity);
+        report("one-word replacement hook", cells, size.hook);
     }
     fs::remove_all(dir);
     return 0;

@@ -2,7 +2,10 @@
 // with a handler that only gathers each item's text. Both get the bytes in 256 KiB chunks, as the
 // package reader hands them over. Also the table builder interning and writing the same texts,
 // and interning a convert-like stream of rows beside a std::unordered_map over the same item XML.
+// The first lines are the reader and the builder at a quarter of the items and at all of them, in
+// this process, best of 3 and of 2.
 
+#include "support/Measure.h"
 #include "package/XMLPushParser.h"
 #include "workbook/SSTBuilder.h"
 #include "workbook/SharedStrings.h"
@@ -29,13 +32,14 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // Mostly short plain items as spreadsheets hold them, every 16th one with runs, every 64th with
 // an entity and every 128th with preserved spaces.
-std::string makePart() {
+std::string makePart(std::size_t items) {
+    const std::string count = std::to_string(items);
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\""
-                      "http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"5000000\" "
-                      "uniqueCount=\"5000000\">";
-    xml.reserve(itemCount * 40);
+                      "http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" + count + "\" "
+                      "uniqueCount=\"" + count + "\">";
+    xml.reserve(items * 40);
     char buf[160];
-    for (std::size_t i = 0; i < itemCount; ++i) {
+    for (std::size_t i = 0; i < items; ++i) {
         int n;
         if (i % 16 == 0)
             n = std::snprintf(buf, sizeof buf, "<si><r><rPr><b/><sz val=\"11\"/></rPr><t>Head %zu</t></r><r><t> tail</t></r></si>", i);
@@ -182,8 +186,28 @@ std::size_t convertMap(const std::vector<std::vector<std::string>>& rows, std::s
 
 } // namespace
 
+// Every text of `count` interned once and once more.
+void internTwice(std::size_t count) {
+    SSTBuilder sst;
+    sst.maxNew = static_cast<std::int64_t>(count);
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < count; ++i) sst.internText("Customer " + std::to_string(i));
+}
+
 int main() {
-    const std::string part = makePart();
+    {
+        const std::string quarter = makePart(itemCount / 4), whole = makePart(itemCount);
+        std::size_t memory = 0, used = 0;
+        BenchSupport::printGrowth("ours, SharedStrings reader", BenchSupport::grouped(itemCount / 4) + " items",
+                                  BenchSupport::grouped(itemCount) + " items",
+                                  BenchSupport::timedHere([&] { readOurs(quarter, memory, used); }, 3),
+                                  BenchSupport::timedHere([&] { readOurs(whole, memory, used); }, 3));
+    }
+    BenchSupport::printGrowth("ours, SSTBuilder.internText", BenchSupport::grouped(itemCount / 4) + " texts twice",
+                              BenchSupport::grouped(itemCount) + " texts twice",
+                              BenchSupport::timedHere([] { internTwice(itemCount / 4); }, 2),
+                              BenchSupport::timedHere([] { internTwice(itemCount); }, 2));
+    const std::string part = makePart(itemCount);
     std::printf("shared-strings part: %.1f MB, %zu items, chunks of %zu KiB\n", part.size() / 1e6, itemCount,
                 chunkSize / 1024);
     std::size_t memory = 0, used = 0;

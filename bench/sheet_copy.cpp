@@ -6,7 +6,9 @@
 //   - the identity transform without the output ZIP layer (inflate, parse, transform, write to
 //     a counting sink).
 // Memory is the resident size sampled every 5 ms while a pass runs, above what it was before it;
-// a pass over 100,000 rows shows that the 1,000,000-row figure does not grow with the sheet.
+// a pass over a quarter of the rows shows that the figure does not grow with the sheet. The first
+// line gives ours at a quarter of the rows and at all of them, CPU and wall time, the better of two
+// passes each.
 //
 // bench-sheet_copy [ROWS]
 
@@ -117,6 +119,7 @@ void writeSource(const fs::path& path, std::int64_t rows) {
 
 struct Result {
     double seconds = 0;
+    double cpu = 0;
     double peakMB = 0;
     std::int64_t cells = 0;
     std::uintmax_t outBytes = 0;
@@ -127,6 +130,7 @@ Result copyPass(const fs::path& source, const fs::path& folder) {
     Result result;
     PeakSampler memory;
     const auto start = Clock::now();
+    const double cpu = BenchSupport::processCPUSeconds();
     const auto src = SourceWorkbook::open(source);
     const fs::path temp = OutputFiles::temporaryURL(folder);
     auto output = OutputWorkbook::init(temp, *src->styles(), src->date1904(), std::nullopt);
@@ -143,6 +147,7 @@ Result copyPass(const fs::path& source, const fs::path& folder) {
     }
     output->finish();
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.cpu = BenchSupport::processCPUSeconds() - cpu; // the sampling thread's few wake-ups included
     result.peakMB = memory.peakMB();
     result.outBytes = fs::file_size(temp);
     fs::remove(temp);
@@ -208,25 +213,35 @@ void report(const char* name, std::int64_t rows, const Result& r) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
-    const std::int64_t small = std::min<std::int64_t>(rows, 100'000);
+    const std::int64_t rows = argc > 1 ? std::max(4LL, std::atoll(argv[1])) : 1'000'000;
+    const std::int64_t small = rows / 4;
     const fs::path folder = fs::temp_directory_path() / ("corvalen-bench-copy-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path smallSource = folder / "small.xlsx";
     const fs::path source = folder / "source.xlsx";
     writeSource(smallSource, small);
     writeSource(source, rows);
+    // The better of two passes each, so that the first pass's warming up of the process is not
+    // taken for growth.
+    auto better = [](const Result& a, const Result& b) { return a.cpu <= b.cpu ? a : b; };
+    const Result copySmall = better(copyPass(smallSource, folder), copyPass(smallSource, folder));
+    const Result copy = better(copyPass(source, folder), copyPass(source, folder));
+    auto measure = [](const Result& r) {
+        BenchSupport::Measure m;
+        m.add(r.seconds, r.cpu);
+        return m;
+    };
+    BenchSupport::printGrowth("ours, copy of the sheet", BenchSupport::grouped(small) + " rows",
+                              BenchSupport::grouped(rows) + " rows", measure(copySmall), measure(copy));
     std::printf("sheet copy, %lld x %lld cells (shared strings, numbers, a date, formulas, a shared group), "
                 "source %.1f MB deflated\n",
                 static_cast<long long>(rows), static_cast<long long>(columns),
                 static_cast<double>(fs::file_size(source)) / (1 << 20));
 
-    const Result copySmall = copyPass(smallSource, folder);
     const Result floorSmall = inflateDeflatePass(smallSource, folder);
     const Result transformSmall = transformPass(smallSource);
     const Result floor = inflateDeflatePass(source, folder);
     const Result transform = transformPass(source);
-    const Result copy = copyPass(source, folder);
     report("peer: bare inflate + deflate of the part", small, floorSmall);
     report("peer: identity transform, no output ZIP", small, transformSmall);
     report("copySheet + stream + deflate + finish", small, copySmall);

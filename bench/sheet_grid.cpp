@@ -1,8 +1,10 @@
 // The sheet grid's load of a generated 1,000,000-row x 10-column worksheet (shared strings,
 // numbers, dates, plain and shared formulas), with its heap bytes per cell, beside the bare push
 // parser with the fast cell path over the same bytes in the same run. The workbook is written
-// with its parts stored, so both read the same XML and neither inflates.
+// with its parts stored, so both read the same XML and neither inflates. The first line is the
+// load of 250,000 and of 1,000,000 rows, in this process, best of 3.
 
+#include "support/Measure.h"
 #include "package/CRC32.h"
 #include "package/XMLPushParser.h"
 #include "sheet/SheetGrid.h"
@@ -31,15 +33,17 @@ double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 
 // Ten cells a row: A, E and H shared strings, B and J numbers, C a date, D a fraction,
 // F a plain formula, G a number with a style, I one shared-formula group over the whole column.
-std::string makeSheet() {
+std::string makeSheet(std::size_t rowCount) {
     std::string xml;
     xml.reserve(rowCount * 330);
+    const std::string last = std::to_string(rowCount);
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-           "<dimension ref=\"A1:J1000000\"/><sheetData>";
+           "<dimension ref=\"A1:J" + last + "\"/><sheetData>";
+    const std::string firstShared = "<f t=\"shared\" ref=\"I1:I" + last + "\" si=\"0\">B1+J1</f>";
     char buf[640];
     for (std::size_t r = 1; r <= rowCount; ++r) {
-        const char* shared = r == 1 ? "<f t=\"shared\" ref=\"I1:I1000000\" si=\"0\">B1+J1</f>" : "<f t=\"shared\" si=\"0\"/>";
+        const char* shared = r == 1 ? firstShared.c_str() : "<f t=\"shared\" si=\"0\"/>";
         const int n = std::snprintf(
             buf, sizeof buf,
             "<row r=\"%zu\" spans=\"1:10\"><c r=\"A%zu\" t=\"s\"><v>%zu</v></c><c r=\"B%zu\"><v>%zu</v></c>"
@@ -107,11 +111,8 @@ struct Noop {
     void operator()(const XEvent&) { ++events; }
 };
 
-} // namespace
-
-int main() {
-    const std::string sheet = makeSheet();
-    const std::string sst = makeSharedStrings();
+// The workbook of one sheet, its parts stored.
+void writeWorkbook(const std::filesystem::path& path, const std::string& sheet, const std::string& sst) {
     const std::string types =
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
@@ -138,8 +139,6 @@ int main() {
         "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/><xf numFmtId=\"2\"/></cellXfs>"
         "</styleSheet>";
 
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("corvalen-bench-grid-" + std::to_string(::getpid()) + ".xlsx");
     writeStoredZip(path, {{"[Content_Types].xml", &types},
                           {"_rels/.rels", &rootRels},
                           {"xl/workbook.xml", &workbook},
@@ -147,6 +146,28 @@ int main() {
                           {"xl/styles.xml", &styles},
                           {"xl/sharedStrings.xml", &sst},
                           {"xl/worksheets/sheet1.xml", &sheet}});
+}
+
+} // namespace
+
+int main() {
+    const std::string sst = makeSharedStrings();
+    const std::string base = (std::filesystem::temp_directory_path() / ("corvalen-bench-grid-" + std::to_string(::getpid()))).string();
+    const std::filesystem::path path = base + ".xlsx", quarterPath = base + "-quarter.xlsx";
+    writeWorkbook(quarterPath, makeSheet(rowCount / 4), sst);
+    const std::string sheet = makeSheet(rowCount);
+    writeWorkbook(path, sheet, sst);
+    auto loadGrid = [](const std::filesystem::path& file) {
+        return [file] {
+            const std::shared_ptr<SourceWorkbook> wb = SourceWorkbook::open(file);
+            const SheetGrid grid = SheetGrid::load(*wb, wb->sheets().at(0), 10'000'000, 0, true);
+            if (grid.cells.empty()) std::abort();
+        };
+    };
+    BenchSupport::printGrowth("ours, SheetGrid::load", BenchSupport::grouped(rowCount / 4) + " rows",
+                              BenchSupport::grouped(rowCount) + " rows", BenchSupport::timedHere(loadGrid(quarterPath), 3),
+                              BenchSupport::timedHere(loadGrid(path), 3));
+    std::filesystem::remove(quarterPath);
     const std::size_t cellCount = rowCount * 10;
     std::printf("sheet: %zu rows x 10 columns, %.1f MB of XML, parts stored\n", rowCount, sheet.size() / 1e6);
 

@@ -3,7 +3,11 @@
 // every tenth row and rewrites the formulas. The peer is the bare parse and write of the same
 // bytes: the push parser with the fast cell path feeding the XML writer. The part is generated in
 // 256 KiB chunks as the package reader would hand them over; only the feeding is timed. Memory is
-// the resident size sampled while a pass runs, above what it was before the pass.
+// the resident size sampled while a pass runs, above what it was before the pass. The first line
+// is the identity pass over a quarter of the rows and over all of them, the better of two passes
+// each.
+//
+// bench-sheet_transform [ROWS] [bare|identity|deleted]   (default 1,000,000; a pass alone)
 
 #include "support/Measure.h"
 #include "package/XMLPushParser.h"
@@ -36,16 +40,19 @@ struct Memory {
     double peakMB() const { return static_cast<double>(peak - base) / (1 << 20); }
 };
 
-// Feeds the worksheet of `rows` rows to `parser` chunk by chunk; returns the seconds spent feeding.
-double feedSheet(XMLPushParser& parser, std::int64_t rows, Memory& memory, std::size_t& bytes) {
+// Feeds the worksheet of `rows` rows to `parser` chunk by chunk; returns the seconds spent feeding,
+// and the CPU seconds in `cpu`.
+double feedSheet(XMLPushParser& parser, std::int64_t rows, Memory& memory, std::size_t& bytes, double& cpu) {
     std::string chunk;
     chunk.reserve(chunkSize + 1024);
     double seconds = 0;
     const auto flush = [&](bool final) {
         const auto start = Clock::now();
+        const double startCPU = BenchSupport::processCPUSeconds();
         parser.feed(chunk);
         if (final) parser.finish();
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        cpu += BenchSupport::processCPUSeconds() - startCPU;
         bytes += chunk.size();
         chunk.clear();
         memory.sample();
@@ -85,6 +92,7 @@ double feedSheet(XMLPushParser& parser, std::int64_t rows, Memory& memory, std::
 
 struct Result {
     double seconds = 0;
+    double cpu = 0;
     double peakMB = 0;
     std::size_t inBytes = 0;
     std::size_t outBytes = 0;
@@ -115,7 +123,7 @@ Result transformPass(std::int64_t rows, bool deletions, StyleMap& styles) {
         XMLPushParser parser("bench.xlsx: xl/worksheets/sheet1.xml", transformer);
         parser.fastCells = true;
         parser.skipSignal = &signal;
-        result.seconds = feedSheet(parser, rows, memory, result.inBytes);
+        result.seconds = feedSheet(parser, rows, memory, result.inBytes, result.cpu);
         writer.flush();
         result.cellsWritten = transformer.stats.cellsWritten;
         memory.sample();
@@ -151,7 +159,7 @@ Result barePass(std::int64_t rows) {
     };
     XMLPushParser parser("bench.xlsx: xl/worksheets/sheet1.xml", handler);
     parser.fastCells = true;
-    result.seconds = feedSheet(parser, rows, memory, result.inBytes);
+    result.seconds = feedSheet(parser, rows, memory, result.inBytes, result.cpu);
     writer.flush();
     result.peakMB = memory.peakMB();
     return result;
@@ -167,8 +175,8 @@ void report(const char* name, std::int64_t rows, const Result& r) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t rows = argc > 1 ? std::atoll(argv[1]) : 1'000'000;
-    const std::int64_t small = 10'000;
+    const std::int64_t rows = argc > 1 ? std::max(4LL, std::atoll(argv[1])) : 1'000'000;
+    const std::int64_t small = rows / 4;
     StyleMap styles(StyleBook::load(std::nullopt, Theme(), "styles"));
     if (argc > 2) { // one pass alone, for profiling: "bare", "identity" or "deleted"
         const std::string pass = argv[2];
@@ -177,13 +185,23 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The better of two passes each, so that the first pass's warming up of the process is not
+    // taken for growth.
+    auto better = [](const Result& a, const Result& b) { return a.cpu <= b.cpu ? a : b; };
+    const Result identitySmall = better(transformPass(small, false, styles), transformPass(small, false, styles));
+    const Result identity = better(transformPass(rows, false, styles), transformPass(rows, false, styles));
+    auto measure = [](const Result& r) {
+        BenchSupport::Measure m;
+        m.add(r.seconds, r.cpu);
+        return m;
+    };
+    BenchSupport::printGrowth("ours, identity transform", BenchSupport::grouped(small) + " rows",
+                              BenchSupport::grouped(rows) + " rows", measure(identitySmall), measure(identity));
     std::printf("sheet transform, %lld x %lld cells (shared strings, numbers, dates, formulas, a shared group)\n",
                 static_cast<long long>(rows), static_cast<long long>(columns));
     const Result bareSmall = barePass(small);
-    const Result identitySmall = transformPass(small, false, styles);
     const Result deletedSmall = transformPass(small, true, styles);
     const Result bare = barePass(rows);
-    const Result identity = transformPass(rows, false, styles);
     const Result deleted = transformPass(rows, true, styles);
     report("peer: bare parse + write", small, bareSmall);
     report("transformer, identity", small, identitySmall);

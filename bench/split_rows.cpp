@@ -1,130 +1,127 @@
-// Split by rows: a generated worksheet of 10 columns (a key of 50 groups in shared strings,
-// numbers, a date, a text and a formula) split by its first column, end to end through
-// Corvalen::splitRows: planning pass, routed passes, one deflated workbook per group. Beside it in
-// the same run, pandas on the same file: read_excel, groupby, to_excel of each group with the
-// xlsxwriter engine. The peer runs on the 1,000,000-cell sheet; ours also on 1,000,000 rows to
-// show how its memory grows. Time is the best of the rounds on one core; memory is the child's
-// peak resident size.
+// Split by rows, end to end through Corvalen::splitRows, on workbooks libxlsxwriter wrote: ROWS
+// and 4 x ROWS data rows of 10 columns under a header row (a key of 20 groups, a key of 400
+// groups, a unique text, a date, numbers, a formula, a text of 500), split by the 20-group key:
+// the CPU growth for 4x the rows, cells per CPU second and peak memory, and the peak memory when
+// split by the 400-group key. Beside it in the same run, pandas on the ROWS workbook: read_excel,
+// groupby, to_excel of each group with the xlsxwriter engine.
+// Every figure is the best of CORVALEN_BENCH_ROUNDS runs (2), each run a process of its own that
+// times its work from inside, ours and the peer's alike; the peer's whole process (its start-up
+// and imports) is shown beside its figure.
 //
-// bench-split_rows [ROUNDS]
+// bench-split_rows [ROWS]   (default 250,000; 4 x ROWS is split too)
 
+#include "support/CommonWriter.h"
 #include "support/Measure.h"
-#include "support/OneSheetWorkbook.h"
 #include "support/PeerCommand.h"
-#include "package/ZipFileWriter.h"
 #include "tools/splitrows/SplitRowsOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace Corvalen;
+using BenchSupport::grouped;
 using BenchSupport::Measure;
+using BenchSupport::printMeasure;
 
 namespace {
 
-constexpr std::int64_t columns = 10;
-constexpr std::int64_t groups = 50;
+constexpr int columns = 10;
 
-void writeSheet(ZipSink& sink, std::int64_t rows) {
-    std::string chunk;
-    chunk.reserve(300'000);
-    chunk += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-             "<dimension ref=\"A1:J" + std::to_string(rows + 1) + "\"/><sheetData>"
-             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + std::to_string(groups) + "</v></c>";
-    for (std::int64_t c = 2; c <= columns; ++c)
-        chunk += "<c r=\"" + std::string(1, static_cast<char>('A' + c - 1)) + "1\" t=\"inlineStr\"><is><t>col" +
-                 std::to_string(c) + "</t></is></c>";
-    chunk += "</row>";
-    char buf[768];
-    for (std::int64_t r = 2; r <= rows + 1; ++r) {
-        const long long n = r;
-        const int k = std::snprintf(
-            buf, sizeof buf,
-            "<row r=\"%lld\"><c r=\"A%lld\" t=\"s\"><v>%lld</v></c><c r=\"B%lld\"><v>%lld</v></c>"
-            "<c r=\"C%lld\" s=\"1\"><v>%lld</v></c><c r=\"D%lld\"><v>%lld.375</v></c>"
-            "<c r=\"E%lld\"><f>B%lld*2+D%lld</f><v>%lld</v></c><c r=\"F%lld\" t=\"s\"><v>%lld</v></c>"
-            "<c r=\"G%lld\"><v>-%lld.5</v></c><c r=\"H%lld\"><v>%lld</v></c>"
-            "<c r=\"I%lld\"><v>%lld</v></c><c r=\"J%lld\"><v>%lld</v></c></row>",
-            n, n, (n * 7919) % groups, n, n, n, 40000 + n % 3000, n, n, n, n, n, 3 * n, n, groups + 1 + n % 500, n, n,
-            n, 5 * n, n, n % 97, n, 2 * n);
-        chunk.append(buf, static_cast<std::size_t>(k));
-        if (chunk.size() >= 262'144) {
-            sink.writeString(chunk);
-            chunk.clear();
+// Column A holds the key of 20 groups, column B the key of 400.
+fs::path splitInput(std::int64_t rows) {
+    return BenchSupport::commonWriterInput("split-rows-" + std::to_string(rows), [rows](lxw_workbook* workbook) {
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Data");
+        lxw_format* date = BenchSupport::numberFormat(workbook, "yyyy-mm-dd");
+        lxw_format* money = BenchSupport::numberFormat(workbook, "#,##0.00");
+        const char* titles[columns] = {"Region", "Team", "Item", "Date", "Count", "Amount", "Total", "Note", "Change", "Code"};
+        for (lxw_col_t c = 0; c < columns; ++c) worksheet_write_string(sheet, 0, c, titles[c], nullptr);
+        char text[64];
+        for (std::int64_t r = 1; r <= rows; ++r) {
+            const auto row = static_cast<lxw_row_t>(r);
+            const std::int64_t spread = r * 7919;
+            std::snprintf(text, sizeof text, "region %lld", static_cast<long long>(spread % 20));
+            worksheet_write_string(sheet, row, 0, text, nullptr);
+            std::snprintf(text, sizeof text, "team %lld", static_cast<long long>(spread % 400));
+            worksheet_write_string(sheet, row, 1, text, nullptr);
+            std::snprintf(text, sizeof text, "item %lld", static_cast<long long>(r));
+            worksheet_write_string(sheet, row, 2, text, nullptr);
+            worksheet_write_number(sheet, row, 3, 40'000.0 + static_cast<double>(r % 3'000), date);
+            worksheet_write_number(sheet, row, 4, static_cast<double>(r), nullptr);
+            worksheet_write_number(sheet, row, 5, static_cast<double>(r) + 0.375, money);
+            std::snprintf(text, sizeof text, "=E%lld*2+F%lld", static_cast<long long>(r + 1), static_cast<long long>(r + 1));
+            worksheet_write_formula_num(sheet, row, 6, text, money, 3.0 * static_cast<double>(r) + 0.375);
+            std::snprintf(text, sizeof text, "text item number %lld", static_cast<long long>(r % 500));
+            worksheet_write_string(sheet, row, 7, text, nullptr);
+            worksheet_write_number(sheet, row, 8, -static_cast<double>(r % 97) - 0.5, nullptr);
+            worksheet_write_number(sheet, row, 9, static_cast<double>(2 * r), nullptr);
         }
-    }
-    chunk += "</sheetData></worksheet>";
-    sink.writeString(chunk);
+    });
 }
 
-void writeSource(const fs::path& path, std::int64_t rows) {
-    ZipFileWriter zip(path);
-    BenchSupport::addOneSheetWorkbookParts(zip);
-    std::string sst = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-    for (std::int64_t i = 0; i < groups; ++i) sst += "<si><t>region " + std::to_string(i) + "</t></si>";
-    sst += "<si><t>Key</t></si>";
-    for (std::int64_t i = 0; i < 500; ++i) sst += "<si><t>text item number " + std::to_string(i) + "</t></si>";
-    zip.addData("xl/sharedStrings.xml", sst + "</sst>");
-    zip.addEntry("xl/worksheets/sheet1.xml", [rows](ZipSink& sink) { writeSheet(sink, rows); });
-    zip.finish();
-}
-
-// One split of `source` into a fresh folder per round.
-Measure ours(const fs::path& source, const fs::path& work, int rounds) {
-    int round = 0;
-    return BenchSupport::measured(
-        [&] {
-            const fs::path out = work / ("ours-" + std::to_string(round++));
-            fs::remove_all(out);
+// Splits of `source` by `column`, each run into a folder of its own.
+Measure ours(const fs::path& source, std::int64_t column, std::int64_t groups, const fs::path& work) {
+    return BenchSupport::measuredInFolders(
+        work / "out",
+        [&](const fs::path& folder) {
             const OperationReport report =
-                splitRows({source}, out, SplitRowsOptions(SplitRowsOptions::Mode::byColumn(1)), RunControl());
-            if (report.outputs.size() != static_cast<std::size_t>(groups)) {
-                std::fprintf(stderr, "expected %lld files, got %zu\n", static_cast<long long>(groups), report.outputs.size());
-                std::exit(1);
-            }
+                splitRows({source}, folder, SplitRowsOptions(SplitRowsOptions::Mode::byColumn(column)), RunControl());
+            if (report.outputs.size() != static_cast<std::size_t>(groups))
+                throw std::runtime_error("expected " + std::to_string(groups) + " files, got " +
+                                         std::to_string(report.outputs.size()));
         },
-        rounds);
+        BenchSupport::rounds());
 }
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const fs::path work = fs::temp_directory_path() / ("bench-split-rows-" + std::to_string(::getpid()));
+    const std::int64_t rows = argc > 1 ? std::max(1000LL, std::atoll(argv[1])) : 250'000;
+    const std::int64_t rows4 = 4 * rows;
+    const fs::path work = fs::temp_directory_path() / ("corvalen-bench-split-rows-" + std::to_string(::getpid()));
     fs::create_directories(work);
-    const fs::path small = work / "Rows100k.xlsx";
-    const fs::path large = work / "Rows1M.xlsx";
-    writeSource(small, 100'000);
-    writeSource(large, 1'000'000);
+    const fs::path small = splitInput(rows), large = splitInput(rows4);
+    const double cells = static_cast<double>(rows) * columns, cells4 = 4 * cells;
 
-    std::printf("Split by rows: %lld columns, %lld groups by column A, best of %d, one core\n",
-                static_cast<long long>(columns), static_cast<long long>(groups), rounds);
-    const Measure smallRun = ours(small, work, rounds);
-    const double cells = 100'000.0 * columns;
-    std::printf("ours   100,000 rows (1,000,000 cells): %.3f s, %.2f M cells/s, peak %.1f MB\n", smallRun.seconds,
-                cells / smallRun.seconds / 1e6, static_cast<double>(smallRun.peakKiB) / 1024);
-
-    const fs::path peerOut = work / "pandas";
-    fs::create_directories(peerOut);
-    const fs::path log = work / "peer.log";
-    std::vector<std::string> peer = BenchSupport::pythonPeer("pandas_split_rows.py", small.string(), peerOut.string());
-    peer.push_back("1");
-    const Measure pandas = BenchSupport::measuredCommand(peer, log, 1);
-    if (pandas.ok) {
-        std::printf("pandas 100,000 rows (1,000,000 cells): %.3f s, %.3f M cells/s, peak %.1f MB; ours is %.1fx faster\n",
-                    pandas.seconds, cells / pandas.seconds / 1e6, static_cast<double>(pandas.peakKiB) / 1024,
-                    pandas.seconds / smallRun.seconds);
-    } else {
-        std::printf("pandas failed; see %s\n", log.c_str());
+    const Measure one = ours(small, 1, 20, work);
+    const Measure four = ours(large, 1, 20, work);
+    BenchSupport::printGrowth("ours, split by 20 groups", grouped(rows) + " rows", grouped(rows4) + " rows", one, four);
+    std::printf("Split by rows: %d columns under a header, libxlsxwriter inputs of %.1f and %.1f MB; %s, each a "
+                "process of its own\n",
+                columns, static_cast<double>(fs::file_size(small)) / 1e6, static_cast<double>(fs::file_size(large)) / 1e6,
+                BenchSupport::bestOfRuns().c_str());
+    printMeasure("ours   " + grouped(rows) + " rows, 20 groups", one, cells / 1e6);
+    printMeasure("ours   " + grouped(rows4) + " rows, 20 groups", four, cells4 / 1e6);
+    const Measure many = ours(small, 2, 400, work);
+    const Measure many4 = ours(large, 2, 400, work);
+    printMeasure("ours   " + grouped(rows) + " rows, 400 groups", many, cells / 1e6);
+    printMeasure("ours   " + grouped(rows4) + " rows, 400 groups", many4, cells4 / 1e6);
+    if (one.ok && four.ok && many.ok && many4.ok) {
+        const double growth = four.cpu / one.cpu, rate = cells4 / four.cpu;
+        std::printf("  goal: CPU for 4x the rows at most 4.6x: %.2fx, %s\n", growth, verdict(growth <= 4.6));
+        std::printf("  goal: at least 1.5 M cells per CPU second at %s rows: %.2f M, %s\n", grouped(rows4).c_str(),
+                    rate / 1e6, verdict(rate >= 1.5e6));
+        std::printf("  goal: memory bounded in groups and rows: peak %.0f -> %.0f MB for 4x the rows (20 groups), "
+                    "%.0f -> %.0f MB (400 groups)\n",
+                    one.peakMB(), four.peakMB(), many.peakMB(), many4.peakMB());
     }
 
-    const Measure largeRun = ours(large, work, 1);
-    std::printf("ours 1,000,000 rows (10,000,000 cells): %.3f s, %.2f M cells/s, peak %.1f MB\n", largeRun.seconds,
-                10.0 * cells / largeRun.seconds / 1e6, static_cast<double>(largeRun.peakKiB) / 1024);
+    const fs::path peerOut = work / "pandas", log = work / "peer.log";
+    fs::create_directories(peerOut);
+    std::vector<std::string> peer = BenchSupport::pythonPeer("pandas_split_rows.py", small.string(), peerOut.string());
+    peer.push_back("1");
+    const Measure pandas = BenchSupport::measuredCommand(peer, log, BenchSupport::rounds());
+    printMeasure("pandas read_excel, groupby, to_excel, " + grouped(rows) + " rows", pandas, cells / 1e6);
+    if (pandas.ok && one.ok)
+        std::printf("  ours is %.1fx pandas by CPU (%.1fx by wall time) at %s rows\n", pandas.cpu / one.cpu,
+                    pandas.seconds / one.seconds, grouped(rows).c_str());
+    else if (!pandas.ok)
+        std::printf("  pandas failed; see %s\n", log.c_str());
     if (pandas.ok) fs::remove_all(work);
-    return smallRun.ok && largeRun.ok ? 0 : 1;
+    return one.ok && four.ok && many.ok && many4.ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Number and date recognition over a generated mix of CSV-like fields and over the fields of the
 // CSV sample (evidence, then the readings the converter makes), on one core (thread CPU time, best
 // of five), beside a bare byte loop over the sample and strtod and std::from_chars on the number fields.
+// The first line is the recognition over 500,000 and over 2,000,000 fields of the mix, best of 3.
 
 #include "support/CSVSample.h"
+#include "support/Measure.h"
 #include "text/TextParsing.h"
 
 #include <algorithm>
@@ -183,6 +185,23 @@ volatile double sink;
 int main() {
     const Fields f = generate(2'000'000);
     const NumberRules rules;
+    {
+        const Fields quarter = generate(500'000);
+        auto recognise = [&rules](const Fields& fields) {
+            return [&rules, &fields] {
+                std::size_t found = 0;
+                for (std::string_view text : fields.all) {
+                    if (parseNumber(text, Decimal::dot, rules)) ++found;
+                    else if (parseDate(text)) ++found;
+                    else if (parseDuration(text)) ++found;
+                }
+                sink = static_cast<double>(found);
+            };
+        };
+        BenchSupport::printGrowth("ours, number, else date, else duration", BenchSupport::grouped(500'000) + " fields",
+                                  BenchSupport::grouped(2'000'000) + " fields",
+                                  BenchSupport::timedHere(recognise(quarter), 3), BenchSupport::timedHere(recognise(f), 3));
+    }
     std::printf("%zu fields in the mix, %zu of them plain numbers\n\n", f.all.size(), f.numbers.size());
 
     auto report = [](const char* name, std::pair<double, std::size_t> result, std::size_t fields) {

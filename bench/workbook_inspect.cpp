@@ -1,7 +1,8 @@
 // Inspecting a generated workbook whose sheet has 1,000,000 rows, beside the cost of just opening
 // its package and beside streaming the whole sheet through the parser (what the inspection must
-// avoid), in the same run. Each measurement runs in a child process so that its peak memory is its
-// own (getrusage of the child).
+// avoid), in the same run. Each measurement is the best of 5 runs, each a child process of its own
+// so that its peak memory is its own (getrusage of the child). The first line is the inspection
+// at 250,000 and at 1,000,000 rows, which should cost about the same.
 #include "package/CRC32.h"
 #include "package/XMLPushParser.h"
 #include "workbook/OPCPackage.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <isa-l.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,7 @@ namespace {
 constexpr int rowCount = 1'000'000;
 constexpr int rounds = 5;
 
-std::string sheetXML() {
+std::string sheetXML(int rowCount) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                       "<sheetPr/><dimension ref=\"A1:E" + std::to_string(rowCount) + "\"/>"
@@ -101,48 +103,56 @@ using BenchSupport::Measure;
 // Each measurement is the best of `rounds` runs in a child process.
 Measure measured(const std::function<void()>& work) { return BenchSupport::measured(work, rounds); }
 
+// A workbook of one sheet of `rows` rows; returns the bytes of its sheet XML.
+std::size_t writeWorkbook(const std::filesystem::path& path, int rows) {
+    const std::string M = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string P = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const std::string sheet = sheetXML(rows);
+    writePackage(path, {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+        {"_rels/.rels", "<Relationships xmlns=\"" + P + "\"><Relationship Id=\"rId1\" Type=\"" + R +
+                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + M + "\" xmlns:r=\"" + R +
+                                "\"><sheets><sheet name=\"Big\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + P + "\"><Relationship Id=\"rId1\" Type=\"" + R +
+                                           "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    });
+    return sheet.size();
+}
+
+// The inspection of a workbook of `rows` rows.
+Measure inspection(const std::filesystem::path& path, int rows) {
+    return measured([&] {
+        const auto result = Corvalen::WorkbookInspection::inspect(path);
+        if (result.error || result.sheets.size() != 1 || result.sheets[0].approxRows != rows)
+            throw std::runtime_error("unexpected inspection result");
+    });
+}
+
 } // namespace
 
 int main() {
     namespace fs = std::filesystem;
-    const fs::path path = fs::temp_directory_path() / ("corvalen-bench-inspect-" + std::to_string(::getpid()) + ".xlsx");
-    const std::string M = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    const std::string R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    const std::string P = "http://schemas.openxmlformats.org/package/2006/relationships";
-    std::size_t sheetBytes = 0;
-    {
-        const std::string sheet = sheetXML();
-        sheetBytes = sheet.size();
-        writePackage(path, {
-            {"[Content_Types].xml",
-             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-             "<Override PartName=\"/xl/workbook.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
-            {"_rels/.rels", "<Relationships xmlns=\"" + P + "\"><Relationship Id=\"rId1\" Type=\"" + R +
-                                "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-            {"xl/workbook.xml", "<workbook xmlns=\"" + M + "\" xmlns:r=\"" + R +
-                                    "\"><sheets><sheet name=\"Big\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + P + "\"><Relationship Id=\"rId1\" Type=\"" + R +
-                                               "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {"xl/worksheets/sheet1.xml", sheet},
-        });
-    }
+    const std::string base = (fs::temp_directory_path() / ("corvalen-bench-inspect-" + std::to_string(::getpid()))).string();
+    const fs::path path = base + ".xlsx", quarterPath = base + "-quarter.xlsx";
+    writeWorkbook(quarterPath, rowCount / 4);
+    const std::size_t sheetBytes = writeWorkbook(path, rowCount);
+    const Measure inspect = inspection(path, rowCount);
+    BenchSupport::printGrowth("ours, inspection", BenchSupport::grouped(rowCount / 4) + " rows",
+                              BenchSupport::grouped(rowCount) + " rows", inspection(quarterPath, rowCount / 4), inspect);
+    fs::remove(quarterPath);
     std::printf("workbook: one sheet of %d rows, %.1f MB of sheet XML, %.1f MB on disk\n", rowCount, sheetBytes / 1e6,
                 fs::file_size(path) / 1e6);
 
     const Measure open = measured([&] { Corvalen::OPCPackage pkg(path); });
     const Measure source = measured([&] { (void)Corvalen::SourceWorkbook::open(path); });
-    long rows = 0;
-    const Measure inspect = measured([&] {
-        const auto result = Corvalen::WorkbookInspection::inspect(path);
-        if (result.error || result.sheets.size() != 1 || result.sheets[0].approxRows != rowCount) {
-            std::fprintf(stderr, "unexpected inspection result\n");
-            std::_Exit(1);
-        }
-        rows = *result.sheets[0].approxRows;
-    });
     const Measure whole = measured([&] {
         const Corvalen::OPCPackage pkg(path);
         long starts = 0;
@@ -150,15 +160,16 @@ int main() {
         pkg.parsePartEvents("xl/worksheets/sheet1.xml", false, nullptr, {}, count);
     });
 
-    std::printf("%-44s %10s %12s\n", "", "best of 5", "peak RSS");
-    std::printf("%-44s %8.3f ms %9ld KiB\n", "reference: opening the package only", open.seconds * 1e3, open.peakKiB);
-    std::printf("%-44s %8.3f ms %9ld KiB\n", "opening the source workbook", source.seconds * 1e3, source.peakKiB);
-    std::printf("%-44s %8.3f ms %9ld KiB\n", "ours: inspection (dimension: 1,000,000 rows)", inspect.seconds * 1e3,
-                inspect.peakKiB);
-    std::printf("%-44s %8.3f ms %9ld KiB\n", "for contrast: parsing the whole sheet", whole.seconds * 1e3, whole.peakKiB);
+    std::printf("%-44s %11s %11s %12s\n", "", "wall", "CPU", "peak RSS");
+    auto line = [](const char* what, const Measure& m) {
+        std::printf("%-44s %8.3f ms %8.3f ms %9ld KiB\n", what, m.seconds * 1e3, m.cpu * 1e3, m.peakKiB);
+    };
+    line("reference: opening the package only", open);
+    line("opening the source workbook", source);
+    line("ours: inspection (dimension: 1,000,000 rows)", inspect);
+    line("for contrast: parsing the whole sheet", whole);
     std::printf("inspection costs %.2fx the bare package opening; the whole sheet would cost %.0fx\n",
                 inspect.seconds / open.seconds, whole.seconds / open.seconds);
-    (void)rows;
     fs::remove(path);
     return 0;
 }

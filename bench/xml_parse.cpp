@@ -1,7 +1,8 @@
 // Push parser on a generated ~100 MB worksheet part beside expat on the same bytes, and the XML
 // writer with escaping. Both parsers get the bytes in 256 KiB chunks, as the package reader
-// hands them over.
+// hands them over. The first line is our parser over 25 MB and over 100 MB, best of 3.
 
+#include "support/Measure.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
 
@@ -215,6 +216,12 @@ void benchWriter(const Sheet& sheet) {
 
 int main() {
     const Sheet sheet = makeSheet(100'000'000);
+    {
+        const Sheet quarter = makeSheet(25'000'000);
+        BenchSupport::printGrowth("ours, push parser with the cell fast path", "25 MB", "100 MB",
+                                  BenchSupport::timedHere([&] { parseOurs(quarter, true); }, 3),
+                                  BenchSupport::timedHere([&] { parseOurs(sheet, true); }, 3));
+    }
     std::printf("worksheet part: %.1f MB, %zu cells, chunks of %zu KiB\n", sheet.xml.size() / 1e6, sheet.cells,
                 chunkSize / 1024);
 

@@ -1,5 +1,7 @@
 // Reading every entry of a large generated package through ZipArchive, beside bare ISA-L inflate
-// of the same compressed bytes in memory (no file reads, no CRC) in the same run.
+// of the same compressed bytes in memory (no file reads, no CRC) in the same run. The first line is
+// ours over a package of 2 entries and one of 8, best of 3.
+#include "support/Measure.h"
 #include "package/CRC32.h"
 #include "package/ZipArchive.h"
 
@@ -123,11 +125,27 @@ int main() {
         compressedTotal += members.back().compressed.size();
     }
     writePackage(path, members);
+    std::uint64_t sink = 0;
+    {
+        // The growth: a package of a quarter of the entries beside the whole one.
+        const std::filesystem::path quarterPath = path.string() + "-quarter.xlsx";
+        writePackage(quarterPath, {members.begin(), members.begin() + entryCount / 4});
+        const Corvalen::ZipArchive quarter(quarterPath), whole(path);
+        auto readAll = [&sink](const Corvalen::ZipArchive& zip) {
+            return [&sink, &zip] {
+                for (const auto& e : zip.entries())
+                    zip.read(e, std::uint64_t{2} << 30, [&](Corvalen::ZipArchive::Chunk c) { sink += c.back(); });
+            };
+        };
+        BenchSupport::printGrowth("ours, ZipArchive::read of every entry", std::to_string(entryCount / 4) + " entries",
+                                  std::to_string(entryCount) + " entries", BenchSupport::timedHere(readAll(quarter), 3),
+                                  BenchSupport::timedHere(readAll(whole), 3));
+        std::filesystem::remove(quarterPath);
+    }
     std::printf("package: %d entries, %.1f MB uncompressed, %.1f MB compressed (ISA-L level 1)\n", entryCount,
                 total / 1e6, compressedTotal / 1e6);
 
     const Corvalen::ZipArchive archive(path);
-    std::uint64_t sink = 0;
     const double ours = bestSeconds([&] {
         for (const auto& e : archive.entries())
             archive.read(e, std::uint64_t{2} << 30, [&](Corvalen::ZipArchive::Chunk c) { sink += c.back(); });

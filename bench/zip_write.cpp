@@ -1,7 +1,9 @@
 // Streamed ZIP writing: ZipFileWriter (deflate, CRC-32, descriptor, buffered file writes) beside
-// bare ISA-L isal_deflate of the same bytes in the same run, at levels 1 and 3.
+// bare ISA-L isal_deflate of the same bytes in the same run, at levels 1 and 3. The first line is
+// ours over a quarter of the input and over all of it, best of 3.
 //
 //   bench-zip_write [MEGABYTES]   (default 200)
+#include "support/Measure.h"
 #include "package/ZipFileWriter.h"
 #include "platform/RawDeflate.h"
 
@@ -106,6 +108,13 @@ int main(int argc, char** argv) {
     const fs::path folder = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     const fs::path path = folder / ("corvalen-bench-zip-write-" + std::to_string(::getpid()) + ".zip");
     const double mb = static_cast<double>(input.size()) / 1e6;
+    {
+        const std::string quarter = sheetXML((megabytes << 20) / 4);
+        BenchSupport::printGrowth("ours, ZipFileWriter at the writer's level", std::to_string(megabytes / 4) + " MiB",
+                                  std::to_string(megabytes) + " MiB",
+                                  BenchSupport::timedHere([&] { ours(quarter, Corvalen::RawDeflate::defaultLevel, path); }, 3),
+                                  BenchSupport::timedHere([&] { ours(input, Corvalen::RawDeflate::defaultLevel, path); }, 3));
+    }
     std::printf("input: %.1f MB of worksheet XML; output file in %s\n", mb, folder.c_str());
     std::printf("%-5s %-28s %10s %14s %8s\n", "level", "writer", "MB/s", "compressed", "ratio");
     constexpr int rounds = 5; // best of five, alternating, so both meet the same machine state

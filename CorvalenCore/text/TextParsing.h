@@ -193,6 +193,7 @@ std::optional<std::string_view> headerKind(std::string_view header);
 struct ColumnNote {
     NoteSeverity severity = NoteSeverity::info;
     std::string text;
+    bool aboutDates = false; // it speaks of the column's dates, which a date reading settles itself
 
     bool operator==(const ColumnNote&) const = default;
 };

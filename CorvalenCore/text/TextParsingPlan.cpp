@@ -105,10 +105,11 @@ ColumnPlan decideColumn(const ColumnEvidence& e, std::int64_t dotColumns, std::i
     const Decimal region = regionDecimal();
     const Decimal usualMark = chosen.value_or(region);
 
-    auto leftAsText = [&](Decimal mark, const std::string& reason, Severity severity) {
+    auto leftAsText = [&](Decimal mark, const std::string& reason, Severity severity, bool aboutDates = false) {
         NumberRules kept = rules;
         kept.keepText = true;
-        return ColumnPlan{mark, kept, ColumnNote{severity, std::string(label) + " was left as text: " + reason}};
+        return ColumnPlan{mark, kept,
+                          ColumnNote{severity, std::string(label) + " was left as text: " + reason, aboutDates}};
     };
     auto organisationNumbers = [&] {
         return leftAsText(usualMark,
@@ -129,7 +130,7 @@ ColumnPlan decideColumn(const ColumnEvidence& e, std::int64_t dotColumns, std::i
             return leftAsText(usualMark,
                               "it has dates written day first (28/10/2026) and month first (10/28/2026), so none were "
                               "converted.",
-                              Severity::warning);
+                              Severity::warning, true);
         if (e.dayFirstProof > 0) rules.datesAreDayFirst = true;
         else if (e.monthFirstProof > 0) rules.datesAreDayFirst = false;
     }
@@ -140,7 +141,7 @@ ColumnPlan decideColumn(const ColumnEvidence& e, std::int64_t dotColumns, std::i
                 return leftAsText(usualMark,
                                   "the header \"" + *e.header + "\" says these are " + std::string(*kind) +
                                       ", not amounts, so the digits stay as they are (text).",
-                                  Severity::info);
+                                  Severity::info, *kind == "dates");
         }
         if (e.orgCells > 0) return organisationNumbers();
         if (e.unreadCells > 0)
@@ -219,7 +220,8 @@ ColumnPlan planColumn(const ColumnEvidence& e, std::int64_t dotColumns, std::int
         plan.note = ColumnNote{Severity::info,
                                std::string(label) +
                                    ": dates such as 03/04/2026 could be day first or month first and nothing in the "
-                                   "column says which, so they were left as text."};
+                                   "column says which, so they were left as text.",
+                               true};
     return plan;
 }
 

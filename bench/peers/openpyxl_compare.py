@@ -8,6 +8,8 @@ import sys
 
 import openpyxl
 
+from bench_timing import run_timed
+
 
 def main(first, second):
     a = openpyxl.load_workbook(first, read_only=True, data_only=True)
@@ -25,4 +27,4 @@ def main(first, second):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    run_timed(main, *sys.argv[1:3])

@@ -8,6 +8,8 @@ import sys
 
 import openpyxl
 
+from bench_timing import run_timed
+
 ROWS_PER_SHEET = 1_048_576
 
 
@@ -31,4 +33,4 @@ def main(source, target):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    run_timed(main, *sys.argv[1:3])

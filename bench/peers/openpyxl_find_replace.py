@@ -1,5 +1,6 @@
-"""Find and replace with openpyxl, the peer of findReplace: load the whole workbook, replace the
-word in every text cell, save.
+"""Find and replace with openpyxl, the peer of findReplace, written the way an expert streams
+large workbooks (openpyxl_streaming.py): the workbook read-only, every sheet appended row by row
+to a write-only copy, the word replaced in every text cell, formulas and styles carried over.
 
     python3 openpyxl_find_replace.py IN.xlsx OUT.xlsx WORD REPLACEMENT
 """
@@ -7,16 +8,24 @@ import sys
 
 import openpyxl
 
+from bench_timing import run_timed
+from openpyxl_streaming import copy_rows
+
 
 def main(source, target, word, replacement):
-    workbook = openpyxl.load_workbook(source)
+    def replaced(cell):
+        value = cell.value
+        if cell.data_type == "s" and isinstance(value, str) and word in value:
+            return value.replace(word, replacement)
+        return value
+
+    workbook = openpyxl.load_workbook(source, read_only=True)
+    out = openpyxl.Workbook(write_only=True)
     for sheet in workbook.worksheets:
-        for row in sheet.iter_rows():
-            for cell in row:
-                if cell.data_type == "s" and isinstance(cell.value, str) and word in cell.value:
-                    cell.value = cell.value.replace(word, replacement)
-    workbook.save(target)
+        copy_rows(sheet, out.create_sheet(sheet.title), replaced)
+    workbook.close()
+    out.save(target)
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:5])
+    run_timed(main, *sys.argv[1:5])

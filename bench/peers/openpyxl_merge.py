@@ -1,46 +1,35 @@
-"""Merge with openpyxl, the peer of mergeWorkbooks: each workbook of a folder is loaded and every
-cell of every worksheet is copied, value and style, into one new workbook.
+"""Merge with openpyxl, the peer of mergeWorkbooks, written the way an expert streams large
+workbooks (openpyxl_streaming.py): each workbook of a folder read-only, each of its worksheets
+appended row by row to a sheet of one write-only workbook, values, formulas and styles carried
+over. The inputs hold no merged ranges, which read-only mode does not report.
 
     python3 openpyxl_merge.py INFOLDER OUT.xlsx
 """
-import copy
 import os
 import sys
 
 import openpyxl
 
+from bench_timing import run_timed
+from openpyxl_streaming import copy_rows
+
 
 def main(folder, target):
-    merged = openpyxl.Workbook()
-    merged.remove(merged.active)
+    merged = openpyxl.Workbook(write_only=True)
     taken = set()
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".xlsx"):
             continue
-        source = openpyxl.load_workbook(os.path.join(folder, name))
+        source = openpyxl.load_workbook(os.path.join(folder, name), read_only=True)
         for sheet in source.worksheets:
             title, n = sheet.title, 2
             while title.lower() in taken:
                 title, n = "%s (%d)" % (sheet.title[:27], n), n + 1
             taken.add(title.lower())
-            out = merged.create_sheet(title)
-            for row in sheet.iter_rows():
-                for cell in row:
-                    if cell.value is None and not cell.has_style:
-                        continue
-                    copied = out.cell(row=cell.row, column=cell.column, value=cell.value)
-                    if cell.has_style:  # style objects, since style ids belong to their workbook
-                        copied.font = copy.copy(cell.font)
-                        copied.fill = copy.copy(cell.fill)
-                        copied.border = copy.copy(cell.border)
-                        copied.alignment = copy.copy(cell.alignment)
-                        copied.protection = copy.copy(cell.protection)
-                        copied.number_format = cell.number_format
-            for merged_range in sheet.merged_cells.ranges:
-                out.merge_cells(str(merged_range))
+            copy_rows(sheet, merged.create_sheet(title))
         source.close()
     merged.save(target)
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    run_timed(main, *sys.argv[1:3])

@@ -9,6 +9,8 @@ import sys
 
 import openpyxl
 
+from bench_timing import run_timed
+
 
 def main(source, folder):
     workbook = openpyxl.load_workbook(source, read_only=True, data_only=True)
@@ -22,4 +24,4 @@ def main(source, folder):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:3])
+    run_timed(main, *sys.argv[1:3])

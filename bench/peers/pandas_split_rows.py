@@ -6,7 +6,11 @@ the chosen column, and to_excel of each group (header row included) with the xls
 import os
 import sys
 
+import openpyxl  # noqa: F401 (pandas reads through it: imported at start-up, as pandas is)
 import pandas
+import xlsxwriter  # noqa: F401 (and writes through it)
+
+from bench_timing import run_timed
 
 
 def main(source, folder, column):
@@ -18,4 +22,4 @@ def main(source, folder, column):
 
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    run_timed(main, *sys.argv[1:4])

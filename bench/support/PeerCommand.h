@@ -1,7 +1,9 @@
 #pragma once
-// Peer programs run as child processes beside ours: openpyxl through Debian's python3, LibreOffice
-// headless. Their time is wall time from start to exit, start-up included; their peak resident size
-// is the largest of the process and the descendants it waited for.
+// Peer programs run as child processes beside ours: Debian's python3 with openpyxl or pandas,
+// LibreOffice headless. They are timed as ours is (Measure.h): each round a process of its own; a
+// python peer times its work from inside (peers/bench_timing.py, through the file named by
+// CORVALEN_BENCH_TIMES), its start-up and imports left out; a program that cannot, such as
+// LibreOffice, is timed from start to exit.
 
 #include "Measure.h"
 
@@ -11,21 +13,20 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace BenchSupport {
 
-// Runs `argv` `rounds` times, its output to `log` (appended); the best time of the runs that
-// exited 0, `ok` only when all did.
-inline Measure measuredCommand(const std::vector<std::string>& argv, const std::filesystem::path& log,
-                               int rounds = 1) {
+// Runs `argv` `rounds` times, its output appended to `log`.
+inline Measure measuredCommand(const std::vector<std::string>& argv, const std::filesystem::path& log, int rounds = 1) {
     Measure m;
-    m.ok = true;
-    double best = -1;
+    const std::filesystem::path timesFile = log.string() + ".times";
     for (int i = 0; i < rounds; ++i) {
+        std::error_code ignored;
+        std::filesystem::remove(timesFile, ignored);
+        std::fflush(nullptr);
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
         if (child == 0) {
@@ -34,25 +35,24 @@ inline Measure measuredCommand(const std::vector<std::string>& argv, const std::
                 ::dup2(fd, 1);
                 ::dup2(fd, 2);
             }
+            ::setenv("CORVALEN_BENCH_TIMES", timesFile.c_str(), 1);
             std::vector<char*> args;
             for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
             ::execvp(args[0], args.data());
             ::_exit(127);
         }
-        int status = 0;
-        rusage usage{};
-        ::wait4(child, &status, 0, &usage);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        m.peakKiB = std::max(m.peakKiB, usage.ru_maxrss);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            m.ok = false;
-            continue;
-        }
-        best = best < 0 ? s : std::min(best, s);
+        auto readTimes = [&](double (&times)[2]) {
+            std::FILE* f = std::fopen(timesFile.c_str(), "r");
+            if (f == nullptr) return false;
+            const bool read = std::fscanf(f, "%lf %lf", &times[0], &times[1]) == 2;
+            std::fclose(f);
+            return read;
+        };
+        awaitChild(child, start, {}, readTimes, m);
     }
-    m.seconds = best;
-    m.ok = m.ok && best >= 0;
+    std::error_code ignored;
+    std::filesystem::remove(timesFile, ignored);
     return m;
 }
 

@@ -56,7 +56,9 @@ void mergesStep(AnalysisState& s) {
         const std::optional<std::int64_t> style =
             topLeft ? std::optional<std::int64_t>(topLeft->style()) : std::nullopt;
         // Only rows the sheet holds are filled, and created cells count against the cell budget, so
-        // a huge merged range cannot make the plan grow without bound.
+        // a huge merged range cannot make the plan grow without bound. The other rows are counted
+        // once the rows to remove are known.
+        s.repeatedMerges.push_back(range);
         const auto first = std::lower_bound(grid.rows.begin(), grid.rows.end(), range.r1);
         for (auto it = first; it != grid.rows.end() && *it <= range.r2; ++it) {
             const std::int64_t row = *it;
@@ -178,6 +180,7 @@ void rowsAndColumnsStep(AnalysisState& s) {
     }
 
     if (options.removeEmptyRows) {
+        s.emptyRowsRemoved = true;
         std::int64_t emptyRows = 0;
         for (std::int64_t row = 1; row <= grid.maxRow; ++row) {
             if (removed[static_cast<std::size_t>(row)]) continue;
@@ -225,6 +228,19 @@ void rowsAndColumnsStep(AnalysisState& s) {
             s.note(NoteSeverity::info, "Empty columns inside a table were kept, because Excel tables need their columns.");
         if (!s.plan.removedCols.empty())
             s.count("emptyColumns", static_cast<std::int64_t>(s.plan.removedCols.size()));
+    }
+}
+
+// The cells of repeated merged ranges in rows the sheet does not have: they stay empty, unless
+// the empty-row step removes their row (it removes every such row up to the sheet's last).
+void countUnfilledMergeCells(AnalysisState& s) {
+    const std::vector<std::int64_t>& rows = s.grid.rows;
+    for (const CellRange& range : s.repeatedMerges) {
+        const std::int64_t first = s.emptyRowsRemoved ? std::max(range.r1, s.grid.maxRow + 1) : range.r1;
+        if (first > range.r2) continue;
+        const auto held = std::upper_bound(rows.begin(), rows.end(), range.r2) -
+                          std::lower_bound(rows.begin(), rows.end(), first);
+        s.plan.unfilledCells += (range.r2 - first + 1 - held) * (range.c2 - range.c1 + 1);
     }
 }
 

@@ -90,18 +90,12 @@ void numbersStep(AnalysisState& s) {
     std::unordered_map<std::int64_t, TextParsing::ColumnPlan> plans;
     for (const auto& [col, e] : evidence) {
         const std::string label = "Column " + A1::columnLetters(col);
-        TextParsing::ColumnPlan plan;
-        if (s.options.standardiseDates) {
-            // The date step settles and reports the order of the column's dates itself, so the
-            // number decision's date notes would contradict what it does.
-            plan = TextParsing::decideColumn(e, dots, commas, fixed, s.options.longDigitsAsNumbers, label);
-            const bool mixedDates =
-                e.ambiguousDates > 0 && e.codeCells == 0 && e.ipCells == 0 && e.dayFirstProof > 0 && e.monthFirstProof > 0;
-            if (mixedDates) plan.note.reset();
-        } else {
-            plan = TextParsing::planColumn(e, dots, commas, fixed, s.options.longDigitsAsNumbers, label);
-        }
-        if (plan.note) s.note(plan.note->severity, plan.note->text);
+        TextParsing::ColumnPlan plan =
+            TextParsing::planColumn(e, dots, commas, fixed, s.options.longDigitsAsNumbers, label);
+        // The date step reads and reports the column's dates itself, so the number decision's
+        // notes on them would contradict what it does.
+        if (plan.note && !(s.options.standardiseDates && plan.note->aboutDates))
+            s.note(plan.note->severity, plan.note->text);
         plans.emplace(col, std::move(plan));
     }
 
@@ -176,6 +170,7 @@ CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const s
     if (options.unmergeAndFill) mergesStep(s);
     if (!options.fillDownColumns.empty()) fillDownStep(s);
     rowsAndColumnsStep(s);
+    countUnfilledMergeCells(s);
     endNotes(s);
     return std::move(s.plan);
 }

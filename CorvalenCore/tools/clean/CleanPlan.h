@@ -28,6 +28,7 @@ struct CleanPlan {
     std::vector<std::int64_t> removedCols;  // ascending
     bool unmerge = false;
     bool reformatDates = false; // date-formatted numbers without an edit get the chosen format
+    std::int64_t unfilledCells = 0; // cells of merged ranges in rows the sheet does not have, left empty
     CleanCounts counts;
     std::vector<CleanChange> samples;
     std::vector<ReportNote> notes;

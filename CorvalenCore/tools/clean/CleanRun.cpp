@@ -31,6 +31,7 @@ SheetPlan sheetPlan(CleanPlan& plan, const CleanOptions& options, const std::vec
     plan.missing = {};
     sheet.hook = [state](Cell& cell) { return CleanAnalyzer::cleanHook(*state, cell); };
     sheet.dropMerges = plan.unmerge;
+    sheet.unfilledCells = plan.unfilledCells;
     sheet.rewrite = true;
     sheet.expandShared = false;
     return sheet;

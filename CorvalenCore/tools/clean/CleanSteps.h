@@ -28,6 +28,8 @@ struct AnalysisState {
     std::int64_t currencyValues = 0;
     std::int64_t longDigitCodes = 0;
     std::unordered_map<std::int64_t, bool> textFormatCache;
+    std::vector<CellRange> repeatedMerges; // merged ranges whose value the merge step repeated
+    bool emptyRowsRemoved = false;
     std::vector<NumFmt::DateKind> dateKinds;
 
     void poll() { pollCancel(steps, isCancelled); }
@@ -81,6 +83,7 @@ void datesStep(AnalysisState& s);
 void mergesStep(AnalysisState& s);
 void fillDownStep(AnalysisState& s);
 void rowsAndColumnsStep(AnalysisState& s);
+void countUnfilledMergeCells(AnalysisState& s);
 void endNotes(AnalysisState& s);
 
 } // namespace Corvalen::CleanAnalyzer

@@ -34,6 +34,9 @@ struct SheetPlan {
     bool rewrite = false; // the plan changes cell contents: the calculation chain goes
     bool expandShared = false;
     std::optional<SharedMasters> sharedMasters; // absent: scanned when the sheet needs them
+    // Cells the caller meant to fill in rows the sheet does not have; told with the extra cells
+    // whose row never came.
+    std::int64_t unfilledCells = 0;
 
     // Nothing moves, nothing changes: the sheet is only streamed.
     static SheetPlan identity() { return {}; }

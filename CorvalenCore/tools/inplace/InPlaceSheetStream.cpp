@@ -56,6 +56,7 @@ void InPlaceRewriter::streamSheet(const ZipArchive::Entry& entry, const SheetRef
         writer.flush();
         sheetStats = transformer.stats;
     });
+    sheetStats.extrasSkipped += plan.unfilledCells;
     addSheetStats(sheetStats);
     sheetNotes(sheetStats, sheet.name);
 }

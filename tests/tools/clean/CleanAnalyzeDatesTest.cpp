@@ -119,3 +119,26 @@ TEST(CleanDates, TheNumberStepsDateNotesAreLeftOutWhenTheDateStepRuns) {
     numbersOnly.textNumbersToNumbers = true;
     EXPECT_EQ(columnB({"03/04/2026", "05/06/2026"}).analyze(numbersOnly).notes.size(), 1U);
 }
+
+TEST(CleanDates, TheDateStepDropsTheNumberStepsNoteThatAHeaderNamesDates) {
+    const std::string header = "Column C was left as text: the header \"Date\" says these are dates, not amounts, so "
+                               "the digits stay as they are (text).";
+    std::string rows = row(1, {inlineCell("C1", "Date")});
+    const std::vector<std::string> texts = {"25/03/2026", "26/03/2026", "03/04/2026"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string ref = "C" + std::to_string(i + 2);
+        rows += row(static_cast<int>(i) + 2, {inlineCell(ref, texts[i])});
+    }
+    CleanBook book({rows});
+    CleanOptions numbersOnly;
+    numbersOnly.textNumbersToNumbers = true;
+    const CleanPlan kept = book.analyze(numbersOnly);
+    ASSERT_EQ(kept.notes.size(), 1U);
+    EXPECT_EQ(kept.notes[0].message, header);
+
+    CleanOptions both = datesOn();
+    both.textNumbersToNumbers = true;
+    const CleanPlan plan = book.analyze(both);
+    EXPECT_EQ(plan.counts.at("dates"), 3);
+    EXPECT_TRUE(plan.notes.empty()) << plan.notes.at(0).message;
+}

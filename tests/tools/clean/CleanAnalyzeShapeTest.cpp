@@ -81,6 +81,36 @@ TEST(CleanMerges, AHugeRangeFillsOnlyHeldRowsAndStopsAtTheCellBudget) {
     }
 }
 
+TEST(CleanMerges, CellsInRowsTheSheetDoesNotHaveAreCountedAsLeftEmpty) {
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::string range;
+        bool removeEmptyRows;
+        std::int64_t unfilled;
+    };
+    const std::string north = row(2, {inlineCell("A2", "North")});
+    const std::vector<Case> cases = {
+        {"rows 3 and 4 absent", north, "A2:A4", false, 2},
+        {"row 3 held, row 4 absent, two columns", north + row(3, {inlineCell("C3", "x")}), "A2:B4", false, 2},
+        {"absent rows inside the sheet are removed as empty", north + row(5, {inlineCell("C5", "x")}), "A2:A6", true, 1},
+        {"the same rows kept without removal", north + row(5, {inlineCell("C5", "x")}), "A2:A6", false, 3},
+        {"every row held", north + row(3, {inlineCell("C3", "x")}), "A2:A3", false, 0},
+        {"one row", north, "A2:C2", false, 0},
+        {"empty top-left", row(2, {inlineCell("B2", "x")}), "A2:A4", false, 0},
+        {"whole columns", row(1, {inlineCell("A1", "v")}) + row(1000, {inlineCell("A1000", "w")}), "A1:B1048576", false,
+         (1'048'576 - 2) * 2},
+    };
+    for (const Case& c : cases) {
+        CleanOptions o = only();
+        o.unmergeAndFill = true;
+        o.removeEmptyRows = c.removeEmptyRows;
+        const CleanPlan plan = CleanBook({c.rows, merges({c.range})}).analyze(o);
+        EXPECT_EQ(plan.unfilledCells, c.unfilled) << c.what;
+        EXPECT_EQ(plan.counts.at("unmerged"), 1) << c.what;
+    }
+}
+
 TEST(CleanFillDown, FillsBlanksInHeldRowsBelowTheFirstValue) {
     CleanOptions o = only();
     o.fillDownColumns = {2};

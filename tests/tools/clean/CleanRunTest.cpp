@@ -193,6 +193,22 @@ TEST(CleanRun, FillsCreateTheCellsTheSheetLacksWithTheirStyle) {
     EXPECT_EQ(out.grid.cell(3, 1)->style(), xfFilled);
 }
 
+TEST(CleanRun, MergedCellsInRowsTheSheetDoesNotHaveAreReportedAsLeftEmpty) {
+    TempDir dir;
+    const auto book = writeStyledBook(dir / "gaps.xlsx", row(2, {inlineCell("A2", "North")}),
+                                      "<mergeCells count=\"1\"><mergeCell ref=\"A2:A4\"/></mergeCells>");
+    CleanOptions o;
+    o.unmergeAndFill = true;
+    const OperationReport report = cleanWorkbooks({book}, dir / "out", o, RunControl{});
+    EXPECT_EQ(report.stats.at("unmerged"), 1);
+    EXPECT_EQ(report.notes, (std::vector<ReportNote>{{NoteSeverity::warning, "gaps.xlsx", "S1",
+                                                      "2 cells in rows the sheet does not have could not be filled "
+                                                      "in and were left empty."}}));
+    const Output out(dir / "out" / "gaps (cleaned).xlsx");
+    EXPECT_TRUE(out.grid.merges.empty());
+    EXPECT_EQ(out.grid.cell(3, 1), nullptr);
+}
+
 TEST(CleanRun, ADamagedSheetSkipsItsWorkbookAndTheOthersAreWritten) {
     TempDir dir;
     writeBook(dir / "one.xlsx", row(2, {inlineCell("A2", " x ")}));

@@ -387,5 +387,65 @@ TEST(StackRunTest, PivotNotesOncePerStackedSheet) {
     EXPECT_EQ(report.stats.at("rows"), 4);
 }
 
+
+TEST(StackRunTest, MacroNoteOncePerStackedSheetOfAMacroWorkbook) {
+    TestSupport::ScratchFolder dir;
+    Testing::WorkbookPackage p = Testing::WorkbookPackage::minimal({"Jan", "Feb"});
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"})
+        p.set(part, std::string("<worksheet xmlns=\"") + Testing::mainNS + "\"><sheetData>" + table(1, {"a"}, 2) +
+                        "</sheetData></worksheet>");
+    p.set("xl/vbaProject.bin", "VBA");
+    p.writeTo(dir / "m.xlsm");
+    writeWorkbook(dir / "plain.xlsx", {{"Mar", table(1, {"a"}, 2)}});
+    const OperationReport report = stack({dir / "m.xlsm", dir / "plain.xlsx"}, dir.path(), StackOptions{}, RunControl{});
+    EXPECT_EQ(report.outputs[0].url.extension(), ".xlsx");
+    std::vector<std::string> macroNotes;
+    for (const ReportNote& note : report.notes)
+        if (note.message.starts_with("Macros"))
+            macroNotes.push_back(std::string(rawValue(note.severity)) + "|" + note.file + "|" + note.sheet.value_or("-") +
+                                 "|" + note.message);
+    const std::string macros = "Macros were not copied because the result is an .xlsx file. Keep the original .xlsm "
+                               "if you still need them.";
+    EXPECT_EQ(macroNotes, (std::vector<std::string>{"dropped|m.xlsm|Jan|" + macros, "dropped|m.xlsm|Feb|" + macros}));
+    EXPECT_EQ(report.stats.at("rows"), 6);
+}
+
+// A workbook of one sheet whose cell format 1 shows dates (format 14): a header, then one row
+// holding 45000 as a date in A and as a plain number in B.
+void writeDatedWorkbook(const std::filesystem::path& path, bool date1904) {
+    Testing::WorkbookPackage p = Testing::WorkbookPackage::minimal({"S"});
+    std::string& workbook = p.at("xl/workbook.xml");
+    if (date1904) workbook.insert(workbook.find("<sheets>"), "<workbookPr date1904=\"1\"/>");
+    p.set("xl/_rels/workbook.xml.rels", Testing::relsXML({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                                          {"rId2", "styles", "styles.xml"}}));
+    p.set("xl/styles.xml", std::string("<styleSheet xmlns=\"") + Testing::mainNS +
+                               "\"><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>");
+    p.set("xl/worksheets/sheet1.xml", std::string("<worksheet xmlns=\"") + Testing::mainNS + "\"><sheetData>" +
+                                          rowsXML(1, {{"When", "Amount"}}) +
+                                          "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45000</v></c><c r=\"B2\"><v>45000</v></c>"
+                                          "</row></sheetData></worksheet>");
+    p.writeTo(path);
+}
+
+// The first source decides the date system; dates of a source in the other one move by 1,462 days.
+TEST(StackRunTest, DatesOfASourceInTheOtherDateSystemMove) {
+    struct Case {
+        bool first1904;
+        bool second1904;
+        std::string secondDate;
+    };
+    for (const Case& c : std::vector<Case>{{false, true, "46462"}, {true, false, "43538"}, {true, true, "45000"}}) {
+        TestSupport::ScratchFolder dir;
+        writeDatedWorkbook(dir / "first.xlsx", c.first1904);
+        writeDatedWorkbook(dir / "second.xlsx", c.second1904);
+        const OperationReport report = stack({dir / "first.xlsx", dir / "second.xlsx"}, dir.path(), StackOptions{}, RunControl{});
+        const StackedSheet out = readStacked(report.outputs[0].url);
+        EXPECT_EQ(out.workbook->date1904(), c.first1904);
+        EXPECT_EQ(out.at("A2"), "45000");
+        EXPECT_EQ(out.at("A3"), c.secondDate) << c.first1904 << c.second1904;
+        EXPECT_EQ(out.at("B3"), "45000");
+    }
+}
+
 } // namespace
 } // namespace Corvalen
