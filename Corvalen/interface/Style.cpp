@@ -3,36 +3,57 @@
 #include "interface/HeadingAccessibility.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Corvalen {
+
+namespace {
+
+// One step of small print: about what the desktops' "small" font is beside their body font.
+constexpr double smallStep = 0.85;
+
+double sizeFactor(TextStyle style) {
+    switch (style) {
+    case TextStyle::largeTitle: return 2.0;
+    case TextStyle::title2: return 1.3;
+    case TextStyle::headline:
+    case TextStyle::body: return 1.0;
+    case TextStyle::callout: return 0.92;
+    case TextStyle::subheadline:
+    case TextStyle::footnote:
+    case TextStyle::caption: return smallStep;
+    }
+    return 1.0;
+}
+
+} // namespace
 
 QFont textFont(TextStyle style) {
     QFont font = QApplication::font();
-    int pixels = 13;
-    bool bold = false;
-    switch (style) {
-    case TextStyle::largeTitle: pixels = 26; break;
-    case TextStyle::title2: pixels = 17; break;
-    case TextStyle::headline:
-        pixels = 13;
-        bold = true;
-        break;
-    case TextStyle::body: pixels = 13; break;
-    case TextStyle::callout: pixels = 12; break;
-    case TextStyle::subheadline: pixels = 11; break;
-    case TextStyle::footnote: pixels = 10; break;
-    case TextStyle::caption: pixels = 10; break;
-    }
-    font.setPixelSize(pixels);
-    font.setBold(bold);
+    const double factor = sizeFactor(style);
+    // The desktop gives its font in points or in pixels; the styles keep its unit.
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * factor);
+    else if (font.pixelSize() > 0) font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    font.setBold(style == TextStyle::headline);
     return font;
 }
 
 void applyTextStyle(QWidget* widget, TextStyle style) {
     widget->setFont(textFont(style));
+}
+
+int textPixels(TextStyle style) { return lineHeight(textFont(style)); }
+
+int lineHeight(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const int underscoreBottom = metrics.boundingRect(QLatin1Char('_')).bottom() + 1;
+    return metrics.ascent() + std::max(metrics.descent(), underscoreBottom);
 }
 
 QString toneName(Tone tone) {
@@ -69,6 +90,18 @@ void applyTone(QWidget* widget, Tone tone) {
         palette.setColor(QPalette::Active, role, colour), palette.setColor(QPalette::Inactive, role, colour);
     widget->setPalette(palette);
     widget->setProperty("tone", toneName(tone));
+}
+
+void applyProminence(QWidget* button) {
+    const QPalette application = QApplication::palette();
+    QPalette palette = button->palette();
+    // The same in a window in the background: Run stays recognisable.
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Button, application.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(group, QPalette::ButtonText, application.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    button->setPalette(palette);
+    button->setProperty("tone", toneName(Tone::accent));
 }
 
 void markHeading(QWidget* widget) {

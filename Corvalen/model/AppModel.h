@@ -8,6 +8,7 @@
 #include "model/ConvertSettings.h"
 #include "model/CloudDownloads.h"
 #include "model/EngineCalls.h"
+#include "model/FileIdentity.h"
 #include "model/FilePlatform.h"
 #include "model/FolderFilter.h"
 #include "model/FolderWalk.h"
@@ -370,9 +371,18 @@ private:
         ScanRequest request;
     };
     std::vector<PendingScan> pendingScans_;
-    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result, std::vector<std::string> keys);
+    void applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result, std::vector<std::string> keys,
+                   const FileIdentities& identities);
+    // Merges a walk's files, given what the walk read of the listed files and its own on disk.
+    void mergeScan(CollectResult result, const FileIdentities& identities);
+    // A found path that leads to a listed file: the listed path.
+    using ListedAs = std::unordered_map<std::string, std::filesystem::path>;
+    std::vector<std::filesystem::path> newFiles(const std::vector<std::filesystem::path>& found,
+                                                const FileIdentities& identities, ListedAs& listedAs);
     // The file-name order keys of the listed files, made by the walks off the main thread.
     std::unordered_map<std::string, std::string> orderKeys_;
+    // The files on disk that listed paths lead to, as the latest walk read them.
+    std::unordered_map<std::string, FileIdentity> identities_;
     std::unique_ptr<QThreadPool> inspectionPool_;
     SharedCancelFlag inspectionsFlag_ = freshCancelFlag(); // set when the model goes
     std::shared_ptr<CloudTask> cloudTask_;

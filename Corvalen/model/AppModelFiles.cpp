@@ -30,26 +30,33 @@ void AppModel::addURLs(std::vector<std::filesystem::path> urls, std::optional<Fo
     const auto platform = filePlatform();
     QPointer<AppModel> weak(this);
     QThreadPool::globalInstance()->start([weak, requests = std::move(requests), covered = std::move(covered), flag,
-                                          platform] {
+                                          platform, listed = files_] {
         auto result = std::make_shared<CollectResult>();
         auto keys = std::make_shared<std::vector<std::string>>();
+        auto identities = std::make_shared<FileIdentities>();
         try {
             *result = collectFiles(requests, *flag, *platform);
-            if (!result->cancelled)
+            if (!result->cancelled) {
                 for (const auto& file : result->files) keys->push_back(fileNameOrderKey(file));
+                // The listed files are read again: a listed path may lead to another file by now.
+                for (const auto& file : listed) identities->try_emplace(file.native(), fileIdentity(file));
+                for (const auto& file : result->files) identities->try_emplace(file.native(), fileIdentity(file));
+            }
         } catch (const std::exception&) {
             // Out of memory: the walk takes nothing, and the indicator still goes off.
             *result = CollectResult();
             keys->clear();
+            identities->clear();
         }
-        onMainThread([weak, covered, result, keys] {
-            if (AppModel* model = weak.data()) model->applyWalk(covered, std::move(*result), std::move(*keys));
+        onMainThread([weak, covered, result, keys, identities] {
+            if (AppModel* model = weak.data())
+                model->applyWalk(covered, std::move(*result), std::move(*keys), *identities);
         });
     });
 }
 
 void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResult result,
-                         std::vector<std::string> keys) {
+                         std::vector<std::string> keys, const FileIdentities& identities) {
     if (keys.size() == result.files.size())
         for (std::size_t i = 0; i < keys.size(); ++i)
             orderKeys_.try_emplace(result.files[i].native(), std::move(keys[i]));
@@ -57,19 +64,51 @@ void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResul
         std::erase_if(pendingScans_, [&](const PendingScan& pending) {
             return std::find(covered.begin(), covered.end(), pending.id) != covered.end();
         });
-    applyScan(std::move(result));
+    mergeScan(std::move(result), identities);
 }
 
-void AppModel::applyScan(CollectResult result) {
+void AppModel::applyScan(CollectResult result) { mergeScan(std::move(result), {}); }
+
+std::vector<std::filesystem::path> AppModel::newFiles(const std::vector<std::filesystem::path>& found,
+                                                     const FileIdentities& identities, ListedAs& listedAs) {
+    // A file is new unless its path is listed or a listed path leads to the same file on disk; the
+    // listed path stays. A listed file the walk did not read keeps what an earlier walk read.
+    std::unordered_set<std::string_view> present;
+    present.reserve(files_.size() + found.size());
+    std::unordered_map<FileIdentity, const std::filesystem::path*, FileIdentityHash> onDisk;
+    for (const auto& file : files_) {
+        present.insert(file.native());
+        if (const auto read = identities.find(file.native()); read != identities.end()) {
+            if (read->second)
+                identities_.insert_or_assign(file.native(), *read->second);
+            else
+                identities_.erase(file.native());
+        }
+        if (const auto known = identities_.find(file.native()); known != identities_.end())
+            onDisk.try_emplace(known->second, &file);
+    }
+    std::vector<std::filesystem::path> added;
+    for (const auto& file : found) {
+        if (!present.insert(file.native()).second) continue;
+        if (const auto read = identities.find(file.native()); read != identities.end() && read->second) {
+            const auto [at, fresh] = onDisk.try_emplace(*read->second, &file);
+            if (!fresh) {
+                listedAs.emplace(file.native(), *at->second);
+                continue;
+            }
+            identities_.insert_or_assign(file.native(), *read->second);
+        }
+        added.push_back(file);
+    }
+    return added;
+}
+
+void AppModel::mergeScan(CollectResult result, const FileIdentities& identities) {
     publish(isScanning_, false, Field::isScanning);
     if (result.cancelled) return;
 
-    std::unordered_set<std::string_view> present;
-    present.reserve(files_.size() + result.files.size());
-    for (const auto& file : files_) present.insert(file.native());
-    std::vector<std::filesystem::path> added;
-    for (const auto& file : result.files)
-        if (present.insert(file.native()).second) added.push_back(file);
+    ListedAs listedAs;
+    const std::vector<std::filesystem::path> added = newFiles(result.files, identities, listedAs);
 
     std::vector<std::filesystem::path> list = files_;
     list.insert(list.end(), added.begin(), added.end());
@@ -92,7 +131,10 @@ void AppModel::applyScan(CollectResult result) {
     publish(cloudFiles_, std::move(cloud), Field::cloudFiles);
 
     auto open = openInExcel_;
-    open.insert(result.openInExcel.begin(), result.openInExcel.end());
+    for (const auto& file : result.openInExcel) {
+        const auto listed = listedAs.find(file.native());
+        open.insert(listed == listedAs.end() ? file : listed->second);
+    }
     publish(openInExcel_, std::move(open), Field::openInExcel);
 
     publish(report_, std::optional<OperationReport>(), Field::report);
@@ -111,6 +153,7 @@ void AppModel::removeFile(const std::filesystem::path& url) {
     auto list = files_;
     std::erase(list, url);
     orderKeys_.erase(url.native());
+    identities_.erase(url.native());
     publish(files_, std::move(list), Field::files);
     auto inspections = inspections_;
     inspections.erase(url);
@@ -125,6 +168,7 @@ void AppModel::removeFile(const std::filesystem::path& url) {
 
 void AppModel::clearFiles() {
     orderKeys_.clear();
+    identities_.clear();
     publish(files_, std::vector<std::filesystem::path>(), Field::files);
     publish(inspections_, Inspections(), Field::inspections);
     publish(openInExcel_, std::set<std::filesystem::path>(), Field::openInExcel);

@@ -54,11 +54,10 @@ void AppModel::startInspections(const std::vector<std::filesystem::path>& urls) 
                 if (AppModel* model = weak.data()) model->storeInspection(url, std::move(*inspection));
             });
         }
+        // A failed inspection takes its file out of the usable ones, and with it perhaps the only
+        // input in the output folder: the verdict follows as well as the columns and the preview.
         onMainThread([weak] {
-            if (AppModel* model = weak.data()) {
-                model->refreshColumns();
-                model->schedulePreview();
-            }
+            if (AppModel* model = weak.data()) model->inputsFollowUp();
         });
     });
 }

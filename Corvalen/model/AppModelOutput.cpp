@@ -9,15 +9,21 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <unistd.h>
 
 namespace Corvalen {
 namespace {
 
 // The names of a folder's entries, hidden ones included, lower-cased; empty when it cannot be listed.
-std::set<std::string> lowerCasedNames(const std::filesystem::path& folder) {
+std::set<std::string> lowerCasedNames(const std::filesystem::path& folder, const FilePlatform& platform) {
     std::set<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
+    const int fd = platform.openFolder(folder);
+    if (fd < 0) return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -45,8 +51,8 @@ void AppModel::refreshOutputNames() {
     }
     QPointer<AppModel> weak(this);
     const std::filesystem::path folder = *outputFolder_;
-    QThreadPool::globalInstance()->start([weak, folder] {
-        auto names = std::make_shared<std::set<std::string>>(lowerCasedNames(folder));
+    QThreadPool::globalInstance()->start([weak, folder, platform = filePlatform()] {
+        auto names = std::make_shared<std::set<std::string>>(lowerCasedNames(folder, *platform));
         onMainThread([weak, folder, names] {
             AppModel* model = weak.data();
             if (!model || model->outputFolder_ != folder) return;

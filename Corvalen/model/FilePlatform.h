@@ -1,6 +1,7 @@
 #pragma once
-// What the folder walk and the cloud downloads ask of the platform. On Linux no file is ever
-// dataless and there are no cloud placeholders; tests give a fake that has both.
+// What the folder walk, the listing of the output folder and the cloud downloads ask of the
+// platform. On Linux no file is ever dataless and there are no cloud placeholders; tests give a
+// fake that has both.
 #include <filesystem>
 #include <functional>
 #include <memory>

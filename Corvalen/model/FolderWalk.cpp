@@ -1,5 +1,6 @@
 #include "model/FolderWalk.h"
 
+#include "model/FileIdentity.h"
 #include "model/FileNameOrder.h"
 #include "model/UsableFiles.h"
 #include "platform/UnicodeText.h"
@@ -241,6 +242,8 @@ private:
 
     void admitFile(const std::filesystem::path& url) {
         if (!seen_.insert(url.native()).second) return;
+        // Another path to a file already met (a linked folder, a hard link) is that file again.
+        if (const auto id = fileIdentity(url); id && !seenFiles_.insert(*id).second) return;
         if (platform_.isDataless && platform_.isDataless(url)) {
             result_.cloudOnly.push_back(url);
             return;
@@ -259,6 +262,7 @@ private:
     std::string nameFilter_;
     CollectResult result_;
     std::unordered_set<std::string> seen_;
+    std::unordered_set<FileIdentity, FileIdentityHash> seenFiles_;
     std::int64_t entries_ = 0;
     bool stopped_ = false;
 };

@@ -13,7 +13,7 @@
 namespace Corvalen {
 
 struct CollectResult {
-    std::vector<std::filesystem::path> files; // standardized, each once, in file-name order
+    std::vector<std::filesystem::path> files; // standardized, each file on disk once, in file-name order
     std::int64_t ignored = 0;
     std::int64_t legacyInFolders = 0;
     bool truncated = false;

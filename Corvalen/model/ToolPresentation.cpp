@@ -26,7 +26,7 @@ constexpr std::array<ToolPresentation, 6> presentations = {{
 const ToolPresentation& presentation(Tool tool) { return presentations.at(static_cast<std::size_t>(tool)); }
 
 std::string_view privacyNote() {
-    return "Your files never leave this computer. Corvalen goes online only to check for updates.";
+    return "Your files never leave this computer. Corvalen never goes online.";
 }
 
 } // namespace Corvalen

@@ -78,6 +78,15 @@ wait "$pid"
 """
 
 
+def file_identity(path):
+    """The file on disk a path leads to (device and inode), or the path itself when it leads nowhere."""
+    try:
+        status = os.stat(path)
+    except OSError:
+        return (-1, -1, path)
+    return (status.st_dev, status.st_ino, "")
+
+
 def bookmark_ini(folder):
     """The output folder as the settings file stores it: "CVBM", version 1, the length (4 bytes,
     little-endian) and the path; every byte escaped, which QSettings reads back unchanged."""
@@ -248,7 +257,8 @@ def main():
         with open(env["CORVALEN_FILE_LIST_OUT"], encoding="utf-8") as f:
             listed = json.load(f)["files"]
         wanted = files + [third]
-        if sorted(listed) != sorted(os.path.realpath(p) for p in wanted) and sorted(listed) != sorted(wanted):
+        # The same files, however their paths are spelled: the corpus may be reached through a link.
+        if sorted(map(file_identity, listed)) != sorted(map(file_identity, wanted)):
             failures.append(f"the file list holds {listed}, not the two files of the command line and the "
                             f"one of the second start")
     except (OSError, ValueError, KeyError) as error:

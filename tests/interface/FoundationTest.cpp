@@ -9,9 +9,11 @@
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QVBoxLayout>
 
 namespace Corvalen::Testing {
 namespace {
@@ -127,6 +129,47 @@ TEST(Icons, EveryToolSymbolIsBundledAndTinted) {
     applyTone(&label, Tone::orange);
     EXPECT_EQ(label.property("tone").toString(), "orange");
     saveScreenshot(label, "foundation-symbol");
+}
+
+// Pictures show a view as a window lays it out: at the height its width needs, and a window that
+// sized itself keeps its size.
+TEST(Screenshots, ShowAViewAtTheHeightItsWidthNeeds) {
+    const QString sentence = QStringLiteral("Rows above the header row are copied as they are. ").repeated(6);
+    const auto column = [&](QWidget& owner) {
+        auto* layout = new QVBoxLayout(&owner);
+        auto* text = new QLabel(sentence, &owner);
+        text->setWordWrap(true);
+        layout->addWidget(text);
+        layout->addWidget(new QLineEdit(&owner));
+        return text;
+    };
+
+    QWidget view;
+    QLabel* text = column(view);
+    saveScreenshot(view, "foundation-height-for-width", 260);
+    EXPECT_EQ(view.width(), 260);
+    EXPECT_EQ(view.height(), view.heightForWidth(260));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line is shown";
+
+    // A sheet of fixed width whose height follows its texts, as the window shows it.
+    QDialog sheet;
+    sheet.setFixedWidth(420);
+    column(sheet);
+    sheet.resize(420, sheet.heightForWidth(420));
+    sheet.show();
+    const QSize shown = sheet.size();
+    saveScreenshot(sheet, "foundation-sheet");
+    EXPECT_EQ(sheet.size(), shown);
+
+    // A view inside a shown window keeps what the window gives it.
+    QWidget window;
+    QLabel* inside = column(window);
+    window.resize(300, 400);
+    window.show();
+    pump(10);
+    const QSize given = inside->size();
+    saveScreenshot(*inside, "foundation-inside");
+    EXPECT_EQ(inside->size(), given);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Corvalen::Testing {
 
 // Each view test gets a real model (`make()`, `readyConvert()`) with the model's fakes.
@@ -42,14 +44,20 @@ inline QStringList identifiers(const QObject& root) {
     return names;
 }
 
-// Lays the widget out at its size hint (or the given width) and saves a picture of it as
-// <screenshots>/<name>.png; answers the file's path. Pictures are for people, never compared.
+// Lays the widget out as a window would and saves a picture of it as <screenshots>/<name>.png;
+// answers the file's path. A shown window that has sized itself, or a view shown inside a window,
+// keeps the size it has; any other widget takes the given width (or its size hint's) and the
+// height its content needs at that width. Pictures are for people, never compared.
 inline QString saveScreenshot(QWidget& widget, const QString& name, int width = 0) {
     widget.ensurePolished();
     if (widget.layout()) widget.layout()->activate();
-    QSize size = widget.sizeHint().expandedTo(widget.minimumSizeHint()).expandedTo(QSize(40, 20));
-    if (width > 0) size.setWidth(width);
-    if (!widget.isVisible() || widget.size() != size) widget.resize(size);
+    const bool sizedByItself = widget.isVisible() && (!widget.isWindow() || width == 0);
+    if (!sizedByItself) {
+        QSize size = widget.sizeHint().expandedTo(widget.minimumSizeHint()).expandedTo(QSize(40, 20));
+        if (width > 0) size.setWidth(width);
+        if (widget.hasHeightForWidth()) size.setHeight(std::max(widget.heightForWidth(size.width()), 20));
+        if (!widget.isVisible() || widget.size() != size) widget.resize(size);
+    }
     // Layouts and scroll areas settle in posted events.
     pump(30);
     const QString folder = QStringLiteral(CORVALEN_SCREENSHOT_DIR);

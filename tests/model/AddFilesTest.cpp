@@ -157,6 +157,42 @@ TEST_F(FilesFixture, ASecondAdditionWalksBothAdditions) {
     EXPECT_EQ(m.files().size(), 2u);
 }
 
+// A file already listed, added again through a linked folder, is the same file: listed once, so
+// Merge takes its sheets once. The path first added stays.
+TEST_F(FilesFixture, AListedFileAddedThroughALinkIsNotAddedAgain) {
+    AppModel& m = makeFiles();
+    m.setSelection(Tool::merge);
+    const auto link = scratch / "link";
+    touch(in / "a.xlsx");
+    touch(in / "~$a.xlsx");
+    std::filesystem::create_directory_symlink(in, link);
+    addAndWait(m, {in / "a.xlsx"});
+    ASSERT_EQ(m.files(), Paths{in / "a.xlsx"});
+
+    for (const auto& again : {link / "a.xlsx", link}) {
+        SCOPED_TRACE(again);
+        addAndWait(m, {again});
+        EXPECT_EQ(m.files(), Paths{in / "a.xlsx"});
+        EXPECT_EQ(m.usableFiles(), Paths{in / "a.xlsx"});
+        EXPECT_EQ(m.openInExcel(), std::set<std::filesystem::path>{in / "a.xlsx"}) << "the listed path is marked";
+        EXPECT_TRUE(m.addNotice()->starts_with("No new files were added."));
+    }
+
+    // Once the first path has gone from the list, the other is new.
+    m.removeFile(in / "a.xlsx");
+    addAndWait(m, {link / "a.xlsx"});
+    EXPECT_EQ(m.files(), Paths{link / "a.xlsx"});
+
+    // A listed path that now leads to another file no longer stands for the old one.
+    const auto other = scratch / "other";
+    std::filesystem::create_directories(other);
+    std::filesystem::create_hard_link(in / "a.xlsx", other / "kept.xlsx");
+    touch(in / "new.xlsx");
+    std::filesystem::rename(in / "new.xlsx", in / "a.xlsx");
+    addAndWait(m, {other / "kept.xlsx"});
+    EXPECT_EQ(m.files(), (Paths{link / "a.xlsx", other / "kept.xlsx"}));
+}
+
 TEST_F(FilesFixture, AppliedResultsCarryCloudAndOpenFilesAndClearTheOutcome) {
     AppModel& m = makeFiles();
     CollectResult walk;

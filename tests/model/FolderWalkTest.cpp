@@ -183,6 +183,37 @@ TEST(FolderWalk, LinksAreNotFollowedInsideFoldersAndLoopsEnd) {
     EXPECT_EQ(result.ignored, 1);
 }
 
+// One file on disk is taken once, by the first path that reaches it, however many lead there;
+// two files with the same bytes are still two files.
+TEST(FolderWalk, AFileReachedByTwoPathsIsTakenOnce) {
+    ScratchFolder scratch;
+    const auto in = scratch / "in", link = scratch / "link";
+    touch(in / "a.xlsx");
+    touch(in / "b.csv");
+    std::filesystem::copy_file(in / "a.xlsx", in / "copy.xlsx");
+    std::filesystem::create_directory_symlink(in, link);
+    std::filesystem::create_directories(scratch / "other");
+    std::filesystem::create_hard_link(in / "b.csv", scratch / "other/hard.csv");
+
+    const struct {
+        const char* name;
+        Paths given;
+        Paths files;
+    } cases[] = {
+        {"a file, then the same through a linked folder", {in / "a.xlsx", link / "a.xlsx"}, {in / "a.xlsx"}},
+        {"the linked folder first", {link / "a.xlsx", in / "a.xlsx"}, {link / "a.xlsx"}},
+        {"a folder and its link", {in, link}, {in / "a.xlsx", in / "b.csv", in / "copy.xlsx"}},
+        {"a hard link", {in / "b.csv", scratch / "other/hard.csv"}, {in / "b.csv"}},
+        {"a hard link inside a folder", {in / "b.csv", scratch / "other"}, {in / "b.csv"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = walk(c.given);
+        EXPECT_EQ(result.files, c.files);
+        EXPECT_EQ(result.ignored, 0);
+    }
+}
+
 TEST(FolderWalk, UnreadableFoldersAndVanishedFilesAreLeftOut) {
     ScratchFolder scratch;
     const auto d = scratch / "d";

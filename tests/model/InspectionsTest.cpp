@@ -96,6 +96,28 @@ TEST_F(FilesFixture, AFailedInspectionTakesTheWorkbookOutOfTheUsableFiles) {
                                       CorvalenError::encrypted("bad.xlsx").description());
 }
 
+// The output folder holds a workbook that turns out unreadable: once it is no input any more, its
+// folder is no conflict either, without waiting for the window to be activated again.
+TEST_F(FilesFixture, AFailedInspectionLiftsTheConflictOfItsFolder) {
+    AppModel& m = makeFiles();
+    m.setSelection(Tool::merge);
+    const auto elsewhere = scratch / "elsewhere";
+    touch(in / "bad.xlsx");
+    touch(elsewhere / "good.xlsx");
+    inspector->heldNames = {"bad.xlsx"};
+    m.setOutputFolder(in);
+    m.applyScan(found({in / "bad.xlsx", elsewhere / "good.xlsx"}));
+    const std::string conflict =
+        "This folder holds \"bad.xlsx\". Choose a different folder: Corvalen never writes next to your originals.";
+    ASSERT_TRUE(waitFor([&] { return m.outputProblem() == conflict; }));
+
+    inspector->gate.release();
+    ASSERT_TRUE(waitFor([&] { return m.inspections().size() == 2; }));
+    ASSERT_EQ(m.usableFiles(), Paths{elsewhere / "good.xlsx"});
+    EXPECT_TRUE(waitFor([&] { return !m.outputProblem(); })) << *m.outputProblem();
+    EXPECT_NE(m.runBlocker(), conflict);
+}
+
 // The real engine: a folder of the corpus gives exactly its usable files and counts.
 TEST_F(FilesFixture, ACorpusFolderGivesItsFilesAndCounts) {
     // The walk hands back standardized paths; the build may name the corpus with "..".

@@ -1,5 +1,10 @@
 // When the model checks the output folder again, and when it lists the names taken in it.
+#include "FakeFilePlatform.h"
 #include "ModelFixture.h"
+
+#include <QtCore/QThreadPool>
+
+#include <atomic>
 
 using namespace Corvalen;
 using namespace Corvalen::Testing;
@@ -136,4 +141,78 @@ TEST_F(OutputCheck, TheTakenNamesAreEveryEntryLowerCasedAndFollowTheFolder) {
     ASSERT_TRUE(waitFor([&] { return !m.runBlocker(); })) << m.runBlocker().value_or("");
     runToEnd(m);
     EXPECT_TRUE(waitFor([&] { return m.outputNames() == std::set<std::string>{"only here.xlsx", "converted.xlsx"}; }));
+}
+
+// A result that comes back after a newer request has been answered is dropped: the check of a
+// folder no longer chosen, and the listing of such a folder. The first folder's work waits until
+// the second folder's result is in.
+class LateResults : public OutputCheck {
+protected:
+    FakeFiles fakeFiles;
+    Gate held;
+    std::atomic<bool> holding{false};
+    fs::path first = scratch / "first", second = scratch / "second";
+
+    void SetUp() override {
+        OutputCheck::SetUp();
+        fileIn(first, "First.xlsx");
+        fileIn(second, "Second.xlsx");
+    }
+    void TearDown() override {
+        held.release();
+        QThreadPool::globalInstance()->waitForDone(10000);
+        OutputCheck::TearDown();
+    }
+
+    // The first time the first folder is reached, waits for the gate.
+    void holdFirst(const fs::path& folder) {
+        std::error_code ec;
+        if (fs::equivalent(folder, first, ec) && !holding.exchange(true)) held.wait();
+    }
+
+    // Waits until every background task has finished and its result has reached the model.
+    static void settle() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+TEST_F(LateResults, TheCheckOfAFolderNoLongerChosenIsDropped) {
+    ModelServices s = services();
+    s.caseSensitive = [this](const fs::path& folder) -> std::optional<bool> {
+        holdFirst(folder);
+        return true;
+    };
+    model = std::make_unique<AppModel>(std::move(s));
+    AppModel& m = *model;
+    ASSERT_TRUE(waitFor([&] { return !m.isRechecking(); }));
+    QObject::connect(&m, &AppModel::changed, [this](Field f) { published += f == Field::outputProblem; });
+    m.setSelection(Tool::merge);
+    m.setFiles({first / "First.xlsx"});
+    m.setOutputFolder(first); // the folder of an input: a conflict, once its check goes on
+    ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+    m.setOutputFolder(second);
+    ASSERT_TRUE(waitFor([&] { return published == 1; }));
+    EXPECT_FALSE(m.outputProblem());
+
+    held.release();
+    settle();
+    EXPECT_EQ(published, 1);
+    EXPECT_FALSE(m.outputProblem()) << *m.outputProblem();
+}
+
+TEST_F(LateResults, TheListingOfAFolderNoLongerChosenIsDropped) {
+    ModelServices s = services();
+    fakeFiles.onOpenFolder = [this](const fs::path& folder) { holdFirst(folder); };
+    s.filePlatform = fakeFiles.platform();
+    model = std::make_unique<AppModel>(std::move(s));
+    AppModel& m = *model;
+    m.setOutputFolder(first);
+    ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+    m.setOutputFolder(second);
+    ASSERT_TRUE(waitFor([&] { return m.outputNames() == std::set<std::string>{"second.xlsx"}; }));
+
+    held.release();
+    settle();
+    EXPECT_EQ(m.outputNames(), std::set<std::string>{"second.xlsx"});
 }

@@ -1,11 +1,11 @@
 #include "interface/panels/FindPanel.h"
 
+#include "interface/controls/FlowRow.h"
 #include "interface/panels/PanelBindings.h"
 #include "interface/panels/PanelControls.h"
 #include "interface/panels/PanelTexts.h"
 
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
 namespace Corvalen::Panels {
@@ -32,13 +32,11 @@ FindPanel::FindPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
     const auto toggleRow =
         [&](std::initializer_list<std::tuple<const char*, bool FindSettings::*, const char*>> toggles) {
-            auto* row = new QHBoxLayout;
-            row->setSpacing(18);
+            // Goes on in a second line rather than widening the panel.
+            auto* row = new FlowRow(18, 6);
             for (const auto& [title, field, id] : toggles)
                 row->addWidget(
-                    check(model, QString::fromUtf8(title), bindSetting(model, field), QString::fromUtf8(id), content),
-                    0, Qt::AlignVCenter);
-            row->addStretch(1);
+                    check(model, QString::fromUtf8(title), bindSetting(model, field), QString::fromUtf8(id), content));
             rows->addLayout(row);
         };
     toggleRow({{"Match case", &FindSettings::matchCase, "find.case"},

@@ -19,7 +19,9 @@ constexpr int cardLineGap = 2;
 
 QFont monospacedCaption() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(styledFont(TextStyle::caption).pixelSize());
+    const QFont caption = styledFont(TextStyle::caption);
+    if (caption.pointSizeF() > 0) font.setPointSizeF(caption.pointSizeF());
+    else font.setPixelSize(caption.pixelSize());
     font.setBold(false);
     return font;
 }
@@ -139,8 +141,6 @@ private:
         const Tone afterTone = row.shape == PreviewRow::Shape::match ? Tone::green : Tone::primary;
         drawLine(p, QRect(x, r.top(), afterWidth, r.height()), row.after, body, toneColor(afterTone), Qt::ElideRight);
     }
-
-    static int lineHeight(const QFont& font) { return QFontMetrics(font).height(); }
 
     static int wrappedHeight(const QFont& font, const QString& text, int width) {
         return QFontMetrics(font)

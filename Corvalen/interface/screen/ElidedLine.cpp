@@ -1,5 +1,7 @@
 #include "interface/screen/ElidedLine.h"
 
+#include "interface/Style.h"
+
 #include <QtGui/QPainter>
 
 namespace Corvalen {
@@ -25,16 +27,19 @@ QString ElidedLine::shownText() const {
 
 QSize ElidedLine::sizeHint() const {
     const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(text_) + 2, metrics.height()};
+    return {metrics.horizontalAdvance(text_) + 2, lineHeight(font())};
 }
 
-QSize ElidedLine::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+QSize ElidedLine::minimumSizeHint() const { return {0, lineHeight(font())}; }
 
 void ElidedLine::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
+    // On the baseline of a line centred in the frame, so nothing below it is cut.
+    const QRect area = contentsRect();
+    const int baseline = area.top() + (area.height() - lineHeight(font())) / 2 + fontMetrics().ascent();
+    painter.drawText(QPoint(area.left(), baseline), shownText());
 }
 
 } // namespace Corvalen

@@ -71,12 +71,13 @@ RunBar::RunBar(AppModel& model, Tool tool, QWidget* parent) : QWidget(parent), m
     run_ = new QPushButton(title, this);
     run_->setObjectName(QStringLiteral("run.button"));
     run_->setAccessibleName(qText(runTitle(tool_)));
-    run_->setAutoDefault(false);
+    // The screen's default button, drawn in the accent colour; the screen gives it Return.
+    run_->setDefault(true);
     run_->setProperty("prominent", true);
     run_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     run_->setMinimumWidth(std::max(70, run_->sizeHint().width()));
     run_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    applyTone(run_, Tone::accent);
+    applyProminence(run_);
     connect(run_, &QPushButton::clicked, this, [this] { startRun(); });
     first->addWidget(run_);
     rows->addLayout(first);

@@ -24,6 +24,8 @@ public:
     void startRun();
     // Sets the current run's cancel flag under its lock; nothing else.
     void cancelRun();
+    // The screen's default button.
+    QPushButton* runButton() const { return run_; }
 
 private:
     void render();

@@ -21,12 +21,14 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -48,7 +50,7 @@ QWidget* header(AppModel& model, Tool tool, QWidget* parent) {
     layout->setContentsMargins(20, 12, 20, 12);
 
     auto* icon = new QLabel(row);
-    setSymbol(icon, qText(toolSymbol(tool)), textFont(TextStyle::title2).pixelSize() + 4, toneColor(Tone::accent));
+    setSymbol(icon, qText(toolSymbol(tool)), textPixels(TextStyle::title2) + 2, toneColor(Tone::accent));
     icon->setProperty("tone", toneName(Tone::accent));
     icon->setAccessibleName(QString());
     layout->addWidget(icon);
@@ -148,7 +150,8 @@ ToolView::ToolView(AppModel& model, Tool tool, const ToolScreenParts& parts, QWi
     root->addWidget(scroll_, 1);
 
     root->addWidget(divider(this));
-    root->addWidget(new RunBar(model_, tool_, this));
+    runBar_ = new RunBar(model_, tool_, this);
+    root->addWidget(runBar_);
 
     renderOn(model_, this, {AppModel::Field::report, AppModel::Field::errorText, AppModel::Field::wasCancelled},
              [this] { renderResult(); });
@@ -200,6 +203,21 @@ void ToolView::showEvent(QShowEvent* event) {
     appeared_ = true;
     seenSerial_ = model_.resultSerial();
     if (parts_.appeared) parts_.appeared(model_);
+}
+
+void ToolView::keyPressEvent(QKeyEvent* event) {
+    // As in a dialog: Return goes to the default button unless the focused control takes it, and a
+    // focused push button keeps it for itself.
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QWidget* focus = window()->focusWidget();
+    const bool onButton = qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus);
+    QPushButton* run = runBar_->runButton();
+    if (enter && !onButton && run->isEnabled() && run->isVisible()) {
+        run->animateClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ToolView::dragEnterEvent(QDragEnterEvent* event) {

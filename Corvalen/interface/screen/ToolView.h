@@ -17,6 +17,7 @@ class QScrollArea;
 namespace Corvalen {
 
 class ResultView;
+class RunBar;
 
 // What the screen takes from its neighbours: the views other parts of the interface build and the
 // model operations the screen calls on appearing and on a drop. A part left empty is not placed
@@ -56,6 +57,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Return that no control took presses Run, the screen's default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void renderResult();
@@ -65,6 +68,7 @@ private:
     ToolScreenParts parts_;
     QScrollArea* scroll_ = nullptr;
     QWidget* resultArea_ = nullptr;
+    RunBar* runBar_ = nullptr;
     bool appeared_ = false;
     std::int64_t seenSerial_ = 0;
     // A new result stays in sight while the screen above it settles (the preview made again after

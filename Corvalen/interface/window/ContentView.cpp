@@ -16,6 +16,8 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace Corvalen {
 
 namespace {
@@ -95,8 +97,10 @@ ContentView::ContentView(AppModel& model, ContentParts parts, QWidget* parent)
     outer->addWidget(splitter_);
 
     auto* sidebar = new Sidebar(model_, splitter_);
-    sidebar->setMinimumWidth(180);
-    sidebar->setMaximumWidth(240);
+    // As wide as its longest item in the desktop's font, so no title is cut.
+    const int sidebarWidth = std::max(180, sidebar->minimumSizeHint().width());
+    sidebar->setMinimumWidth(sidebarWidth);
+    sidebar->setMaximumWidth(std::max(240, sidebarWidth));
     splitter_->addWidget(sidebar);
 
     auto* detail = new QWidget(splitter_);
@@ -108,7 +112,7 @@ ContentView::ContentView(AppModel& model, ContentParts parts, QWidget* parent)
     splitter_->addWidget(detail);
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({200, 840});
+    splitter_->setSizes({sidebarWidth, 1040 - sidebarWidth});
 
     connect(&model_, &AppModel::changed, this, [this](AppModel::Field field) {
         using F = AppModel::Field;

@@ -19,8 +19,8 @@ constexpr int badgeSide = 18;
 constexpr int removeSide = 16;
 constexpr int folderWidth = 110;
 
-QFont bodyFont(const QStyleOptionViewItem& option) { return textFont(TextStyle::body); }
-QFont captionFont(const QStyleOptionViewItem& option) { return textFont(TextStyle::caption); }
+QFont bodyFont(const QStyleOptionViewItem&) { return textFont(TextStyle::body); }
+QFont captionFont(const QStyleOptionViewItem&) { return textFont(TextStyle::caption); }
 
 } // namespace
 
@@ -33,13 +33,14 @@ QRect FileRowDelegate::removeButtonRect(const QRect& row) {
 }
 
 QSize FileRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int nameHeight = QFontMetrics(bodyFont(option)).height();
-    const int captionHeight = QFontMetrics(captionFont(option)).height();
+    const int nameHeight = lineHeight(bodyFont(option));
+    const int captionHeight = lineHeight(captionFont(option));
     int height = nameHeight;
     if (index.data(FileListModel::statusRole).isValid())
         height += 1 + captionHeight * index.data(FileListModel::statusLinesRole).toInt();
     if (index.data(FileListModel::excelRole).isValid()) height += 1 + captionHeight;
-    return {option.rect.width(), std::max(28, height + 2 * rowPadding)};
+    // No width of its own: a row takes the list's width and never makes it scroll sideways.
+    return {0, std::max(28, height + 2 * rowPadding)};
 }
 
 void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -86,8 +87,8 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     // Name, status and open-in-Excel lines, the block centred vertically.
     const QFont body = bodyFont(option);
-    const int nameHeight = QFontMetrics(body).height();
-    const int captionHeight = QFontMetrics(caption).height();
+    const int nameHeight = lineHeight(body);
+    const int captionHeight = lineHeight(caption);
     const QVariant status = index.data(FileListModel::statusRole);
     const QVariant excel = index.data(FileListModel::excelRole);
     const int statusLines = index.data(FileListModel::statusLinesRole).toInt();

@@ -7,6 +7,8 @@
 #include "interface/window/WindowLooks.h"
 #include "model/AppModel.h"
 
+#include <QtGui/QResizeEvent>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
@@ -19,6 +21,9 @@
 namespace Corvalen {
 
 namespace {
+
+// The least a list shows before it scrolls, however short the window.
+constexpr int minimumRows = 4;
 
 QPushButton* toolbarButton(const QString& label, const char* id, const QString& symbol, const QString& accessible,
                            QWidget* parent) {
@@ -49,9 +54,9 @@ QLabel* hint(const char* id, QWidget* parent) {
 } // namespace
 
 FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
-    : QGroupBox(tool == Tool::compare ? QStringLiteral("Two workbooks") : QStringLiteral("Files"), parent),
+    : Panel(tool == Tool::compare ? QStringLiteral("Two workbooks") : QStringLiteral("Files"), QString(), parent),
       model_(model), tool_(tool) {
-    auto* column = new QVBoxLayout(this);
+    QVBoxLayout* column = contentLayout();
 
     auto* toolbar = new QHBoxLayout;
     auto* add = toolbarButton(QStringLiteral("Add Files…"), "files.add", QStringLiteral("plus"), QStringLiteral("Add files"), this);
@@ -86,6 +91,8 @@ FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
     list_->setModel(rows_);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows take the list's width; a long name is cut in the middle instead.
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Rows are laid out a batch at a time, so thousands of files never hold up the window.
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(200);
@@ -172,8 +179,42 @@ FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
     refresh();
 }
 
-int FilesPanel::listHeight(std::size_t files) {
-    return static_cast<int>(std::min<std::size_t>(132, 28 * std::min<std::size_t>(files, 5) + 12));
+void FilesPanel::showEvent(QShowEvent* event) {
+    Panel::showEvent(event);
+    // The scrolling column the panel stands in, if any: its height decides how many rows show.
+    QWidget* area = nullptr;
+    for (QWidget* up = parentWidget(); up && !area; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QAbstractScrollArea*>(up)) area = scroll->viewport();
+    if (!area) area = window();
+    if (area != screenArea_) {
+        if (screenArea_) screenArea_->removeEventFilter(this);
+        screenArea_ = area;
+        area->installEventFilter(this);
+    }
+    fitList();
+}
+
+bool FilesPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == screenArea_ && event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().height() != resize->oldSize().height()) fitList();
+    }
+    return Panel::eventFilter(watched, event);
+}
+
+void FilesPanel::fitList() {
+    const int count = rows_->rowCount();
+    if (count == 0) return;
+    const int first = list_->sizeHintForRow(0);
+    const int visible = screenArea_ ? screenArea_->height() : 0;
+    const int room = std::max(visible / 2, minimumRows * first);
+    int height = first;
+    for (int row = 1; row < count; ++row) {
+        const int next = list_->sizeHintForRow(row);
+        if (height + next > room) break;
+        height += next;
+    }
+    list_->setFixedHeight(height + 2 * list_->frameWidth());
 }
 
 QString FilesPanel::dropText(Tool tool, ConvertMode mode) {
@@ -202,7 +243,8 @@ void FilesPanel::refresh() {
     clear_->setEnabled(!files.empty());
 
     list_->setVisible(!files.empty());
-    list_->setFixedHeight(listHeight(files.size()));
+    // Rows grow a line when their inspection arrives.
+    fitList();
     dropZone_->setVisible(files.empty());
     dropText_->setText(dropText(tool_, mode));
 

@@ -1,11 +1,13 @@
 #pragma once
 // The file list of a tool screen: the toolbar (Add Files, Add Folder, Swap for Compare, the count
-// and Clear), the list or its drop zone, and what the model has to say about the files.
+// and Clear), the list or its drop zone, and what the model has to say about the files, in a panel
+// whose title is its heading.
 #include "model/Tool.h"
 
+#include "interface/controls/Panel.h"
 #include "interface/window/LaterRefresh.h"
 
-#include <QtWidgets/QGroupBox>
+#include <QtCore/QPointer>
 
 class QLabel;
 class QListView;
@@ -18,7 +20,7 @@ class AppModel;
 class DashedOutline;
 class FileListModel;
 
-class FilesPanel final : public QGroupBox {
+class FilesPanel final : public Panel {
     Q_OBJECT
 
 public:
@@ -27,13 +29,18 @@ public:
     QListView* list() const { return list_; }
     FileListModel* rows() const { return rows_; }
 
-    // The list's height for a number of files: 28 points a file plus 12, at most 132.
-    static int listHeight(std::size_t files);
     // The drop zone's invitation for the panel's tool and Convert's direction.
     static QString dropText(Tool tool, ConvertMode mode);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    // Sizes the list to whole rows: all of them while they take at most half of what the screen
+    // shows, else as many as fit there, so a taller window shows more.
+    void fitList();
 
     AppModel& model_;
     Tool tool_;
@@ -52,6 +59,7 @@ private:
     QPushButton* download_ = nullptr;
     QLabel* unusableLine_ = nullptr;
     QLabel* unusableHint_ = nullptr;
+    QPointer<QWidget> screenArea_; // the scrolling column's visible part, when the panel is in one
     LaterRefresh later_{this, [this] { refresh(); }};
 };
 

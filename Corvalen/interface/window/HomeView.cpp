@@ -1,10 +1,12 @@
 #include "interface/window/HomeView.h"
 
 #include "interface/DroppedFiles.h"
+#include "interface/PlainText.h"
 #include "interface/window/DashedOutline.h"
 #include "interface/window/ToolCard.h"
 #include "interface/window/WindowLooks.h"
 #include "model/AppModel.h"
+#include "model/ToolPresentation.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
@@ -116,9 +118,7 @@ HomeView::HomeView(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     grid->setColumnStretch(1, 1);
     stack->addLayout(grid);
 
-    auto* footnote = styledLabel(
-        QStringLiteral("Your files never leave this computer. Corvalen goes online only to check for updates."),
-        TextStyle::footnote, Tone::secondary, content);
+    auto* footnote = styledLabel(qText(privacyNote()), TextStyle::footnote, Tone::secondary, content);
     footnote->setObjectName(QStringLiteral("home.footnote"));
     footnote->setWordWrap(true);
     stack->addWidget(footnote);

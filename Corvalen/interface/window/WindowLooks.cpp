@@ -53,7 +53,7 @@ QColor tertiaryColor(const QWidget* widget) {
 }
 
 void setLabelSymbol(QLabel* label, const QString& name, TextStyle style, Tone tone) {
-    setSymbol(label, name, textFont(style).pixelSize() + 6, toneColor(tone));
+    setSymbol(label, name, textPixels(style) + 4, toneColor(tone));
     label->setAccessibleName(QString());
 }
 

@@ -1,7 +1,9 @@
 // Pictures of each option panel in each of its modes, for people to look at (never compared).
 #include "PanelTestSupport.h"
 
-#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 
 namespace Corvalen::Testing {
 namespace {
@@ -57,11 +59,27 @@ TEST_F(PanelScreenshotTest, EachPanelInEachMode) {
         setHeader(m, {{1, "ID"}, {2, "Region"}, {3, "Amount"}});
         m.setSelection(shot.tool);
         shot.prepare(m);
-        auto panel = showPanel(m, shot.tool);
-        if (!shot.expand.isEmpty()) click(*panel, shot.expand);
+        // In a scrolling column 560 points wide, as the tool screen lays it out.
+        QScrollArea column;
+        column.setWidgetResizable(true);
+        column.setFrameShape(QFrame::NoFrame);
+        column.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* rows = new QWidget;
+        auto* layout = new QVBoxLayout(rows);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* panel = optionsPanel(m, shot.tool);
+        layout->addWidget(panel);
+        layout->addStretch(1);
+        column.setWidget(rows);
+        column.resize(560, 2000);
+        column.show();
         QCoreApplication::processEvents();
-        const QString file = saveScreenshot(*panel, shot.name, 560);
-        EXPECT_GT(QFileInfo(file).size(), 0);
+        if (!shot.expand.isEmpty()) click(*panel, shot.expand);
+        pump(30);
+        const QString file = saveScreenshot(*panel, shot.name);
+        const QImage picture(file);
+        EXPECT_EQ(picture.width(), 560);
+        EXPECT_EQ(picture.height(), panel->heightForWidth(560)) << "the rows stand as close as in the window";
     }
 }
 

@@ -2,6 +2,7 @@
 // skipped inputs and notes with their caps, and the three actions.
 #include "ScreenTestSupport.h"
 
+#include "interface/screen/ElidedLine.h"
 #include "interface/screen/NotesView.h"
 #include "interface/screen/ResultView.h"
 #include "interface/screen/ToolView.h"
@@ -135,6 +136,50 @@ TEST_F(ResultViewTest, WrittenFilesAreCappedAtFifty) {
     EXPECT_EQ(first->text(), "Show in Folder");
     EXPECT_EQ(first->accessibleName(), "Show file0.xlsx in Folder");
     saveScreenshot(*window, "result-many-files", 700);
+}
+
+// Whether anything is drawn on the widget: a text of underscores alone leaves only its line.
+bool hasInk(QWidget& widget) {
+    const QImage image = widget.grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) != background) return true;
+    return false;
+}
+
+TEST(OneLineTexts, KeepTheirUnderscoresAtEverySize) {
+    QWidget holder;
+    auto* layout = new QVBoxLayout(&holder);
+    auto* line = new ElidedLine(Qt::ElideRight, &holder);
+    line->setText("__");
+    layout->addWidget(line);
+    layout->addStretch(1);
+    holder.resize(200, 200);
+    holder.show();
+    for (int pixels = 8; pixels <= 24; ++pixels) {
+        QFont font = QApplication::font();
+        font.setPixelSize(pixels);
+        line->setFont(font);
+        holder.layout()->activate();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(hasInk(*line)) << "the underscores are cut off at " << pixels << " pixels";
+    }
+}
+
+TEST_F(ResultViewTest, TheDescriptionsOfWrittenFilesKeepTheirUnderscores) {
+    AppModel& m = readyConvert();
+    show(m);
+    finishWith(m, [](const RunControl&) {
+        OperationReport report("Convert");
+        report.outputs.push_back({"/tmp/out/a.xlsx", "__"});
+        return report;
+    });
+    ElidedLine* description = nullptr;
+    for (auto* line : window->findChildren<ElidedLine*>())
+        if (line->text() == "__") description = line;
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(hasInk(*description));
 }
 
 TEST_F(ResultViewTest, SkippedInputsAreCountedInFullAndCappedAtTwoHundred) {

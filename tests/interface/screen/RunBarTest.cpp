@@ -10,6 +10,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cstdlib>
+
 namespace Corvalen::Testing {
 namespace {
 
@@ -109,12 +111,12 @@ TEST_F(RunBarTest, StatusLineAndOutputPathFollowTheBlocker) {
 }
 
 TEST_F(RunBarTest, ARunShowsItsProgressAndEndsWithItsResult) {
-    Gate go, reported;
+    Gate go, reported, finish;
     engine->behaviour = [&](const RunControl& control) {
         go.wait(&control);
         control.progress(0.125, "Reading a.csv");
         reported.release();
-        go.wait(&control);
+        finish.wait(&control);
         return OperationReport("Convert");
     };
     AppModel& m = readyConvert();
@@ -139,7 +141,11 @@ TEST_F(RunBarTest, ARunShowsItsProgressAndEndsWithItsResult) {
     EXPECT_EQ(find("run.progress")->property("accessibleValueText").toString(), "13 percent");
     EXPECT_EQ(find<QProgressBar>("run.progress")->value(), 125);
     saveScreenshot(*window, "run-bar-running", 800);
+    // The picture shows the bar of a run still going.
+    EXPECT_TRUE(shown("run.progress"));
+    EXPECT_TRUE(shown("run.cancel"));
 
+    finish.release();
     ASSERT_TRUE(waitFor([&] { return !m.isRunning(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(m.report());
@@ -148,6 +154,35 @@ TEST_F(RunBarTest, ARunShowsItsProgressAndEndsWithItsResult) {
     EXPECT_TRUE(find("output.choose")->isEnabled());
     EXPECT_TRUE(run()->isEnabled());
     EXPECT_EQ(status()->text(), reassurance);
+}
+
+// The average colour of a picture.
+QColor averageColour(const QImage& image) {
+    double red = 0, green = 0, blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.redF(), green += c.greenF(), blue += c.blueF();
+        }
+    const double n = double(image.width()) * image.height();
+    return QColor::fromRgbF(float(red / n), float(green / n), float(blue / n));
+}
+
+// Whether the button is filled with the colour: the same hue, clearly coloured.
+bool filledWith(QWidget* button, const QColor& colour) {
+    const QColor face = averageColour(button->grab().toImage());
+    return face.hslSaturation() > 80 && std::abs(face.hslHue() - colour.hslHue()) < 20;
+}
+
+TEST_F(RunBarTest, RunIsTheDefaultButtonInTheAccentColour) {
+    AppModel& m = readyConvert();
+    show(m, Tool::convert);
+    ASSERT_TRUE(run()->isEnabled());
+    EXPECT_TRUE(run()->isDefault());
+    const QColor accent = QApplication::palette().color(QPalette::Highlight);
+    EXPECT_TRUE(filledWith(run(), accent)) << "Run is drawn in the accent colour";
+    EXPECT_FALSE(filledWith(find<QPushButton>("output.choose"), accent)) << "only Run stands out";
+    saveScreenshot(*window, "run-bar-default-button", 800);
 }
 
 TEST_F(RunBarTest, KeysStartAndCancelARunOnlyWhileTheirButtonsCanBePressed) {

@@ -11,9 +11,11 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
 
 namespace Corvalen::Testing {
 namespace {
@@ -70,8 +72,66 @@ TEST_F(ToolViewTest, TheHeaderNamesTheToolAndHelpOpensItsHelp) {
         QTest::mouseClick(help, Qt::LeftButton);
         EXPECT_EQ(m.helpTool(), tool);
         EXPECT_EQ(screen.findChild<QPushButton*>("run.button")->text().toStdString(), runTitle(tool));
-        if (tool == Tool::findReplace) saveScreenshot(screen, "tool-screen-find", 900);
     }
+}
+
+TEST_F(ToolViewTest, APictureOfTheFindScreenShowsTheFindScreen) {
+    AppModel& m = make();
+    m.setSelection(Tool::findReplace);
+    m.setOutputFolder(out);
+    m.updateFind([](FindSettings& s) { s.find = "North"; s.replace = "South"; });
+    ToolView screen(m, Tool::findReplace, ToolScreenParts::standard());
+    screen.resize(900, 600);
+    screen.show();
+    QCoreApplication::processEvents();
+    saveScreenshot(screen, "tool-screen-find");
+    EXPECT_NE(screen.findChild<QLabel*>("run.blocker")->text(), "Choose a tool.");
+    EXPECT_NE(screen.findChild<QWidget*>("opt.find.find"), nullptr);
+    EXPECT_EQ(screen.size(), QSize(900, 600));
+}
+
+TEST_F(ToolViewTest, ReturnRunsWhileRunIsEnabledUnlessAnotherButtonHasTheFocus) {
+    AppModel& m = readyConvert();
+    ToolScreenParts p = parts();
+    p.optionsPanel = [](AppModel&, Tool) -> QWidget* {
+        auto* options = new QWidget;
+        auto* layout = new QVBoxLayout(options);
+        auto* field = new QLineEdit(options);
+        field->setObjectName("options.field");
+        layout->addWidget(field);
+        auto* other = new QPushButton("Other", options);
+        other->setObjectName("options.button");
+        layout->addWidget(other);
+        return options;
+    };
+    ToolView screen(m, Tool::convert, p);
+    screen.resize(900, 600);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    auto* field = screen.findChild<QLineEdit*>("options.field");
+    auto* run = screen.findChild<QPushButton*>("run.button");
+
+    // Another button with the focus keeps Return to itself.
+    screen.findChild<QPushButton*>("options.button")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine->callCount(), 0u);
+
+    field->setFocus();
+    m.setOutputFolder(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !run->isEnabled(); }));
+    QTest::keyClick(field, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine->callCount(), 0u) << "Run is disabled";
+
+    m.setOutputFolder(out);
+    ASSERT_TRUE(waitFor([&] { return run->isEnabled(); }));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return engine->callCount() == 1; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !m.isRunning(); }));
+    QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(waitFor([&] { return engine->callCount() == 2; }, 3000));
 }
 
 TEST_F(ToolViewTest, PlacesItsPartsInOrderAndCallsTheAppearActionOncePerScreen) {

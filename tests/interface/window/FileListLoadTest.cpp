@@ -61,7 +61,9 @@ TEST_F(FileListLoadTest, FiveThousandFilesNeverBlocksTheMainThread) {
 
     QListView* list = shownChild<QListView>(window, "files.list");
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->height(), 132);
+    // Whole rows, the rest scrolled.
+    const QModelIndex lastShown = list->indexAt(QPoint(5, list->viewport()->height() - 1));
+    EXPECT_EQ(list->visualRect(lastShown).bottom(), list->viewport()->height() - 1);
     EXPECT_EQ(labelText(window, "sidebar.fileCount"), QStringLiteral("5000 files ready"));
     StallMeter scrolling;
     QScrollBar* bar = list->verticalScrollBar();

@@ -4,10 +4,14 @@
 
 #include "interface/window/FileListModel.h"
 #include "interface/window/FileRowDelegate.h"
+#include "interface/Style.h"
 #include "interface/window/FilesPanel.h"
 
+#include <QtGui/QAccessible>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QScrollArea>
 
 namespace Corvalen::Testing {
 namespace {
@@ -40,7 +44,7 @@ TEST_F(FilesPanelTest, WithoutFilesTheDropZoneAsksForTheRightKind) {
         FilesPanel panel(m, c.tool);
         panel.resize(600, 300);
         panel.show();
-        EXPECT_EQ(panel.title(), c.title);
+        EXPECT_EQ(panel.titleLabel()->text(), c.title);
         EXPECT_EQ(labelText(panel, "files.dropText"), c.drop);
         EXPECT_EQ(shownChild(panel, "files.list")->metaObject()->className(), QByteArray("Corvalen::DashedOutline"));
         EXPECT_GE(shownChild(panel, "files.list")->height(), 64);
@@ -53,19 +57,70 @@ TEST_F(FilesPanelTest, WithoutFilesTheDropZoneAsksForTheRightKind) {
     }
 }
 
-TEST_F(FilesPanelTest, TheListGrowsTwentyEightPointsAFileUpToFiveFiles) {
+TEST_F(FilesPanelTest, TheListShowsWholeRowsAndGrowsWithTheWindow) {
     AppModel& m = makeFiles();
-    FilesPanel panel(m, Tool::merge);
-    panel.show();
-    const std::vector<int> heights = {40, 68, 96, 124, 132, 132, 132};
-    for (std::size_t n = 1; n <= heights.size(); ++n) {
+    m.setSelection(Tool::merge);
+    QScrollArea column;
+    column.setWidgetResizable(true);
+    auto* panel = new FilesPanel(m, Tool::merge);
+    column.setWidget(panel);
+    column.resize(640, 600);
+    column.show();
+    QListView* list = panel->list();
+
+    for (int n = 1; n <= 4; ++n) {
         addFiles(m, files({"f" + std::to_string(n) + ".xlsx"}));
-        ASSERT_EQ(m.files().size(), n);
-        EXPECT_EQ(shownChild<QListView>(panel, "files.list")->height(), heights[n - 1]) << n << " files";
+        SCOPED_TRACE(n);
+        expectWholeRows(*list);
+        // No more than the rows: no empty space below the last one.
+        const QRect last = list->visualRect(list->model()->index(n - 1, 0));
+        EXPECT_LE(list->viewport()->height() - last.bottom() - 1, 2);
     }
-    EXPECT_EQ(labelText(panel, "files.count"), QStringLiteral("7 files"));
-    EXPECT_TRUE(child<QPushButton>(panel, "files.clear")->isEnabled());
-    saveScreenshot(panel, QStringLiteral("files-seven"), 600);
+    EXPECT_EQ(labelText(*panel, "files.count"), QStringLiteral("4 files"));
+    EXPECT_TRUE(child<QPushButton>(*panel, "files.clear")->isEnabled());
+    saveScreenshot(*panel, QStringLiteral("files-four"), 600);
+
+    std::vector<std::filesystem::path> many;
+    for (int n = 0; n < 40; ++n) many.push_back(input("many " + std::to_string(n) + ".xlsx"));
+    addFiles(m, many);
+    // A long list scrolls inside itself and ends between two rows.
+    const auto shownRows = [&] {
+        int rows = 0;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->viewport()->rect().contains(list->visualRect(list->model()->index(r, 0)))) ++rows;
+        return rows;
+    };
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const int shortWindow = shownRows();
+    EXPECT_EQ(list->visualRect(list->model()->index(shortWindow, 0)).top(), list->viewport()->height());
+    column.resize(640, 1100);
+    pump(30);
+    EXPECT_GT(shownRows(), shortWindow + 3) << "a taller window shows more rows";
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(FilesPanelTest, TheTitleIsThePanelsHeading) {
+    AppModel& m = makeFiles();
+    for (const auto& [tool, title] : {std::pair{Tool::merge, QStringLiteral("Files")},
+                                      std::pair{Tool::compare, QStringLiteral("Two workbooks")}}) {
+        FilesPanel panel(m, tool);
+        panel.resize(600, 300);
+        panel.show();
+        QLabel* heading = nullptr;
+        for (QLabel* label : panel.findChildren<QLabel*>())
+            if (label->text() == title) heading = label;
+        ASSERT_TRUE(heading) << title.toStdString();
+        EXPECT_TRUE(heading->isVisibleTo(&panel));
+        EXPECT_EQ(heading->font(), textFont(TextStyle::headline));
+        QAccessibleInterface* reported = QAccessible::queryAccessibleInterface(heading);
+        ASSERT_NE(reported, nullptr);
+        EXPECT_EQ(reported->role(), QAccessible::Heading);
+        EXPECT_EQ(reported->text(QAccessible::Name), title);
+        // Shown once: no group box title besides it.
+        for (const QGroupBox* box : panel.findChildren<QGroupBox*>()) EXPECT_TRUE(box->title().isEmpty());
+        if (const auto* box = qobject_cast<const QGroupBox*>(&panel)) { EXPECT_TRUE(box->title().isEmpty()); }
+    }
 }
 
 TEST_F(FilesPanelTest, CompareMarksTheFirstTwoUsableWorkbooks) {

@@ -4,6 +4,7 @@
 
 #include "interface/window/HomeView.h"
 #include "interface/window/ToolCard.h"
+#include "model/ToolPresentation.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
@@ -110,6 +111,15 @@ TEST_F(HomeViewTest, DropsOnAnyPartReachTheModel) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want) << c.over;
     }
+}
+
+TEST_F(HomeViewTest, ThePrivacyLineSaysWhatThisBuildDoes) {
+    AppModel& m = makeFiles();
+    HomeView home(m);
+    // This build never goes online, not even for updates; the tool screens say the same.
+    EXPECT_EQ(labelText(home, "home.footnote"),
+              QStringLiteral("Your files never leave this computer. Corvalen never goes online."));
+    EXPECT_EQ(labelText(home, "home.footnote").toStdString(), privacyNote());
 }
 
 TEST_F(HomeViewTest, ButtonsOpenThePanelsAndCardsSelectTheirTool) {

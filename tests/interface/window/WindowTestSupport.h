@@ -7,7 +7,9 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
 // QString in test messages as its text.
 QT_BEGIN_NAMESPACE
@@ -71,6 +73,18 @@ inline void typeText(QWidget* widget, const QString& text) {
         QApplication::sendEvent(widget, &press);
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
+    }
+}
+
+// Every row lies whole inside the list, which shows no scroll bar.
+inline void expectWholeRows(const QListView& list) {
+    EXPECT_FALSE(list.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    const QRect inside = list.viewport()->rect();
+    for (int r = 0; r < list.model()->rowCount(); ++r) {
+        const QRect row = list.visualRect(list.model()->index(r, 0));
+        EXPECT_TRUE(inside.contains(row)) << "row " << r << " at " << row.y() << "+" << row.height()
+                                          << " in a list of " << inside.height();
     }
 }
 
