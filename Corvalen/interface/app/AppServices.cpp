@@ -1,7 +1,6 @@
 #include "AppServices.h"
 
 #include "interface/PlainText.h"
-#include "interface/shell/StopAndQuitAlert.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
@@ -41,7 +40,6 @@ ModelServices applicationServices(QWidget* const* window) {
         if (chosen.isEmpty()) return std::nullopt;
         return localPath(chosen);
     };
-    services.confirmStopAndQuit = [window] { return confirmStopAndQuit(*window); };
     return services;
 }
 
