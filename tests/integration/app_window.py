@@ -14,8 +14,8 @@ Last, the program as a user has it: `cmake --install` into a fresh prefix must p
 desktop entry that the desktop's validator accepts (Exec naming the installed program with %F, and
 Icon=) and the icon it names in the hicolor theme. The installed program then runs under a window
 manager (openbox) on a 1400 by 900 screen at 1.5 times (QT_FONT_DPI=144) from a fresh profile: the
-introduction opens over the main window, the main window fits the screen, Ctrl+, opens Settings
-over it and on the screen, Esc closes Settings, F1 opens the help (the online page on the home
+introduction opens centred over the main window, the main window fits the screen, Ctrl+, opens
+Settings centred over it and on the screen, Esc closes Settings, F1 opens the help (the online page on the home
 screen, the tool's help on a tool screen), and Ctrl+Q in Settings ends the program with status 0.
 """
 import json
@@ -273,6 +273,7 @@ wait "$pid"
 """
 
 SCREEN = (1400, 900)
+CENTRED = 40  # pixels
 MIME_TYPES = ["application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
               "application/vnd.ms-excel.sheet.macroEnabled.12", "text/csv", "text/tab-separated-values",
               "text/plain"]
@@ -407,10 +408,10 @@ def desktop(args, work, failures):
         for name in ("welcome", "settings"):
             if name in shapes:
                 x, y, w, h = shapes[name]
-                cx, cy = x + w // 2, y + h // 2
-                if not (mx <= cx <= mx + mw and my <= cy <= my + mh):
-                    failures.append(f"desktop: the {name} window {shapes[name]} is not over the main window "
-                                    f"{shapes['main']}")
+                # Centred over the main window, give or take the difference of their frames.
+                if abs(x + w / 2 - (mx + mw / 2)) > CENTRED or abs(y + h / 2 - (my + mh / 2)) > CENTRED:
+                    failures.append(f"desktop: the {name} window {shapes[name]} is not centred over the main "
+                                    f"window {shapes['main']}")
     try:
         with open(env["OPENED"], encoding="utf-8") as f:
             opened = f.read().split()

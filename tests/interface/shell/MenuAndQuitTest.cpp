@@ -246,7 +246,9 @@ TEST_F(MenuAndQuitTest, AboutHasACloseButtonAndNothingToMaximise) {
     EXPECT_TRUE(about->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_EQ(about->minimumSize(), about->maximumSize()) << "a window of fixed size, which no manager maximises";
     QPointer<AboutPanel> guarded(about);
-    QTest::mouseClick(child<QPushButton>(*about, "about.close"), Qt::LeftButton);
+    auto* close = child<QPushButton>(*about, "about.close");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_TRUE(!guarded || !guarded->isVisible());
 }
 
