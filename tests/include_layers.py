@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Fails when an engine file includes a folder of a higher layer than its own, when the engine
 includes the application or Qt, when the application model includes Qt beyond QtCore or the
-interface, or when the interface includes Qt beyond QtCore, QtGui, QtWidgets and QtNetwork (the
-local socket of the single running instance)."""
+interface, or when the interface includes Qt beyond QtCore, QtGui, QtWidgets, QtNetwork (the
+local socket of the single running instance) and QtDBus (the file manager's Show in Folder)."""
 import os
 import re
 import sys
@@ -67,12 +67,12 @@ def model_includes(app):
 
 
 def interface_includes(app):
-    """The interface may include the engine, the model, itself and Qt's Core, Gui, Widgets and Network."""
+    """The interface may include the engine, the model, itself and Qt's Core, Gui, Widgets, Network and DBus."""
     found = []
-    allowed_qt = ("QtCore/", "QtGui/", "QtWidgets/", "QtNetwork/")
+    allowed_qt = ("QtCore/", "QtGui/", "QtWidgets/", "QtNetwork/", "QtDBus/")
     for path, number, target in includes_below(os.path.join(app, "interface")):
         if is_qt(target) and not target.startswith(allowed_qt):
-            found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore, QtGui, QtWidgets, QtNetwork)")
+            found.append(f"{os.path.relpath(path, app)}:{number}: includes {target} (only QtCore, QtGui, QtWidgets, QtNetwork, QtDBus)")
     return found
 
 

@@ -9,9 +9,19 @@ Then a long Convert run is started with Ctrl+6 and Ctrl+R and the process gets S
 of the session: it must end within the grace of 10 seconds without asking, and after the next start
 nothing of the run is left in the output folder (removed by the run's own cancellation, or by the
 next start, which then reports the interrupted run).
+
+Last, the program as a user has it: `cmake --install` into a fresh prefix must place the program, a
+desktop entry that the desktop's validator accepts (Exec naming the installed program with %F, and
+Icon=) and the icon it names in the hicolor theme. The installed program then runs under a window
+manager (openbox) on a 1400 by 900 screen at 1.5 times (QT_FONT_DPI=144) from a fresh profile: the
+introduction opens centred over the main window, the main window fits the screen, Ctrl+, opens
+Settings centred over it and on the screen, Esc closes Settings, F1 opens the help (the online page on the home
+screen, the tool's help on a tool screen), and Ctrl+Q in Settings ends the program with status 0.
 """
 import json
 import os
+import re
+import struct
 import subprocess
 import sys
 
@@ -204,9 +214,219 @@ wait "$pid"
 """
 
 
+# Runs inside the virtual X server: openbox first, then the installed program; prints the
+# geometry of each window it checks ("geometry NAME X Y WIDTH HEIGHT") and ends with the program's
+# exit status (or 90 + a step that failed).
+DESKTOP_DRIVER = r"""
+openbox --startup "touch $WM_READY" >"$WORK/openbox.log" 2>&1 &
+for _ in $(seq 100); do [ -e "$WM_READY" ] && break; sleep 0.1; done
+[ -e "$WM_READY" ] || { echo "openbox did not start"; exit 89; }
+"$APP" &
+pid=$!
+fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit "$2"; }
+shown() {  # the visible window with this title, waited for
+  for _ in $(seq 150); do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+gone() {
+  for _ in $(seq 100); do
+    [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$2")"
+  echo "geometry $1 $X $Y $WIDTH $HEIGHT"
+}
+main=$(shown Corvalen) || fail "no window titled Corvalen" 91
+welcome=$(shown "Welcome to Corvalen") || fail "no introduction at the first start" 92
+# The window manager places and frames the windows.
+sleep 1.5
+geometry main "$main"
+geometry welcome "$welcome"
+xdotool windowactivate --sync "$welcome"
+xdotool key Return
+gone "Welcome to Corvalen" || fail "Return left the introduction open" 93
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+comma
+settings=$(shown "Corvalen Settings") || fail "Ctrl+, opened no Settings" 94
+sleep 1
+geometry settings "$settings"
+xdotool windowactivate --sync "$settings"
+xdotool key Escape
+gone "Corvalen Settings" || fail "Esc left Settings open" 95
+xdotool windowactivate --sync "$main"
+xdotool key F1
+for _ in $(seq 100); do [ -s "$OPENED" ] && break; sleep 0.1; done
+xdotool key ctrl+1
+sleep 1
+xdotool key F1
+shown Merge >/dev/null || fail "F1 on the Merge screen opened no help" 96
+xdotool key Escape
+gone Merge || fail "Esc left the help open" 97
+xdotool key ctrl+comma
+settings=$(shown "Corvalen Settings") || fail "Ctrl+, opened no Settings the second time" 98
+xdotool windowactivate --sync "$settings"
+xdotool key ctrl+q
+for _ in $(seq 200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running 20 s after Ctrl+Q in Settings" 99
+wait "$pid"
+"""
+
+SCREEN = (1400, 900)
+CENTRED = 40  # pixels
+MIME_TYPES = ["application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+              "application/vnd.ms-excel.sheet.macroEnabled.12", "text/csv", "text/tab-separated-values",
+              "text/plain"]
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def desktop_entry(path):
+    """The keys of the entry's [Desktop Entry] group."""
+    keys, group = {}, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("["):
+                group = line
+            elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+                key, value = line.split("=", 1)
+                keys[key] = value
+    return keys
+
+
+def install(build, prefix, failures):
+    """Installs into `prefix` and checks what a desktop finds there; the installed program, or None."""
+    run = subprocess.run(["cmake", "--install", build, "--prefix", prefix], capture_output=True, text=True,
+                         timeout=TIMEOUT)
+    if run.returncode != 0:
+        failures.append(f"cmake --install failed: {run.stdout[-500:]!r} {run.stderr[-500:]!r}")
+        return None
+    program = os.path.join(prefix, "bin", "corvalen")
+    if not os.access(program, os.X_OK):
+        failures.append(f"the program was not installed at {program}")
+        return None
+    entry = os.path.join(prefix, "share", "applications", "corvalen.desktop")
+    if not os.path.isfile(entry):
+        failures.append(f"no desktop entry at {entry}")
+        return program
+    check = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True, timeout=60)
+    if check.returncode != 0 or check.stdout.strip():
+        failures.append(f"desktop-file-validate: {check.stdout.strip()} {check.stderr.strip()}")
+    keys = desktop_entry(entry)
+    if keys.get("Exec") != '"' + program + '" %F':
+        failures.append(f"Exec is {keys.get('Exec')!r}, not the installed program with %F")
+    icon = keys.get("Icon")
+    if not icon:
+        failures.append("the desktop entry names no icon")
+        return program
+    hicolor = os.path.join(prefix, "share", "icons", "hicolor")
+    svg = os.path.join(hicolor, "scalable", "apps", icon + ".svg")
+    if not os.path.isfile(svg):
+        failures.append(f"the icon {icon} has no scalable picture at {svg}")
+    sizes = []
+    for folder in sorted(os.listdir(hicolor)) if os.path.isdir(hicolor) else []:
+        m = re.fullmatch(r"(\d+)x(\d+)", folder)
+        picture = os.path.join(hicolor, folder, "apps", icon + ".png")
+        if m and os.path.isfile(picture):
+            if png_size(picture) != (int(m.group(1)), int(m.group(2))):
+                failures.append(f"{picture} is {png_size(picture)}, not {folder}")
+            sizes.append(int(m.group(1)))
+    if 48 not in sizes:
+        failures.append(f"the icon {icon} has no 48 by 48 picture (sizes: {sizes})")
+    mime = [t for t in keys.get("MimeType", "").split(";") if t]
+    if mime != MIME_TYPES:
+        failures.append(f"MimeType lists {mime}, not what the program opens")
+    return program
+
+
+def inside(rect, bounds):
+    x, y, w, h = rect
+    bx, by, bw, bh = bounds
+    return bx <= x and by <= y and x + w <= bx + bw and y + h <= by + bh
+
+
+def desktop(args, work, failures):
+    """The installed program under a window manager at 1.5 times; see the module's text."""
+    build = os.path.dirname(os.path.dirname(os.path.abspath(args.probe)))
+    prefix = os.path.join(work, "prefix")
+    program = install(build, prefix, failures)
+    if program is None:
+        return
+    env = dict(os.environ)
+    env.update({
+        "APP": program,
+        "WORK": work,
+        "LC_ALL": "C.UTF-8",
+        "QT_FONT_DPI": "144",
+        "HOME": os.path.join(work, "desktop-home"),
+        "XDG_CONFIG_HOME": os.path.join(work, "desktop-config"),
+        "XDG_DATA_HOME": os.path.join(work, "desktop-data"),
+        "XDG_RUNTIME_DIR": os.path.join(work, "desktop-runtime"),
+        "OPENED": os.path.join(work, "desktop-opened.txt"),
+        "WM_READY": os.path.join(work, "openbox-ready"),
+    })
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("CORVALEN_FILE_LIST_OUT", None)
+    os.makedirs(env["HOME"])
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    stubs = os.path.join(work, "bin")
+    env["PATH"] = stubs + os.pathsep + env.get("PATH", "")
+    size = "%dx%d" % SCREEN
+    run = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {size}x24", "bash", "-c", DESKTOP_DRIVER, "driver"],
+                         env=env, capture_output=True, text=True, timeout=TIMEOUT)
+    print(run.stdout.strip())
+    if run.returncode != 0:
+        failures.append(f"desktop: status {run.returncode}: {run.stdout[-500:]!r} {run.stderr[-500:]!r}")
+    shapes = {}
+    for line in run.stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 6 and parts[0] == "geometry":
+            shapes[parts[1]] = tuple(int(v) for v in parts[2:])
+    screen = (0, 0) + SCREEN
+    for name in ("main", "welcome", "settings"):
+        if name not in shapes:
+            if run.returncode == 0:
+                failures.append(f"desktop: no geometry of {name}")
+            continue
+        if not inside(shapes[name], screen):
+            failures.append(f"desktop: the {name} window {shapes[name]} is not wholly on the {size} screen")
+    if "main" in shapes:
+        mx, my, mw, mh = shapes["main"]
+        for name in ("welcome", "settings"):
+            if name in shapes:
+                x, y, w, h = shapes[name]
+                # Centred over the main window, give or take the difference of their frames.
+                if abs(x + w / 2 - (mx + mw / 2)) > CENTRED or abs(y + h / 2 - (my + mh / 2)) > CENTRED:
+                    failures.append(f"desktop: the {name} window {shapes[name]} is not centred over the main "
+                                    f"window {shapes['main']}")
+    try:
+        with open(env["OPENED"], encoding="utf-8") as f:
+            opened = f.read().split()
+    except OSError:
+        opened = []
+    if opened != ["https://pellmoor.dev/mac/corvalen/help"]:
+        failures.append(f"desktop: F1 on the home screen opened {opened}, not the online help page")
+
+
 def main():
     args = harness.arguments()
-    status = harness.require("xvfb-run", "xdotool", "xauth")
+    status = harness.require("xvfb-run", "xdotool", "xauth", "openbox", "desktop-file-validate")
     if status is not None:
         return status
     if not os.path.isdir(args.corpus):
@@ -271,9 +491,13 @@ def main():
     if opened != ["https://pellmoor.dev/mac/corvalen/help"]:
         failures.append(f"Ctrl+? on the home screen opened {opened}, not the online help page")
     long_run(args, app, work, failures)
+    desktop(args, work, failures)
     return harness.finish(failures, work, "app_window: the window opened with both files, took a third from a "
                                           "second start and quit on Ctrl+Q; SIGTERM during a run ended it within "
-                                          "the grace and left nothing behind")
+                                          "the grace and left nothing behind; the installed program (desktop "
+                                          "entry and icon in place) fit the screen at 1.5 times under a window "
+                                          "manager, opened Settings on Ctrl+, closed it on Esc, showed the help "
+                                          "on F1 and quit from Settings on Ctrl+Q")
 
 
 if __name__ == "__main__":

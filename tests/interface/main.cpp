@@ -1,10 +1,25 @@
-// The interface's tests run inside a QApplication on the offscreen platform.
+// The interface's tests run inside a QApplication on the offscreen platform, on a screen the size
+// of a desktop's (the platform's own is 800 by 800), and never reach the desktop's session bus,
+// where Show in Folder would open a real file manager.
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     // The tests need no display; a caller may still choose another platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const QString config = QDir::temp().filePath(QStringLiteral("corvalen-interface-tests-screen.json"));
+        // Written whole under its name, as tests run side by side.
+        QSaveFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200}]})");
+            file.commit();
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvalen-tests-bus");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

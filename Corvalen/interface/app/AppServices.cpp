@@ -1,7 +1,6 @@
 #include "AppServices.h"
 
 #include "interface/OpenPanels.h"
-#include "interface/shell/StopAndQuitAlert.h"
 
 #include <QtWidgets/QApplication>
 
@@ -18,7 +17,6 @@ ModelServices applicationServices(QWidget* const* window) {
         if (!chosen || chosen->empty()) return std::nullopt;
         return chosen->front();
     };
-    services.confirmStopAndQuit = [window] { return confirmStopAndQuit(*window); };
     return services;
 }
 

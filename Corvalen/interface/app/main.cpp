@@ -5,6 +5,8 @@
 
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
+#include "interface/shell/AppIcon.h"
+#include "interface/shell/AppVersion.h"
 #include "interface/shell/OpenedFiles.h"
 #include "interface/shell/QuitCoordinator.h"
 #include "interface/shell/SessionEnd.h"
@@ -51,9 +53,10 @@ void writeFileList(const AppModel& model) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvalen"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVALEN_VERSION));
+    QApplication::setApplicationVersion(buildVersion());
     QApplication::setOrganizationName(QStringLiteral("Corvalen"));
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
+    QApplication::setWindowIcon(applicationIcon());
 
     std::vector<std::filesystem::path> handed = commandLineFiles(argc, argv);
     const std::optional<QString> instanceDir = instanceFolder(runtimeFolder());
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
     if (instanceDir && forwardToRunningInstance(socketPath, handed)) return 0;
 
     QWidget* window = nullptr;
+    const AppModel* made = nullptr;
     // Later starts hand their files over here; listening at once keeps the moment in which a
     // second start finds no instance short. Files wait for the window like those of this start.
     InstanceServer instance(
@@ -71,13 +75,15 @@ int main(int argc, char** argv) {
     CorvalenApp* corvalen = nullptr;
     CorvalenApp::Parts parts = shellParts(updates, corvalen);
     CorvalenApp application(
-        [&window] {
+        [&window, &made] {
             ModelServices services = applicationServices(&window);
-            services.confirmStopAndQuit = [&window] { return confirmStopAndQuit(window); };
+            services.confirmStopAndQuit = [&window, &made] { return confirmStopAndQuit(window, made); };
             services.terminationResponder = [](bool terminate) {
                 if (terminate) finishTermination();
             };
-            return std::make_unique<AppModel>(std::move(services));
+            auto model = std::make_unique<AppModel>(std::move(services));
+            made = model.get();
+            return model;
         },
         std::move(parts));
     corvalen = &application;

@@ -1,5 +1,6 @@
 #include "interface/screen/CorvalenApp.h"
 
+#include "interface/ScreenFit.h"
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/ToolView.h"
 #include "interface/window/MainWindow.h"
@@ -56,7 +57,8 @@ MainWindow& CorvalenApp::mainWindow() {
     main_ = std::make_unique<MainWindow>(m, parts_.content);
     main_->setWindowTitle(QStringLiteral("Corvalen"));
     main_->setMinimumSize(820, 540);
-    main_->resize(1040, 700);
+    // At first 1040 by 700, or less where the screen's free area is smaller (a large scale).
+    main_->resize(fittedSize(QSize(1040, 700), availableArea(*main_)));
     if (parts_.commands) parts_.commands(*main_, m);
     new ShowWatcher(main_->content(), [&m] { AppLinks::connectModel(m); });
     return *main_;

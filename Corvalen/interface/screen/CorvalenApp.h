@@ -37,7 +37,8 @@ public:
     // Made by the factory the first time it is asked for, once.
     AppModel& model();
     bool hasModel() const { return model_ != nullptr; }
-    // The main window: 1040 by 700 at first, never smaller than 820 by 540.
+    // The main window: 1040 by 700 at first (less on a screen with less room), never smaller than
+    // 820 by 540.
     MainWindow& mainWindow();
     // The settings window, made once; null without settings content.
     QWidget* settingsWindow();

@@ -2,6 +2,7 @@
 
 #include "interface/Binding.h"
 #include "interface/DesktopOpen.h"
+#include "interface/RevealFile.h"
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
 #include "interface/screen/ElidedLine.h"
@@ -79,9 +80,7 @@ bool ResultView::hasResult(const AppModel& model) {
     return model.report() || model.errorText() || model.wasCancelled();
 }
 
-void ResultView::revealFile(const std::filesystem::path& file) {
-    openOnDesktop(folderURL(file.parent_path()));
-}
+void ResultView::revealFile(const std::filesystem::path& file) { Corvalen::revealFile(file); }
 
 void ResultView::openOutputFolder(const std::filesystem::path& folder) {
     openOnDesktop(folderURL(folder));

@@ -1,11 +1,15 @@
 #include "interface/shell/AboutPanel.h"
 
 #include "interface/Style.h"
+#include "interface/shell/AppIcon.h"
+#include "interface/shell/AppVersion.h"
 #include "interface/shell/HelpLinks.h"
+#include "interface/shell/SecondaryWindow.h"
 #include "interface/window/WindowLooks.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -25,20 +29,21 @@ QString AboutPanel::makerLine() {
         "Microsoft. ");
 }
 
-AboutPanel::AboutPanel(QWidget* parent) : QDialog(parent) {
+AboutPanel::AboutPanel(QWidget* parent)
+    // A fixed panel: a title and a close button, nothing to maximise.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("about"));
     setWindowTitle(QStringLiteral("About Corvalen"));
     setFixedWidth(380);
     auto* column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetFixedSize);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("about.icon"));
-    const QIcon appIcon = QApplication::windowIcon();
-    if (!appIcon.isNull()) icon->setPixmap(appIcon.pixmap(64, 64));
+    icon->setPixmap(applicationIcon().pixmap(64, 64));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    if (appIcon.isNull()) icon->hide();
 
     QLabel* name = styledLabel(QStringLiteral("Corvalen"), TextStyle::title2, Tone::primary, this);
     name->setObjectName(QStringLiteral("about.name"));
@@ -48,10 +53,8 @@ AboutPanel::AboutPanel(QWidget* parent) : QDialog(parent) {
     markHeading(name);
     column->addWidget(name, 0, Qt::AlignHCenter);
 
-    const QString version = QApplication::applicationVersion();
-    QLabel* versionLine = styledLabel(
-        QStringLiteral("Version %1").arg(version.isEmpty() ? QStringLiteral("?") : version), TextStyle::caption,
-        Tone::secondary, this);
+    QLabel* versionLine =
+        styledLabel(QStringLiteral("Version %1").arg(buildVersion()), TextStyle::caption, Tone::secondary, this);
     versionLine->setObjectName(QStringLiteral("about.version"));
     column->addWidget(versionLine, 0, Qt::AlignHCenter);
 
@@ -80,6 +83,15 @@ AboutPanel::AboutPanel(QWidget* parent) : QDialog(parent) {
     link->setPalette(linkColour);
     connect(link, &QPushButton::clicked, this, [] { HelpLinks::open(HelpLinks::makerURL()); });
     column->addWidget(link, 0, Qt::AlignHCenter);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName(QStringLiteral("about.buttons"));
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("about.close"));
+    close->setDefault(true);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    column->addSpacing(4);
+    column->addWidget(buttons);
 }
 
 AboutPanel* showAboutPanel(QWidget* window) {
@@ -87,10 +99,9 @@ AboutPanel* showAboutPanel(QWidget* window) {
     if (!panel) {
         panel = new AboutPanel(window);
         panel->setAttribute(Qt::WA_DeleteOnClose);
+        if (window) belongToMainWindow(*panel, *window);
     }
-    panel->show();
-    panel->raise();
-    panel->activateWindow();
+    bringToFront(*panel);
     return panel;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The About panel: the application's name, version and build, a few lines on what it does and
-// on the maker, and the maker's web address as its last element.
+// The About panel: the application's icon, name and version, a few lines on what it does and on
+// the maker, the maker's web address as the last of them, and a Close button.
 #include <QtWidgets/QDialog>
 
 namespace Corvalen {

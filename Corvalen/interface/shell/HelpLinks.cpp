@@ -1,6 +1,7 @@
 #include "interface/shell/HelpLinks.h"
 
-#include <QtCore/QCoreApplication>
+#include "interface/shell/AppVersion.h"
+
 #include <QtCore/QFile>
 
 namespace Corvalen::HelpLinks {
@@ -62,7 +63,7 @@ QString osPrettyName(const QString& osReleasePath) {
 
 SupportFacts currentFacts() {
     SupportFacts facts;
-    const QString version = QCoreApplication::applicationVersion();
+    const QString version = buildVersion();
     if (!version.isEmpty()) facts.version = version;
 #ifdef CORVALEN_BUILD_NUMBER
     facts.build = QStringLiteral(CORVALEN_BUILD_NUMBER);

@@ -56,6 +56,10 @@ private:
     QAction* quit_;
 };
 
+// Quit, Settings and Help work in every window of the application, not only in the main window
+// (a sheet over the main window still holds them, as it holds the windows that belong to it).
+void markApplicationWide(QAction* action) { action->setShortcutContext(Qt::ApplicationShortcut); }
+
 QString toolIdentifier(Tool tool) {
     static const char* const names[] = {"merge", "split", "compare", "clean", "findReplace", "convert"};
     return QStringLiteral("menu.tool.") + QLatin1String(names[static_cast<int>(tool)]);
@@ -84,23 +88,6 @@ void installCommands(QMainWindow& window, AppModel& model, CommandActions action
     bar->setObjectName(QStringLiteral("menu.bar"));
     AppModel* m = &model;
 
-    QMenu* app = bar->addMenu(QStringLiteral("&Corvalen"));
-    app->setObjectName(QStringLiteral("menu.app"));
-    item(app, QStringLiteral("About Corvalen"), QStringLiteral("menu.about"), {}, actions.showAbout);
-    app->addSeparator();
-    item(app, QStringLiteral("Check for Updates…"), QStringLiteral("menu.checkForUpdates"), {},
-         actions.checkForUpdates);
-    if (actions.showSettings) {
-        QAction* settings = item(app, QStringLiteral("Settings…"), QStringLiteral("menu.settings"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_Comma), actions.showSettings);
-        settings->setMenuRole(QAction::PreferencesRole);
-    }
-    app->addSeparator();
-    QAction* quit = item(app, QStringLiteral("Quit Corvalen"), QStringLiteral("menu.quit"),
-                         QKeySequence(Qt::CTRL | Qt::Key_Q), actions.quit ? actions.quit : quitCommand);
-    quit->setMenuRole(QAction::QuitRole);
-    qApp->installEventFilter(new QuitOverSheets(&window, quit));
-
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("menu.file"));
     item(file, QStringLiteral("Add Files…"), QStringLiteral("menu.addFiles"), QKeySequence(Qt::CTRL | Qt::Key_O),
@@ -110,6 +97,21 @@ void installCommands(QMainWindow& window, AppModel& model, CommandActions action
     file->addSeparator();
     QAction* output = item(file, QStringLiteral("Show Output Folder"), QStringLiteral("menu.showOutputFolder"),
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R), [m] { showOutputFolder(*m); });
+    file->addSeparator();
+    QAction* quit = item(file, QStringLiteral("Quit Corvalen"), QStringLiteral("menu.quit"),
+                         QKeySequence(Qt::CTRL | Qt::Key_Q), actions.quit ? actions.quit : quitCommand);
+    quit->setMenuRole(QAction::QuitRole);
+    markApplicationWide(quit);
+    qApp->installEventFilter(new QuitOverSheets(&window, quit));
+
+    if (actions.showSettings) {
+        QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+        edit->setObjectName(QStringLiteral("menu.edit"));
+        QAction* settings = item(edit, QStringLiteral("Settings…"), QStringLiteral("menu.settings"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Comma), actions.showSettings);
+        settings->setMenuRole(QAction::PreferencesRole);
+        markApplicationWide(settings);
+    }
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("menu.tools"));
@@ -123,8 +125,10 @@ void installCommands(QMainWindow& window, AppModel& model, CommandActions action
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("menu.helpMenu"));
-    QAction* first = item(help, helpTitle(model), QStringLiteral("menu.help"), QKeySequence(Qt::CTRL | Qt::Key_Question),
+    QAction* first = item(help, helpTitle(model), QStringLiteral("menu.help"), QKeySequence(Qt::Key_F1),
                           [m] { helpForSelection(*m); });
+    first->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Question)});
+    markApplicationWide(first);
     item(help, QStringLiteral("Corvalen Help Online"), QStringLiteral("menu.helpOnline"), {},
          [] { HelpLinks::open(HelpLinks::helpURL()); });
     item(help, QStringLiteral("Guides"), QStringLiteral("menu.guides"), {},
@@ -133,6 +137,12 @@ void installCommands(QMainWindow& window, AppModel& model, CommandActions action
     item(help, QStringLiteral("Privacy"), QStringLiteral("menu.privacy"), {},
          [] { HelpLinks::open(HelpLinks::privacyURL()); });
     item(help, QStringLiteral("Contact Support"), QStringLiteral("menu.support"), {}, contactSupport);
+    help->addSeparator();
+    item(help, QStringLiteral("Check for Updates…"), QStringLiteral("menu.checkForUpdates"), {},
+         actions.checkForUpdates);
+    help->addSeparator();
+    item(help, QStringLiteral("About Corvalen"), QStringLiteral("menu.about"), {}, actions.showAbout)
+        ->setMenuRole(QAction::AboutRole);
 
     // The shortcuts work wherever the focus is in the window, also with the menu bar hidden.
     for (QAction* action : bar->findChildren<QAction*>())

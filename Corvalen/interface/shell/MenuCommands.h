@@ -1,7 +1,8 @@
 #pragma once
-// The main window's menus: Corvalen (About, Check for Updates…, Settings…, Quit), File (Add Files…,
-// Add Folder…, Show Output Folder), Tools (Home and the six tools) and Help (the selected tool's
-// help, the online pages and the support mail). Every command acts on the model or opens a link.
+// The main window's menus where a Linux desktop keeps them: File (Add Files…, Add Folder…, Show
+// Output Folder, Quit), Edit (Settings…), Tools (Home and the six tools) and Help (the selected
+// tool's help, the online pages, the support mail, Check for Updates… and About). Every command
+// acts on the model or opens a link.
 #include <functional>
 
 class QMainWindow;
@@ -18,6 +19,7 @@ struct CommandActions {
     std::function<void()> quit; // none: `quitCommand`
 };
 
+// Quit, Settings… and the help answer their shortcuts in every window of the application.
 void installCommands(QMainWindow& window, AppModel& model, CommandActions actions);
 
 // The commands that need no window.

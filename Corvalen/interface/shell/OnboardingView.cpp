@@ -1,7 +1,9 @@
 #include "interface/shell/OnboardingView.h"
 
 #include "interface/Icons.h"
+#include "interface/ScreenFit.h"
 #include "interface/Style.h"
+#include "interface/shell/AppIcon.h"
 #include "interface/window/WindowLooks.h"
 
 #include <QtWidgets/QApplication>
@@ -49,9 +51,7 @@ OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : 
     header->setSpacing(14);
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("onboarding.icon"));
-    const QIcon appIcon = QApplication::windowIcon();
-    if (!appIcon.isNull()) icon->setPixmap(appIcon.pixmap(60, 60));
-    else setSymbol(icon, QStringLiteral("tablecells"), 60, toneColor(Tone::accent));
+    icon->setPixmap(applicationIcon().pixmap(60, 60));
     icon->setFixedSize(60, 60);
     icon->setAccessibleName(QString());
     header->addWidget(icon, 0, Qt::AlignVCenter);
@@ -111,6 +111,11 @@ OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : 
     // The width is fixed; the height follows the wrapped texts.
     const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(560) : sizeHint().height();
     resize(560, height);
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    placeOverOwner(*this);
 }
 
 } // namespace Corvalen

@@ -12,6 +12,11 @@ class OnboardingView final : public QDialog {
 
 public:
     OnboardingView(std::function<void()> finish, QWidget* parent = nullptr);
+
+protected:
+    // Over the main window, also at the first start, when the window manager places the main
+    // window only after the sheet was shown.
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace Corvalen

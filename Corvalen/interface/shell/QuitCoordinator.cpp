@@ -1,6 +1,7 @@
 #include "interface/shell/QuitCoordinator.h"
 
 #include "interface/screen/AppLinks.h"
+#include "model/ProcessEnd.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -63,8 +64,15 @@ bool& quitForSessionEnd() {
     return sessionEnd;
 }
 
+void endApplication() {
+    const QPointer<AppModel> model = AppLinks::delegateModel();
+    // A run that did not stop within the grace may still write: nothing may be destroyed under it.
+    if (model && model->isRunning()) endProcessNow(model->defaults());
+    QCoreApplication::quit();
+}
+
 std::function<void()>& terminateNowAction() {
-    static std::function<void()> action = [] { QCoreApplication::quit(); };
+    static std::function<void()> action = endApplication;
     return action;
 }
 
@@ -73,7 +81,7 @@ bool isTerminating() { return terminating; }
 void resetQuitCoordinator() {
     quitForSessionEnd() = false;
     terminating = false;
-    terminateNowAction() = [] { QCoreApplication::quit(); };
+    terminateNowAction() = endApplication;
 }
 
 void requestQuit(bool sessionEnd, int attempt, QuitAction finalAction) {

@@ -38,7 +38,10 @@ void terminateApp();
 void finishTermination();
 // True once the application is ending; the main window then closes without asking.
 bool isTerminating();
-// What ending the application does; by default the event loop quits. Tests put a recorder here.
+// Ends the application: the event loop quits, or, while a run that did not stop within the grace
+// may still write, the settings are written out and the process ends at once.
+void endApplication();
+// What ending the application does; `endApplication` unless a test puts a recorder here.
 std::function<void()>& terminateNowAction();
 // Back to the state at process start (for tests).
 void resetQuitCoordinator();

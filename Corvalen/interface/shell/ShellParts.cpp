@@ -5,7 +5,9 @@
 #include "interface/shell/MenuCommands.h"
 #include "interface/shell/OnboardingView.h"
 #include "interface/shell/QuitCoordinator.h"
+#include "interface/shell/SecondaryWindow.h"
 #include "interface/shell/SettingsView.h"
+#include "interface/window/MainWindow.h"
 
 #include <QtWidgets/QMainWindow>
 
@@ -14,9 +16,8 @@ namespace Corvalen {
 void showSettingsWindow(CorvalenApp& app) {
     QWidget* settings = app.settingsWindow();
     if (!settings) return;
-    settings->show();
-    settings->raise();
-    settings->activateWindow();
+    belongToMainWindow(*settings, app.mainWindow());
+    bringToFront(*settings);
 }
 
 CorvalenApp::Parts shellParts(UpdaterController& updates, CorvalenApp* const& app) {

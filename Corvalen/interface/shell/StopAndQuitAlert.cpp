@@ -1,5 +1,7 @@
 #include "interface/shell/StopAndQuitAlert.h"
 
+#include "model/AppModel.h"
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -25,12 +27,22 @@ QMessageBox* makeStopAndQuitAlert(QWidget* parent) {
     return box;
 }
 
-bool confirmStopAndQuit(QWidget* parent) {
+bool confirmStopAndQuit(QWidget* parent, const AppModel* model) {
     QPointer<QMessageBox> box = makeStopAndQuitAlert(parent);
-    box->exec();
+    // Once the run has ended there is nothing left to stop: the question goes and the quit goes on.
+    bool runEnded = false;
+    if (model)
+        QObject::connect(model, &AppModel::changed, box, [&runEnded, box = box.data(), model](AppModel::Field field) {
+            if (field != AppModel::Field::isRunning || model->isRunning()) return;
+            runEnded = true;
+            box->done(QDialog::Rejected);
+        });
+    if (!model || model->isRunning()) box->exec();
+    else runEnded = true;
     // The box may have gone with its window while it was open.
-    if (!box) return false;
-    const bool stop = box->clickedButton() && box->clickedButton()->objectName() == QStringLiteral("quit.stop");
+    if (!box) return runEnded;
+    const bool stop = runEnded ||
+                      (box->clickedButton() && box->clickedButton()->objectName() == QStringLiteral("quit.stop"));
     delete box;
     return stop;
 }

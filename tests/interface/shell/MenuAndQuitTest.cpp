@@ -14,9 +14,13 @@
 #include "interface/window/MainWindow.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QAction>
+#include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -24,6 +28,8 @@
 #include <QtWidgets/QPushButton>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace Corvalen::Testing {
 namespace {
@@ -102,7 +108,7 @@ protected:
                         if (!box || !answer) return;
                         box->findChild<QPushButton*>(*answer ? "quit.stop" : "quit.keep")->click();
                     });
-                    return confirmStopAndQuit(&app->mainWindow());
+                    return confirmStopAndQuit(&app->mainWindow(), &app->model());
                 };
                 s.terminationResponder = [this](bool terminate) {
                     replies.push_back(terminate);
@@ -145,22 +151,22 @@ protected:
     }
 };
 
-TEST_F(MenuAndQuitTest, TheMenusHoldEveryCommandInOrderWithItsShortcut) {
+TEST_F(MenuAndQuitTest, TheMenusHoldEveryCommandInOrderWithItsShortcutWhereLinuxKeepsThem) {
     struct Item {
         QString title;
-        QString keys; // portable text; empty: none; "-": a separator
+        QString keys; // portable text, shortcuts joined by "; "; empty: none; "-": a separator
     };
     const std::vector<std::pair<QString, std::vector<Item>>> expected = {
-        {"Corvalen",
-         {{"About Corvalen", ""}, {"", "-"}, {"Check for Updates…", ""}, {"Settings…", "Ctrl+,"}, {"", "-"},
-          {"Quit Corvalen", "Ctrl+Q"}}},
-        {"File", {{"Add Files…", "Ctrl+O"}, {"Add Folder…", "Ctrl+Shift+O"}, {"", "-"}, {"Show Output Folder", "Ctrl+Shift+R"}}},
+        {"File",
+         {{"Add Files…", "Ctrl+O"}, {"Add Folder…", "Ctrl+Shift+O"}, {"", "-"}, {"Show Output Folder", "Ctrl+Shift+R"},
+          {"", "-"}, {"Quit Corvalen", "Ctrl+Q"}}},
+        {"Edit", {{"Settings…", "Ctrl+,"}}},
         {"Tools",
          {{"Home", "Ctrl+0"}, {"", "-"}, {"Merge", "Ctrl+1"}, {"Split", "Ctrl+2"}, {"Compare", "Ctrl+3"},
           {"Clean", "Ctrl+4"}, {"Find and Replace", "Ctrl+5"}, {"Convert", "Ctrl+6"}}},
         {"Help",
-         {{"Corvalen Help", "Ctrl+?"}, {"Corvalen Help Online", ""}, {"Guides", ""}, {"", "-"}, {"Privacy", ""},
-          {"Contact Support", ""}}},
+         {{"Corvalen Help", "F1; Ctrl+?"}, {"Corvalen Help Online", ""}, {"Guides", ""}, {"", "-"}, {"Privacy", ""},
+          {"Contact Support", ""}, {"", "-"}, {"Check for Updates…", ""}, {"", "-"}, {"About Corvalen", ""}}},
     };
     saveScreenshot(window(), QStringLiteral("main-window-menus"), 1040);
     const QList<QAction*> menus = window().menuBar()->actions();
@@ -169,17 +175,111 @@ TEST_F(MenuAndQuitTest, TheMenusHoldEveryCommandInOrderWithItsShortcut) {
         EXPECT_EQ(menus[qsizetype(i)]->text().remove(u'&'), expected[i].first);
         const QList<QAction*> items = menus[qsizetype(i)]->menu()->actions();
         ASSERT_EQ(items.size(), qsizetype(expected[i].second.size())) << expected[i].first.toStdString();
-        for (std::size_t j = 0; j < items.size(); ++j) {
-            const Item& want = expected[i].second[j];
-            QAction* got = items[qsizetype(j)];
+        for (qsizetype j = 0; j < items.size(); ++j) {
+            const Item& want = expected[i].second[std::size_t(j)];
+            QAction* got = items[j];
             if (want.keys == QStringLiteral("-")) {
                 EXPECT_TRUE(got->isSeparator());
                 continue;
             }
             EXPECT_EQ(got->text(), want.title);
-            EXPECT_EQ(got->shortcut().toString(QKeySequence::PortableText), want.keys) << want.title.toStdString();
+            EXPECT_EQ(QKeySequence::listToString(got->shortcuts(), QKeySequence::PortableText), want.keys)
+                << want.title.toStdString();
             // Every command is always there, but Show Output Folder, which waits for a folder.
             EXPECT_EQ(got->isEnabled(), want.title != QStringLiteral("Show Output Folder")) << want.title.toStdString();
+        }
+    }
+}
+
+TEST_F(MenuAndQuitTest, QuitSettingsAndHelpWorkInEveryWindowAndEscOrCtrlWCloseSettingsAndAbout) {
+    const auto settingsWindow = [&] { return app->settingsWindow(); };
+    const auto aboutPanel = [&]() -> QWidget* { return window().findChild<AboutPanel*>(); };
+    struct Case {
+        const char* name;
+        const char* command;
+        std::function<QWidget*()> find;
+    };
+    const std::vector<Case> cases = {{"Settings", "menu.settings", settingsWindow}, {"About", "menu.about", aboutPanel}};
+    const auto inFront = [&](const Case& c) {
+        action(c.command)->trigger();
+        QWidget* shown = c.find();
+        EXPECT_TRUE(shown && shown->isVisible()) << c.name;
+        if (!shown) return shown;
+        QApplication::setActiveWindow(shown);
+        EXPECT_EQ(QApplication::activeWindow(), shown) << c.name;
+        return shown;
+    };
+    const auto rearm = [&] {
+        resetQuitCoordinator();
+        terminateNowAction() = [this] { ++terminations; };
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rearm();
+        terminations = 0;
+        quit(inFront(c));
+        EXPECT_EQ(terminations, 1) << "Ctrl+Q";
+
+        opened.clear();
+        QTest::keyClick(inFront(c), Qt::Key_F1);
+        EXPECT_EQ(opened, std::vector<QUrl>{HelpLinks::helpURL()}) << "F1 on the home screen";
+
+        QWidget* front = inFront(c);
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                                              std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+            front = inFront(c);
+            QTest::keyClick(front, key, modifiers);
+            EXPECT_TRUE(!c.find() || !c.find()->isVisible()) << (key == Qt::Key_W ? "Ctrl+W" : "Esc");
+        }
+    }
+    // Ctrl+, from About opens Settings.
+    settingsWindow()->close();
+    QTest::keyClick(inFront(cases[1]), Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_TRUE(settingsWindow()->isVisible());
+}
+
+TEST_F(MenuAndQuitTest, AboutHasACloseButtonAndNothingToMaximise) {
+    action("menu.about")->trigger();
+    auto* about = window().findChild<AboutPanel*>();
+    ASSERT_TRUE(about);
+    EXPECT_FALSE(about->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(about->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(about->minimumSize(), about->maximumSize()) << "a window of fixed size, which no manager maximises";
+    QPointer<AboutPanel> guarded(about);
+    auto* close = child<QPushButton>(*about, "about.close");
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(!guarded || !guarded->isVisible());
+}
+
+TEST_F(MenuAndQuitTest, SettingsAndAboutOpenOverTheMainWindowWhollyOnTheScreen) {
+    const QRect available = window().screen()->availableGeometry();
+    // The main window in the middle of the screen, then hanging over its bottom right corner.
+    for (const QPoint& at : {available.center() - QPoint(window().width() / 2, window().height() / 2),
+                             available.bottomRight() - QPoint(300, 150)}) {
+        window().move(at);
+        for (const char* command : {"menu.settings", "menu.about"}) {
+            SCOPED_TRACE(command);
+            action(command)->trigger();
+            QWidget* shown = QString::fromLatin1(command) == QStringLiteral("menu.settings")
+                                 ? app->settingsWindow()
+                                 : window().findChild<AboutPanel*>();
+            ASSERT_TRUE(shown && shown->isVisible());
+            pump(20);
+            ASSERT_TRUE(shown->windowHandle());
+            EXPECT_EQ(shown->windowHandle()->transientParent(), window().windowHandle());
+            EXPECT_TRUE(available.contains(shown->frameGeometry()))
+                << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
+                << shown->frameGeometry().width() << "x" << shown->frameGeometry().height();
+            const QRect visiblePart = window().frameGeometry().intersected(available);
+            EXPECT_TRUE(visiblePart.intersects(shown->frameGeometry())) << "over the main window";
+            if (at != QPoint(available.center() - QPoint(window().width() / 2, window().height() / 2))) {
+                shown->close();
+                continue;
+            }
+            const QPoint offCentre = shown->frameGeometry().center() - window().frameGeometry().center();
+            EXPECT_LE(offCentre.manhattanLength(), 4) << "centred over the main window";
+            shown->close();
         }
     }
 }
@@ -320,6 +420,68 @@ TEST_F(MenuAndQuitTest, ARunThatDoesNotStopHoldsTheQuitForTheGraceOnly) {
     ASSERT_TRUE(waitFor([&] { return !m().isRunning(); }));
     EXPECT_EQ(replies, std::vector<bool>{true}) << "the answer is given once";
     EXPECT_EQ(terminations, 1);
+}
+
+TEST_F(MenuAndQuitTest, TheQuestionClosesItselfWhenTheRunEndsAndTheQuitGoesOn) {
+    SlowRun slow;
+    startLongRun(slow);
+    bool stillAsking = false;
+    // The run ends while the question is up; nobody answers it.
+    QTimer::singleShot(100, [&] { slow.release.release(); });
+    // Had it stayed, Keep Running ends it later, so the test does not wait for ever.
+    QTimer::singleShot(3000, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            stillAsking = true;
+            box->findChild<QPushButton*>("quit.keep")->click();
+        }
+    });
+    quit();
+    EXPECT_EQ(alertsShown, 1);
+    EXPECT_FALSE(stillAsking) << "the question still said the run was working after it had ended";
+    EXPECT_FALSE(m().isRunning());
+    EXPECT_EQ(terminations, 1) << "the quit goes on once nothing needs stopping";
+}
+
+// The program's own end after the grace: in a process of its own (this test, started again), with
+// the real end of the application; the process must end at once with status 0, its settings
+// written, and never return from its event loop into the ordinary shutdown.
+TEST_F(MenuAndQuitTest, AQuitPastTheGraceEndsTheProcessAtOnceWithTheSettingsWritten) {
+    const char* const childSwitch = "CORVALEN_TEST_QUIT_PAST_GRACE";
+    if (qEnvironmentVariableIsSet(childSwitch)) {
+        resetQuitCoordinator(); // the program's own end of the application
+        SlowRun slow;
+        slow.ignoresCancel = true;
+        startLongRun(slow);
+        m().setTerminationGraceSeconds(0.3);
+        m().defaults().setBool(QStringLiteral("test.written"), true);
+        std::printf("settings %s\n", (scratch / "settings.ini").c_str());
+        std::fflush(stdout);
+        answer = true;
+        QTimer::singleShot(0, [this] { quit(); });
+        QTimer::singleShot(20000, [] { std::_Exit(3); });
+        QCoreApplication::exec();
+        std::puts("the event loop returned");
+        std::fflush(stdout);
+        std::_Exit(7);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childSwitch), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=MenuAndQuitTest.AQuitPastTheGraceEndsTheProcessAtOnceWithTheSettingsWritten")});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString() << child.readAllStandardError().toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("the event loop returned")));
+    const qsizetype at = said.indexOf(QStringLiteral("settings "));
+    ASSERT_GE(at, 0) << said.toStdString();
+    const QString settings = said.mid(at + 9).section(u'\n', 0, 0);
+    EXPECT_TRUE(QSettings(settings, QSettings::IniFormat).value(QStringLiteral("test.written")).toBool())
+        << "the settings were not written before the process ended";
+    // The child's scratch folder outlived it.
+    std::filesystem::remove_all(std::filesystem::path(settings.toStdString()).parent_path());
 }
 
 TEST_F(MenuAndQuitTest, SigtermAndSighupStopTheRunWithoutTheQuestion) {

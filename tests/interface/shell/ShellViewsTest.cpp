@@ -272,9 +272,14 @@ TEST_F(ShellViewsTest, TheAboutPanelNamesTheApplicationAndEndsWithTheMakersLink)
     const QString maker = child<QLabel>(*panel, "about.maker")->text();
     EXPECT_TRUE(maker.contains(QStringLiteral("not affiliated with Microsoft")));
     EXPECT_TRUE(maker.endsWith(u' '));
-    // The link is the last element of the panel's column.
+    // The version is the build's; the icon is the application's.
+    EXPECT_EQ(child<QLabel>(*panel, "about.version")->text(), QStringLiteral("Version " CORVALEN_VERSION));
+    EXPECT_FALSE(child<QLabel>(*panel, "about.icon")->pixmap().isNull());
+    // The link is the last element of the panel's text, above the Close button.
     QLayout* column = panel->layout();
-    auto* last = column->itemAt(column->count() - 1)->widget();
+    EXPECT_EQ(column->itemAt(column->count() - 1)->widget(), child<QWidget>(*panel, "about.buttons"));
+    QWidget* last = nullptr;
+    for (int i = column->count() - 2; i >= 0 && !last; --i) last = column->itemAt(i)->widget();
     ASSERT_EQ(last, child<QPushButton>(*panel, "about.link"));
     static_cast<QPushButton*>(last)->click();
     EXPECT_EQ(opened, std::vector<QUrl>{HelpLinks::makerURL()});

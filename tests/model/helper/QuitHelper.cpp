@@ -2,14 +2,15 @@
 //
 // corvalen-model-quit-helper INPUT OUTPUT-FOLDER SETTINGS-FILE
 //   Quits the way the application does: a session end cancels the run, the run does not stop, and
-//   after the grace period the process exits without waiting for it. Prints "quitting" before it
-//   exits with 0.
+//   after the grace period the process ends without waiting for it, through the application's own
+//   end of the process. Prints "quitting" before it exits with 0.
 // corvalen-model-quit-helper --stall SETTINGS-FILE OUTPUT-FOLDER INPUT...
 //   Converts the CSV inputs with the real engine. Once one output is committed and the next one is
 //   half written, prints "writing" and stops there until it is killed; prints "finished" and exits
 //   with 4 when the run ends first.
 // XDG_DATA_HOME names the data folder, where the run journals go.
 #include "model/AppModel.h"
+#include "model/ProcessEnd.h"
 #include "output/OutputRun.h"
 
 #include <QtCore/QCoreApplication>
@@ -53,9 +54,8 @@ int quitDuringARun(QCoreApplication& app, char** argv) {
     };
     services.terminationResponder = [defaults = services.defaults](bool terminate) {
         if (!terminate) return;
-        defaults->sync();
         say("quitting");
-        std::_Exit(0);
+        endProcessNow(*defaults);
     };
 
     AppModel model(services);

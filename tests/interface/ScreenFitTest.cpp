@@ -1,0 +1,55 @@
+// Windows fit the screen's free area: the main window's first size and where a window opens over
+// another, at the edges of the area and on a screen smaller than the window wants.
+#include "interface/ScreenFit.h"
+
+#include <gtest/gtest.h>
+
+namespace Corvalen {
+namespace {
+
+TEST(ScreenFit, TheFirstSizeIsTheWantedOneWhereThereIsRoomAndTheFreeAreaLessTheFrameWhereNot) {
+    struct Case {
+        const char* name;
+        QRect available;
+        QSize fitted;
+    };
+    const QSize wanted(1040, 700);
+    const QSize frame = frameAllowance;
+    for (const Case& c : {
+             Case{"room to spare", QRect(0, 0, 1920, 1080), wanted},
+             // 1600 by 1000 at 1.5 times, less a panel of 32 at the top.
+             Case{"a large scale", QRect(0, 21, 1066, 645), QSize(1040, 645 - frame.height())},
+             Case{"narrow and low", QRect(100, 0, 900, 600), QSize(900 - frame.width(), 600 - frame.height())},
+             Case{"exactly enough", QRect(0, 0, 1040 + frame.width(), 700 + frame.height()), wanted},
+             Case{"no screen", QRect(), wanted},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fittedSize(wanted, c.available), c.fitted);
+    }
+}
+
+TEST(ScreenFit, AWindowOpensCentredOverItsOwnerAndWhollyInTheFreeArea) {
+    const QRect area(0, 32, 1600, 968);
+    struct Case {
+        const char* name;
+        QSize frame;
+        QRect owner;
+        QRect placed;
+    };
+    for (const Case& c : {
+             Case{"centred", QSize(500, 300), QRect(300, 200, 1000, 700), QRect(550, 400, 500, 300)},
+             Case{"owner below the area", QSize(500, 300), QRect(300, 800, 1000, 700), QRect(550, 700, 500, 300)},
+             Case{"owner off to the left and up", QSize(500, 300), QRect(-900, -600, 1000, 700),
+                  QRect(0, 32, 500, 300)},
+             Case{"owner off to the right", QSize(500, 300), QRect(1400, 200, 1000, 700), QRect(1100, 400, 500, 300)},
+             Case{"taller than the area", QSize(500, 1200), QRect(300, 200, 1000, 700), QRect(550, 32, 500, 968)},
+         }) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placedOver(c.frame, c.owner, area);
+        EXPECT_EQ(placed, c.placed);
+        EXPECT_TRUE(area.contains(placed));
+    }
+}
+
+} // namespace
+} // namespace Corvalen
