@@ -10,7 +10,6 @@ namespace {
 struct DateText {
     const Cell* cell;
     TextParsing::ParsedDate reading;
-    std::string text;
 };
 
 enum class Order { dayFirst, monthFirst, undecided };
@@ -26,7 +25,7 @@ void datesStep(AnalysisState& s) {
         const AnalysisState::View value = s.currentView(cell, scratch);
         if (value.kind != CellValue::Kind::string || s.leftAlone(cell)) continue;
         if (auto reading = TextParsing::parseDate(value.text))
-            byColumn[cell.col()].push_back(DateText{&cell, *reading, std::string(value.text)});
+            byColumn[cell.col()].push_back(DateText{&cell, *reading});
     }
 
     for (const auto& [col, readings] : byColumn) {
@@ -74,9 +73,12 @@ void datesStep(AnalysisState& s) {
                 ++leftAsText;
                 continue;
             }
-            planEdit(*d.cell, CellValue::number(*serial), s.options.dateFormat, s.plan.edits);
+            // The sample shows the text read, which is the cell's current value until the edit below.
+            if (s.sampling())
+                s.sample(address(d.cell->row(), d.cell->col()), "date", std::string(s.currentView(*d.cell, scratch).text),
+                         s.options.dateFormat);
             s.count("dates");
-            s.sample(address(d.cell->row(), d.cell->col()), "date", d.text, s.options.dateFormat);
+            planEdit(*d.cell, CellValue::number(*serial), s.options.dateFormat, s.plan.edits);
         }
         if (leftAsText > 0)
             s.note(NoteSeverity::warning, std::to_string(leftAsText) + " date(s) in column " + letters +
@@ -89,7 +91,7 @@ void datesStep(AnalysisState& s) {
         if (cell.formula()) continue;
         if (cell.style() < 0 || static_cast<std::size_t>(cell.style()) >= s.dateKinds.size()) continue;
         if (s.dateKinds[static_cast<std::size_t>(cell.style())] != NumFmt::DateKind::date) continue;
-        if (s.plan.edits.contains(cellKey(cell.row(), cell.col())) || s.leftAlone(cell)) continue;
+        if (s.plan.edits.find(cell) || s.leftAlone(cell)) continue;
         if (s.ownView(cell, scratch).kind != CellValue::Kind::number) continue;
         s.plan.reformatDates = true;
         s.count("dateFormats");

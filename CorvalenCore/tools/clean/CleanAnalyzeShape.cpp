@@ -99,7 +99,7 @@ void fillDownStep(AnalysisState& s) {
             } else if (!carried.isEmpty() && grid.rowIndex(row)) {
                 planFill(row, col, carried, carriedStyle, grid, s.plan);
                 s.count("filled");
-                s.sample(address(row, col), "fill", "", carried.text());
+                if (s.sampling()) s.sample(address(row, col), "fill", "", carried.text());
             }
         }
     }
@@ -143,7 +143,10 @@ void rowsAndColumnsStep(AnalysisState& s) {
                     cell = grid.cell(row, col);
                 }
                 AnalysisState::View v;
-                if (const auto i = s.plan.edits.empty() ? std::nullopt : s.plan.edits.find(cellKey(row, col)))
+                const auto i = s.plan.edits.empty() ? std::nullopt
+                               : cell              ? s.plan.edits.find(*cell)
+                                                   : s.plan.edits.find(cellKey(row, col));
+                if (i)
                     v = AnalysisState::View{s.plan.edits.kindAt(*i), s.plan.edits.textAt(*i), s.plan.edits.numberAt(*i)};
                 else if (cell)
                     v = s.ownView(*cell, scratch);
@@ -174,7 +177,7 @@ void rowsAndColumnsStep(AnalysisState& s) {
             if (!seen.repeats(row, rowHash(texts), texts, keyTexts)) continue;
             removed[static_cast<std::size_t>(row)] = 1;
             s.count("duplicates");
-            s.sample("row " + std::to_string(row), "duplicate",
+            if (s.sampling()) s.sample("row " + std::to_string(row), "duplicate",
                      joined(rowTexts(keyColumns, s.plan.edits, grid, row), " | "), "removed");
         }
     }

@@ -63,7 +63,7 @@ void spacesStep(AnalysisState& s) {
             continue;
         }
         s.count("trimmed");
-        s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
+        if (s.sampling()) s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
         planEdit(cell, CellValue::string(std::move(cleaned)), std::nullopt, s.plan.edits);
     }
 }
@@ -108,13 +108,16 @@ void numbersStep(AnalysisState& s) {
         const auto found = plans.find(cell.col());
         if (found == plans.end()) continue;
         const TextParsing::ColumnPlan& plan = found->second;
-        // The edit below may grow the buffer the view points into.
-        const std::string text(value.text);
+        // The edit below may move the texts of edits, so such a text is copied first.
+        std::string copy;
+        const std::string_view text = value.edited ? std::string_view(copy.assign(value.text)) : value.text;
 
         if (plan.rules.durationsAreTimes) {
             if (const auto duration = TextParsing::parseDuration(text)) {
                 s.count("textToNumber");
-                s.sample(address(cell.row(), cell.col()), "number", text, Cell::numberText(duration->days));
+                if (s.sampling())
+                    s.sample(address(cell.row(), cell.col()), "number", std::string(text),
+                             Cell::numberText(duration->days));
                 planEdit(cell, CellValue::number(duration->days),
                          std::string(plan.rules.durationSeconds ? "[h]:mm:ss" : "[h]:mm"), s.plan.edits);
                 continue;
@@ -134,7 +137,8 @@ void numbersStep(AnalysisState& s) {
         else if (isTextFormat(cell.style(), s.textFormatCache, *s.workbook.styles()))
             numFmt = "General";
         s.count("textToNumber");
-        s.sample(address(cell.row(), cell.col()), "number", text, Cell::numberText(number->value));
+        if (s.sampling())
+            s.sample(address(cell.row(), cell.col()), "number", std::string(text), Cell::numberText(number->value));
         planEdit(cell, CellValue::number(number->value), std::move(numFmt), s.plan.edits);
     }
 }
@@ -163,6 +167,7 @@ CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const s
                   const CleanOptions& options, const std::vector<TableRange>& tables, std::size_t sampleLimit,
                   CancelTest isCancelled) {
     AnalysisState s(grid, workbook, file, options, tables, sampleLimit, isCancelled);
+    s.plan.edits.usePositions(grid.cells);
     s.dateKinds = workbook.styles()->dateKinds(isCancelled);
     if (options.trimSpaces) spacesStep(s);
     if (options.textNumbersToNumbers) numbersStep(s);
@@ -172,6 +177,7 @@ CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const s
     rowsAndColumnsStep(s);
     countUnfilledMergeCells(s);
     endNotes(s);
+    s.plan.edits.finish();
     return std::move(s.plan);
 }
 

@@ -59,8 +59,9 @@ std::vector<std::int64_t> tableColumns(const std::vector<TableRange>& tables) {
 }
 
 CellValue currentValue(std::int64_t row, std::int64_t col, const EditMap& edits, const SheetGrid& grid) {
-    if (const auto i = edits.find(cellKey(row, col))) return edits.valueAt(*i);
-    return grid.value(row, col);
+    const Cell* cell = grid.cell(row, col);
+    if (const auto i = cell ? edits.find(*cell) : edits.find(cellKey(row, col))) return edits.valueAt(*i);
+    return cell ? grid.valueOfCell(*cell) : CellValue::empty();
 }
 
 std::vector<std::string> rowTexts(std::span<const std::int64_t> columns, const EditMap& edits,
@@ -74,7 +75,7 @@ std::vector<std::string> rowTexts(std::span<const std::int64_t> columns, const E
 bool rowHasContent(std::span<const Cell> cells, const EditMap& edits, const SheetGrid& grid, std::int64_t row) {
     for (const Cell& cell : cells) {
         if (cell.formula()) return true;
-        if (const auto i = edits.find(cellKey(row, cell.col()))) {
+        if (const auto i = edits.find(cell)) {
             if (!edits.valueIsEmpty(*i)) return true;
         } else if (!grid.valueOfCell(cell).isEmpty()) {
             return true;
@@ -84,14 +85,15 @@ bool rowHasContent(std::span<const Cell> cells, const EditMap& edits, const Shee
 }
 
 void planEdit(const Cell& cell, CellValue value, std::optional<std::string> numFmt, EditMap& edits) {
-    edits.set(cellKey(cell.row(), cell.col()), Edit{std::move(value), std::move(numFmt), std::nullopt});
+    edits.set(cell, Edit{std::move(value), std::move(numFmt), std::nullopt});
 }
 
 void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional<std::int64_t> styleFrom,
               const SheetGrid& grid, CleanPlan& plan) {
     const CellKey key = cellKey(row, col);
-    if (!grid.cell(row, col)) plan.missing.insert(key);
-    plan.edits.setKeepingFormat(key, value, styleFrom);
+    const Cell* cell = grid.cell(row, col);
+    if (!cell) plan.missing.insert(key);
+    plan.edits.setKeepingFormat(cell, key, value, styleFrom);
 }
 
 void pollCancel(std::int64_t& counter, CancelTest isCancelled) {

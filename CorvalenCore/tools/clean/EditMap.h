@@ -1,11 +1,16 @@
 #pragma once
-// The planned edits of one sheet by cell key, held compactly: a plan of a large sheet may edit
-// millions of cells, so an edit is one small record, its text lives in one shared buffer and its
-// number format in a short table, and lookups go through one open-addressing index.
+// The planned edits of one sheet by cell, held compactly: a plan of a large sheet may edit millions
+// of cells, so an edit is one small record, its text lives in one shared buffer and its number
+// format in a short table. While a sheet is analysed, the cells of its grid find their edits by
+// their position in the grid (one array read, in the order the steps visit cells); cells the grid
+// does not hold, through a small hash index by key. Once the analysis is done the edits are listed
+// in key order, which is also how they are found by key from then on.
+#include "package/Cell.h"
 #include "package/CellValue.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,25 +36,32 @@ public:
 
     std::size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
-    void reserve(std::size_t edits);
 
-    // The position of the key's edit, if it has one.
+    // From now on the edits of these cells are found by their position among them. Call before the
+    // first edit; the cells must stay where they are until finish().
+    void usePositions(std::span<const Cell> cells);
+    // Ends finding by position: every edit is found by key, and keyOrder() lists them.
+    void finish();
+
+    // The edit of a cell: by its position when it is one of the positioned cells, else by its key.
+    std::optional<Index> find(const Cell& cell) const;
+    // The edit of a key. While positions are in use it sees only the cells outside them.
     std::optional<Index> find(CellKey key) const;
-    // The positions of all edits in ascending key order, for readers that go through a sheet in order.
-    std::vector<Index> inKeyOrder() const;
     bool contains(CellKey key) const { return find(key).has_value(); }
-    // Records the edit under the key, replacing an earlier one.
+    // Records the edit, replacing an earlier one of the same cell.
+    void set(const Cell& cell, const Edit& edit);
     void set(CellKey key, const Edit& edit);
-    // Replaces only the value (and the style source) of the key's edit, keeping its number format.
-    void setKeepingFormat(CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom);
+    // Replaces only the value (and the style source) of the cell's edit, keeping its number format.
+    void setKeepingFormat(const Cell* cell, CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom);
+
+    // The positions of all edits in ascending key order.
+    const std::vector<Index>& keyOrder();
 
     // The parts of the edit at a position.
     CellKey keyAt(Index i) const { return records_[i].key; }
     CellValue::Kind kindAt(Index i) const { return records_[i].kind; }
-    double numberAt(Index i) const { return records_[i].number; }
-    std::string_view textAt(Index i) const {
-        return std::string_view(texts_).substr(records_[i].textStart, records_[i].textLength);
-    }
+    double numberAt(Index i) const;
+    std::string_view textAt(Index i) const;
     bool valueIsEmpty(Index i) const { return records_[i].kind == CellValue::Kind::empty; }
     CellValue valueAt(Index i) const;
     std::optional<std::string_view> numFmtAt(Index i) const {
@@ -87,27 +99,37 @@ public:
     Iterator end() const { return Iterator(this, static_cast<Index>(records_.size())); }
 
 private:
+    // 24 bytes: the payload is the number's bits, or the text's start (low half) and length.
     struct Record {
         CellKey key = 0;
-        double number = 0;
-        std::uint64_t textStart = 0;
-        std::uint32_t textLength = 0;
+        std::uint64_t payload = 0;
         std::int32_t styleFrom = 0;
         std::uint16_t numFmt = 0; // 1-based into numFmts_, 0 for none
         CellValue::Kind kind = CellValue::Kind::empty;
         bool hasStyle = false;
     };
 
+    std::optional<std::size_t> positionOf(const Cell& cell) const;
     std::size_t slotOf(CellKey key) const;
-    void grow();
+    void rehash(std::size_t slots);
+    Index append(CellKey key, const Edit& edit);
+    void assign(Record& record, const Edit& edit);
     void store(Record& record, const CellValue& value);
     std::uint16_t numFmtId(const std::optional<std::string>& numFmt);
+    void reopen();
 
     std::vector<Record> records_;
-    // Each slot packs the cell (row - 1 in 20 bits, column - 1 in 14 bits) above the record position
-    // + 1 in 24 bits, so probing never leaves the slot array; 0 is a free slot. A power of two long,
-    // at most a quarter full.
+    // The positioned cells and, for each, its record + 1 (0 for none).
+    const Cell* cells_ = nullptr;
+    std::vector<Index> byPosition_;
+    // The records set by key: each slot packs the cell (row - 1 in 20 bits, column - 1 in 14 bits)
+    // above the record position + 1 in 24 bits, so probing never leaves the slot array; 0 is a free
+    // slot. A power of two long, at most half full.
     std::vector<std::uint64_t> slots_;
+    std::size_t keyed_ = 0;
+    // Every record in key order, once finished; finding by key then searches it.
+    std::vector<Index> order_;
+    bool ordered_ = false;
     std::string texts_;
     std::vector<std::string> numFmts_;
     std::uint64_t lastTextStart_ = 0;
