@@ -84,25 +84,40 @@ void mergesStep(AnalysisState& s) {
 
 void fillDownStep(AnalysisState& s) {
     const SheetGrid& grid = s.grid;
-    const std::int64_t firstRow = s.options.headerRows + 1;
+    const std::int64_t firstRow = std::max<std::int64_t>(s.options.headerRows + 1, 1);
     const std::int64_t lastRow = std::max(firstRow, grid.maxRow);
+    // Only rows the grid holds are filled, and a row it does not hold has no value to carry (a
+    // fill never creates cells in such rows), so those rows are passed over.
+    const auto first = std::lower_bound(grid.rows.begin(), grid.rows.end(), firstRow);
+    std::int64_t filled = 0;
+    CellValue scratch;
     for (const std::int64_t col : validColumns(s.options.fillDownColumns)) {
-        CellValue carried;
-        std::optional<std::int64_t> carriedStyle;
-        for (std::int64_t row = std::max<std::int64_t>(firstRow, 1); row <= lastRow; ++row) {
+        // The carried value is taken from its row only once a fill needs it.
+        std::int64_t carriedRow = 0;
+        const Cell* carriedCell = nullptr;
+        std::optional<CellValue> carried;
+        for (auto it = first; it != grid.rows.end() && *it <= lastRow; ++it) {
+            const std::int64_t row = *it;
             s.poll();
-            CellValue v = currentValue(row, col, s.plan.edits, grid);
-            if (!v.isEmpty()) {
-                const Cell* cell = grid.cell(row, col);
-                carried = std::move(v);
-                carriedStyle = cell ? std::optional<std::int64_t>(cell->style()) : std::nullopt;
-            } else if (!carried.isEmpty() && grid.rowIndex(row)) {
-                planFill(row, col, carried, carriedStyle, grid, s.plan);
-                s.count("filled");
-                if (s.sampling()) s.sample(address(row, col), "fill", "", carried.text());
+            const Cell* cell = grid.cell(row, col);
+            const auto edit = cell ? s.plan.edits.find(*cell) : s.plan.edits.find(cellKey(row, col));
+            const CellValue::Kind kind = edit ? s.plan.edits.kindAt(*edit)
+                                       : cell ? s.ownView(*cell, scratch).kind
+                                              : CellValue::Kind::empty;
+            if (kind != CellValue::Kind::empty) {
+                carriedRow = row;
+                carriedCell = cell;
+                carried.reset();
+            } else if (carriedRow != 0) {
+                if (!carried) carried = currentValue(carriedRow, col, s.plan.edits, grid);
+                planFill(row, col, *carried, carriedCell ? std::optional<std::int64_t>(carriedCell->style()) : std::nullopt,
+                         grid, s.plan);
+                ++filled;
+                if (s.sampling()) s.sample(address(row, col), "fill", "", carried->text());
             }
         }
     }
+    if (filled > 0) s.count("filled", filled);
 }
 
 void rowsAndColumnsStep(AnalysisState& s) {
@@ -168,7 +183,7 @@ void rowsAndColumnsStep(AnalysisState& s) {
             return texts;
         };
         std::vector<std::string> texts;
-        SeenRows seen;
+        SeenRows seen(grid.rows.size());
         for (const std::int64_t row : grid.rows) {
             if (row <= options.headerRows) continue;
             s.poll();

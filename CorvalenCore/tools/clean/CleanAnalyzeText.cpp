@@ -46,6 +46,7 @@ bool plainlyClean(std::string_view text, bool collapse) {
 
 void spacesStep(AnalysisState& s) {
     CellValue scratch;
+    std::int64_t trimmed = 0;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
@@ -62,10 +63,11 @@ void spacesStep(AnalysisState& s) {
             ++s.richNotTrimmed;
             continue;
         }
-        s.count("trimmed");
+        ++trimmed;
         if (s.sampling()) s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
         planEdit(cell, CellValue::string(std::move(cleaned)), std::nullopt, s.plan.edits);
     }
+    if (trimmed > 0) s.count("trimmed", trimmed);
 }
 
 void numbersStep(AnalysisState& s) {
@@ -99,6 +101,7 @@ void numbersStep(AnalysisState& s) {
         plans.emplace(col, std::move(plan));
     }
 
+    std::int64_t converted = 0;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
@@ -114,7 +117,7 @@ void numbersStep(AnalysisState& s) {
 
         if (plan.rules.durationsAreTimes) {
             if (const auto duration = TextParsing::parseDuration(text)) {
-                s.count("textToNumber");
+                ++converted;
                 if (s.sampling())
                     s.sample(address(cell.row(), cell.col()), "number", std::string(text),
                              Cell::numberText(duration->days));
@@ -136,11 +139,12 @@ void numbersStep(AnalysisState& s) {
             numFmt = "0." + std::string(static_cast<std::size_t>(number->decimals), '0');
         else if (isTextFormat(cell.style(), s.textFormatCache, *s.workbook.styles()))
             numFmt = "General";
-        s.count("textToNumber");
+        ++converted;
         if (s.sampling())
             s.sample(address(cell.row(), cell.col()), "number", std::string(text), Cell::numberText(number->value));
         planEdit(cell, CellValue::number(number->value), std::move(numFmt), s.plan.edits);
     }
+    if (converted > 0) s.count("textToNumber", converted);
 }
 
 void endNotes(AnalysisState& s) {

@@ -3,6 +3,7 @@
 #include "base/CorvalenError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Corvalen::CleanAnalyzer {
 
@@ -133,10 +134,33 @@ RowHash rowHash(std::span<const std::string> texts) {
     return RowHash{a, b};
 }
 
+SeenRows::SeenRows(std::size_t expectedRows) { resize(std::max<std::size_t>(16, expectedRows + expectedRows / 2)); }
+
+std::size_t SeenRows::home(std::uint64_t a) const {
+    // The key is already a hash; its high bits pick the slot.
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(a * 0x9e3779b97f4a7c15ULL) * keys_.size()) >> 64);
+}
+
+void SeenRows::resize(std::size_t slots) {
+    std::vector<std::uint64_t> keys = std::exchange(keys_, std::vector<std::uint64_t>(slots, 0));
+    std::vector<std::uint32_t> rows = std::exchange(rows_, std::vector<std::uint32_t>(slots, 0));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == 0) continue;
+        std::size_t s = home(keys[i]);
+        while (rows_[s] != 0) s = s + 1 == rows_.size() ? 0 : s + 1;
+        keys_[s] = keys[i];
+        rows_[s] = rows[i];
+    }
+}
+
 bool SeenRows::repeats(std::int64_t row, const RowHash& key, const std::vector<std::string>& texts, TextsOf textsOf) {
-    for (auto [it, end] = rows_.equal_range(key); it != end; ++it)
-        if (textsOf(it->second) == texts) return true;
-    rows_.emplace(key, row);
+    std::size_t s = home(key.a);
+    for (; rows_[s] != 0; s = s + 1 == rows_.size() ? 0 : s + 1)
+        if (keys_[s] == key.a && textsOf(static_cast<std::int64_t>(rows_[s]) - 1) == texts) return true;
+    keys_[s] = key.a;
+    rows_[s] = static_cast<std::uint32_t>(row + 1);
+    // At most two thirds full, so that probing runs stay short.
+    if (++count_ * 3 > rows_.size() * 2) resize(rows_.size() * 2);
     return false;
 }
 
