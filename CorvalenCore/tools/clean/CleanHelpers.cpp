@@ -116,22 +116,26 @@ std::vector<TextParsing::ColumnEvidence> commaColumns(const std::map<std::int64_
     return found;
 }
 
-RowHash rowHash(std::span<const std::string> texts) {
+void RowHasher::add(std::string_view text) {
     constexpr std::uint64_t P = 0x100000001b3ULL;
     constexpr std::uint64_t K = 0xff51afd7ed558ccdULL;
-    std::uint64_t a = 0xcbf29ce484222325ULL;
-    std::uint64_t b = 0x9e3779b97f4a7c15ULL;
-    for (const std::string& text : texts) {
-        for (const unsigned char x : text) {
-            a = (a ^ x) * P;
-            b = (b + x) * K + K;
-            b ^= b >> 29;
-        }
-        a = (a ^ 31U) * P;
-        b = (b + 31U) * K;
+    std::uint64_t a = a_, b = b_;
+    for (const char c : text) {
+        const auto x = static_cast<unsigned char>(c);
+        a = (a ^ x) * P;
+        b = (b + x) * K + K;
         b ^= b >> 29;
     }
-    return RowHash{a, b};
+    a = (a ^ 31U) * P;
+    b = (b + 31U) * K;
+    b ^= b >> 29;
+    a_ = a, b_ = b;
+}
+
+RowHash rowHash(std::span<const std::string> texts) {
+    RowHasher hasher;
+    for (const std::string& text : texts) hasher.add(text);
+    return hasher.key();
 }
 
 SeenRows::SeenRows(std::size_t expectedRows) { resize(std::max<std::size_t>(16, expectedRows + expectedRows / 2)); }
@@ -153,10 +157,14 @@ void SeenRows::resize(std::size_t slots) {
     }
 }
 
-bool SeenRows::repeats(std::int64_t row, const RowHash& key, const std::vector<std::string>& texts, TextsOf textsOf) {
+bool SeenRows::repeats(std::int64_t row, const RowHash& key, TextsOf textsOf) {
     std::size_t s = home(key.a);
-    for (; rows_[s] != 0; s = s + 1 == rows_.size() ? 0 : s + 1)
-        if (keys_[s] == key.a && textsOf(static_cast<std::int64_t>(rows_[s]) - 1) == texts) return true;
+    std::optional<std::vector<std::string>> texts;
+    for (; rows_[s] != 0; s = s + 1 == rows_.size() ? 0 : s + 1) {
+        if (keys_[s] != key.a) continue;
+        if (!texts) texts = textsOf(row);
+        if (textsOf(static_cast<std::int64_t>(rows_[s]) - 1) == *texts) return true;
+    }
     keys_[s] = key.a;
     rows_[s] = static_cast<std::uint32_t>(row + 1);
     // At most two thirds full, so that probing runs stay short.

@@ -71,7 +71,7 @@ std::size_t EditMap::slotOf(CellKey key) const {
 void EditMap::rehash(std::size_t slots) {
     const std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(slots, 0));
     for (const std::uint64_t slot : old)
-        if (slot != 0) slots_[slotOf(records_[(slot & recordMask) - 1].key)] = slot;
+        if (slot != 0) slots_[slotOf(records_[(slot & recordMask) - 1].key())] = slot;
 }
 
 std::optional<EditMap::Index> EditMap::find(const Cell& cell) const {
@@ -86,8 +86,8 @@ std::optional<EditMap::Index> EditMap::find(const Cell& cell) const {
 std::optional<EditMap::Index> EditMap::find(CellKey key) const {
     if (ordered_) {
         const auto found = std::lower_bound(order_.begin(), order_.end(), key,
-                                            [&](Index i, CellKey k) { return records_[i].key < k; });
-        if (found == order_.end() || records_[*found].key != key) return std::nullopt;
+                                            [&](Index i, CellKey k) { return records_[i].key() < k; });
+        if (found == order_.end() || records_[*found].key() != key) return std::nullopt;
         return *found;
     }
     if (keyed_ == 0) return std::nullopt;
@@ -103,16 +103,17 @@ void EditMap::reopen() {
     // Every cell is found by key from now on.
     keyed_ = records_.size();
     slots_.assign(std::bit_ceil(std::max<std::size_t>(16, keyed_ * 2 + 2)), 0);
-    for (Index i = 0; i < records_.size(); ++i) slots_[slotOf(records_[i].key)] = packedCell(records_[i].key) | (i + 1);
+    for (Index i = 0; i < records_.size(); ++i) slots_[slotOf(keyAt(i))] = packedCell(keyAt(i)) | (i + 1);
 }
 
 EditMap::Index EditMap::append(CellKey key, const Edit& edit) {
     if (records_.size() + 1 >= recordMask) throw CorvalenError::tooLarge(tooManyEdits);
     Record r;
-    r.key = key;
-    assign(r, edit);
+    r.head = packedCell(key) >> recordBits;
     records_.push_back(r);
-    return static_cast<Index>(records_.size() - 1);
+    const auto i = static_cast<Index>(records_.size() - 1);
+    assign(i, edit);
+    return i;
 }
 
 void EditMap::set(const Cell& cell, const Edit& edit) {
@@ -122,14 +123,14 @@ void EditMap::set(const Cell& cell, const Edit& edit) {
         return;
     }
     Index& r = byPosition_[*position];
-    if (r != 0) assign(records_[r - 1], edit);
+    if (r != 0) assign(r - 1, edit);
     else r = append(keyOf(cell), edit) + 1;
 }
 
 void EditMap::set(CellKey key, const Edit& edit) {
     reopen();
     if (const auto i = find(key)) {
-        assign(records_[*i], edit);
+        assign(*i, edit);
         return;
     }
     if ((keyed_ + 1) * 2 > slots_.size()) rehash(std::bit_ceil(std::max<std::size_t>(16, (keyed_ + 1) * 2)));
@@ -165,7 +166,7 @@ void EditMap::finish() {
     const std::size_t byKeyStart = order_.size();
     for (Index i = 0; i < records_.size(); ++i)
         if (positioned.empty() || !positioned[i]) order_.push_back(i);
-    auto byKey = [&](Index a, Index b) { return records_[a].key < records_[b].key; };
+    auto byKey = [&](Index a, Index b) { return records_[a].cell() < records_[b].cell(); };
     std::sort(order_.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order_.end(), byKey);
     std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order_.end(), byKey);
     if (!std::is_sorted(order_.begin(), order_.end(), byKey)) std::sort(order_.begin(), order_.end(), byKey);
@@ -185,20 +186,36 @@ std::uint16_t EditMap::numFmtId(const std::optional<std::string>& numFmt) {
     if (!numFmt) return 0;
     for (std::size_t i = 0; i < numFmts_.size(); ++i)
         if (numFmts_[i] == *numFmt) return static_cast<std::uint16_t>(i + 1);
-    if (numFmts_.size() >= 0xFFFE) throw CorvalenError::tooLarge("Too many number formats on one sheet.");
+    if (numFmts_.size() + 1 >= (1U << numFmtBits)) throw CorvalenError::tooLarge("Too many number formats on one sheet.");
     numFmts_.push_back(*numFmt);
     return static_cast<std::uint16_t>(numFmts_.size());
 }
 
-void EditMap::assign(Record& record, const Edit& edit) {
+void EditMap::assign(Index i, const Edit& edit) {
+    Record& record = records_[i];
     store(record, edit.value);
-    record.numFmt = numFmtId(edit.numFmt);
-    record.hasStyle = edit.styleFrom.has_value();
-    record.styleFrom = static_cast<std::int32_t>(edit.styleFrom.value_or(0));
+    record.setField(numFmtShift, numFmtBits, numFmtId(edit.numFmt));
+    record.setField(styleFlagShift, 1, edit.styleFrom.has_value() ? 1 : 0);
+    const std::int64_t style = edit.styleFrom.value_or(0);
+    if (style >= 0 && static_cast<std::uint64_t>(style) < bigStyle) {
+        record.setField(styleShift, styleBits, static_cast<std::uint64_t>(style));
+        if (!bigStyles_.empty()) bigStyles_.erase(i);
+    } else {
+        record.setField(styleShift, styleBits, bigStyle);
+        bigStyles_[i] = style;
+    }
+}
+
+std::optional<std::int64_t> EditMap::styleFromAt(Index i) const {
+    const Record& r = records_[i];
+    if (r.field(styleFlagShift, 1) == 0) return std::nullopt;
+    const std::uint64_t style = r.field(styleShift, styleBits);
+    if (style == bigStyle) return bigStyles_.at(i);
+    return static_cast<std::int64_t>(style);
 }
 
 void EditMap::store(Record& record, const CellValue& value) {
-    record.kind = value.kind();
+    record.setField(kindShift, kindBits, static_cast<std::uint64_t>(value.kind()));
     record.payload = 0;
     if (value.kind() == CellValue::Kind::number || value.kind() == CellValue::Kind::boolean) {
         const double number = value.kind() == CellValue::Kind::number ? value.numberValue()
@@ -224,7 +241,7 @@ void EditMap::store(Record& record, const CellValue& value) {
 
 double EditMap::numberAt(Index i) const {
     const Record& r = records_[i];
-    if (r.kind != CellValue::Kind::number && r.kind != CellValue::Kind::boolean) return 0;
+    if (r.kind() != CellValue::Kind::number && r.kind() != CellValue::Kind::boolean) return 0;
     double number = 0;
     std::memcpy(&number, &r.payload, sizeof number);
     return number;
@@ -232,12 +249,12 @@ double EditMap::numberAt(Index i) const {
 
 std::string_view EditMap::textAt(Index i) const {
     const Record& r = records_[i];
-    if (r.kind != CellValue::Kind::string && r.kind != CellValue::Kind::error) return {};
+    if (r.kind() != CellValue::Kind::string && r.kind() != CellValue::Kind::error) return {};
     return std::string_view(texts_).substr(r.payload & textLimit, r.payload >> 32);
 }
 
 CellValue EditMap::valueAt(Index i) const {
-    switch (records_[i].kind) {
+    switch (kindAt(i)) {
     case CellValue::Kind::number: return CellValue::number(numberAt(i));
     case CellValue::Kind::string: return CellValue::string(std::string(textAt(i)));
     case CellValue::Kind::boolean: return CellValue::boolean(numberAt(i) != 0);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,20 +59,18 @@ public:
     const std::vector<Index>& keyOrder();
 
     // The parts of the edit at a position.
-    CellKey keyAt(Index i) const { return records_[i].key; }
-    CellValue::Kind kindAt(Index i) const { return records_[i].kind; }
+    CellKey keyAt(Index i) const { return records_[i].key(); }
+    CellValue::Kind kindAt(Index i) const { return records_[i].kind(); }
     double numberAt(Index i) const;
     std::string_view textAt(Index i) const;
-    bool valueIsEmpty(Index i) const { return records_[i].kind == CellValue::Kind::empty; }
+    bool valueIsEmpty(Index i) const { return kindAt(i) == CellValue::Kind::empty; }
     CellValue valueAt(Index i) const;
     std::optional<std::string_view> numFmtAt(Index i) const {
-        if (records_[i].numFmt == 0) return std::nullopt;
-        return std::string_view(numFmts_[records_[i].numFmt - 1]);
+        const std::uint64_t id = records_[i].field(numFmtShift, numFmtBits);
+        if (id == 0) return std::nullopt;
+        return std::string_view(numFmts_[id - 1]);
     }
-    std::optional<std::int64_t> styleFromAt(Index i) const {
-        if (!records_[i].hasStyle) return std::nullopt;
-        return records_[i].styleFrom;
-    }
+    std::optional<std::int64_t> styleFromAt(Index i) const;
     Edit editAt(Index i) const;
     Edit at(CellKey key) const {
         const auto i = find(key);
@@ -99,21 +98,35 @@ public:
     Iterator end() const { return Iterator(this, static_cast<Index>(records_.size())); }
 
 private:
-    // 24 bytes: the payload is the number's bits, or the text's start (low half) and length.
+    // The head of a record, from its low bits: the cell (row - 1 in 20 bits above column - 1 in 14,
+    // so that heads order as keys do), the value's kind, whether a style source is given, the
+    // number format (1-based into numFmts_, 0 for none) and the style source (its all-ones value
+    // sends a large one to bigStyles_).
+    static constexpr unsigned cellBits = 34, kindShift = 34, kindBits = 3, styleFlagShift = 37,
+                              numFmtShift = 38, numFmtBits = 9, styleShift = 47, styleBits = 17;
+    static constexpr std::uint64_t bigStyle = (1ULL << styleBits) - 1;
+
+    // 16 bytes: the payload is the number's bits, or the text's start (low half) and length.
     struct Record {
-        CellKey key = 0;
+        std::uint64_t head = 0;
         std::uint64_t payload = 0;
-        std::int32_t styleFrom = 0;
-        std::uint16_t numFmt = 0; // 1-based into numFmts_, 0 for none
-        CellValue::Kind kind = CellValue::Kind::empty;
-        bool hasStyle = false;
+
+        std::uint64_t field(unsigned shift, unsigned bits) const { return head >> shift & ((1ULL << bits) - 1); }
+        void setField(unsigned shift, unsigned bits, std::uint64_t value) {
+            const std::uint64_t mask = ((1ULL << bits) - 1) << shift;
+            head = (head & ~mask) | (value << shift & mask);
+        }
+        std::uint64_t cell() const { return field(0, cellBits); }
+        CellKey key() const { return static_cast<CellKey>((cell() >> 14) + 1) << 20 | static_cast<CellKey>((cell() & 0x3FFF) + 1); }
+        CellValue::Kind kind() const { return static_cast<CellValue::Kind>(field(kindShift, kindBits)); }
     };
+    static_assert(sizeof(Record) == 16);
 
     std::optional<std::size_t> positionOf(const Cell& cell) const;
     std::size_t slotOf(CellKey key) const;
     void rehash(std::size_t slots);
     Index append(CellKey key, const Edit& edit);
-    void assign(Record& record, const Edit& edit);
+    void assign(Index i, const Edit& edit);
     void store(Record& record, const CellValue& value);
     std::uint16_t numFmtId(const std::optional<std::string>& numFmt);
     void reopen();
@@ -132,6 +145,7 @@ private:
     bool ordered_ = false;
     std::string texts_;
     std::vector<std::string> numFmts_;
+    std::unordered_map<Index, std::int64_t> bigStyles_; // style sources too large for a head
     std::uint64_t lastTextStart_ = 0;
     std::size_t lastTextLength_ = 0;
 };
