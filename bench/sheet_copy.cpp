@@ -221,18 +221,11 @@ int main(int argc, char** argv) {
     const fs::path source = folder / "source.xlsx";
     writeSource(smallSource, small);
     writeSource(source, rows);
-    // The better of two passes each, so that the first pass's warming up of the process is not
-    // taken for growth.
-    auto better = [](const Result& a, const Result& b) { return a.cpu <= b.cpu ? a : b; };
-    const Result copySmall = better(copyPass(smallSource, folder), copyPass(smallSource, folder));
-    const Result copy = better(copyPass(source, folder), copyPass(source, folder));
-    auto measure = [](const Result& r) {
-        BenchSupport::Measure m;
-        m.add(r.seconds, r.cpu);
-        return m;
-    };
+    const Result copySmall = BenchSupport::betterOfTwo([&] { return copyPass(smallSource, folder); });
+    const Result copy = BenchSupport::betterOfTwo([&] { return copyPass(source, folder); });
     BenchSupport::printGrowth("ours, copy of the sheet", BenchSupport::grouped(small) + " rows",
-                              BenchSupport::grouped(rows) + " rows", measure(copySmall), measure(copy));
+                              BenchSupport::grouped(rows) + " rows", BenchSupport::measureOf(copySmall),
+                              BenchSupport::measureOf(copy));
     std::printf("sheet copy, %lld x %lld cells (shared strings, numbers, a date, formulas, a shared group), "
                 "source %.1f MB deflated\n",
                 static_cast<long long>(rows), static_cast<long long>(columns),

@@ -185,18 +185,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The better of two passes each, so that the first pass's warming up of the process is not
-    // taken for growth.
-    auto better = [](const Result& a, const Result& b) { return a.cpu <= b.cpu ? a : b; };
-    const Result identitySmall = better(transformPass(small, false, styles), transformPass(small, false, styles));
-    const Result identity = better(transformPass(rows, false, styles), transformPass(rows, false, styles));
-    auto measure = [](const Result& r) {
-        BenchSupport::Measure m;
-        m.add(r.seconds, r.cpu);
-        return m;
-    };
+    const Result identitySmall = BenchSupport::betterOfTwo([&] { return transformPass(small, false, styles); });
+    const Result identity = BenchSupport::betterOfTwo([&] { return transformPass(rows, false, styles); });
     BenchSupport::printGrowth("ours, identity transform", BenchSupport::grouped(small) + " rows",
-                              BenchSupport::grouped(rows) + " rows", measure(identitySmall), measure(identity));
+                              BenchSupport::grouped(rows) + " rows", BenchSupport::measureOf(identitySmall),
+                              BenchSupport::measureOf(identity));
     std::printf("sheet transform, %lld x %lld cells (shared strings, numbers, dates, formulas, a shared group)\n",
                 static_cast<long long>(rows), static_cast<long long>(columns));
     const Result bareSmall = barePass(small);

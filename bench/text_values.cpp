@@ -185,19 +185,20 @@ volatile double sink;
 int main() {
     const Fields f = generate(2'000'000);
     const NumberRules rules;
+    // Number, else date, else duration over every field of the mix.
+    auto recognise = [&rules](const Fields& fields) {
+        return [&rules, &fields] {
+            std::size_t found = 0;
+            for (std::string_view text : fields.all) {
+                if (parseNumber(text, Decimal::dot, rules)) ++found;
+                else if (parseDate(text)) ++found;
+                else if (parseDuration(text)) ++found;
+            }
+            sink = static_cast<double>(found);
+        };
+    };
     {
         const Fields quarter = generate(500'000);
-        auto recognise = [&rules](const Fields& fields) {
-            return [&rules, &fields] {
-                std::size_t found = 0;
-                for (std::string_view text : fields.all) {
-                    if (parseNumber(text, Decimal::dot, rules)) ++found;
-                    else if (parseDate(text)) ++found;
-                    else if (parseDuration(text)) ++found;
-                }
-                sink = static_cast<double>(found);
-            };
-        };
         BenchSupport::printGrowth("ours, number, else date, else duration", BenchSupport::grouped(500'000) + " fields",
                                   BenchSupport::grouped(2'000'000) + " fields",
                                   BenchSupport::timedHere(recognise(quarter), 3), BenchSupport::timedHere(recognise(f), 3));
@@ -209,15 +210,7 @@ int main() {
                     static_cast<double>(result.second) / static_cast<double>(fields));
     };
 
-    report("ours: number, else date, else duration (mix)", measure(f.all.size(), [&] {
-        std::size_t found = 0;
-        for (std::string_view text : f.all) {
-            if (parseNumber(text, Decimal::dot, rules)) ++found;
-            else if (parseDate(text)) ++found;
-            else if (parseDuration(text)) ++found;
-        }
-        sink = static_cast<double>(found);
-    }), f.all.size());
+    report("ours: number, else date, else duration (mix)", measure(f.all.size(), recognise(f)), f.all.size());
 
     report("ours: column evidence, observe (mix)", measure(f.all.size(), [&] {
         ColumnEvidence evidence;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/OutputFile.h"
+#include "package/FunctionRef.h"
 
 #include <filesystem>
 #include <optional>
@@ -49,6 +50,13 @@ std::string takenNameKey(const std::string& fileName);
 // Deletes the listed files that this process committed and that are still the same files, and
 // syncs each folder that lost one.
 void discard(const std::vector<OutputFile>& outputs);
+
+// The file name a commit gives `base` with `ext`: the sanitised base without a doubled extension
+// ("Report.xlsx" with "xlsx" gives "Report.xlsx"), then " (2)", " (3)" and so on until `isFree`
+// accepts the name. Previews name their files with it, so that they show what a run writes.
+std::string freeFileName(const std::string& base, const std::string& ext, FunctionRef<bool(const std::string&)> isFree);
+// The name a commit gives when that name is free.
+std::string fileName(const std::string& base, const std::string& ext);
 
 std::string sanitizedBaseName(const std::string& text, const std::string& fallback);
 

@@ -44,22 +44,6 @@ fs::path withoutTrailingSlash(const fs::path& folder) {
 
 std::string quotedName(const fs::path& path) { return "\"" + FileIO::displayName(path) + "\""; }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-// The base the commit uses: sanitised, without a doubled extension ("Report.xlsx" + "xlsx").
-std::string finalBase(const std::string& base, const std::string& ext) {
-    std::string b = OutputFiles::sanitizedBaseName(base, OutputFiles::fallbackBaseName);
-    const std::size_t extCharacters = UnicodeText::graphemeCount(ext);
-    const std::size_t baseCharacters = UnicodeText::graphemeCount(b);
-    if (endsWith(UnicodeText::lowercased(b), "." + UnicodeText::lowercased(ext)) && baseCharacters > extCharacters + 1) {
-        const std::size_t keep = UnicodeText::graphemePrefixBytes(b, baseCharacters - extCharacters - 1);
-        b = OutputFiles::sanitizedBaseName(b.substr(0, keep), OutputFiles::fallbackBaseName);
-    }
-    return b;
-}
-
 // The keys of the folder's names that are not in canonical form themselves (rare): such a name
 // takes every canonically equivalent one. Names that are not UTF-8 take only their own bytes.
 std::set<std::string> uncomposedNamesIn(const fs::path& folder) {
@@ -162,11 +146,9 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
 
     int lostToOthers = 0;
     for (int attempt = 1;; ++attempt) {
-        const std::string b = finalBase(base, ext);
         const std::set<std::string> uncomposed = uncomposedNamesIn(folder);
-        fs::path candidate = folder / (b + "." + ext);
-        for (std::uint64_t n = 2; !nameIsFree(candidate, uncomposed, taken); ++n)
-            candidate = folder / (b + " (" + std::to_string(n) + ")." + ext);
+        auto isFree = [&](const std::string& name) { return nameIsFree(folder / name, uncomposed, taken); };
+        const fs::path candidate = folder / freeFileName(base, ext, isFree);
         if (identity)
             RunJournal::record(RunJournal::Entry{"final", candidate.string(), identity->device, identity->inode,
                                                  identity->birthNanoseconds});

@@ -99,6 +99,37 @@ std::string sanitizedBaseName(const std::string& text, const std::string& fallba
     return result;
 }
 
+namespace {
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The base a commit uses: sanitised, without a doubled extension ("Report.xlsx" + "xlsx").
+std::string finalBase(const std::string& base, const std::string& ext) {
+    std::string b = sanitizedBaseName(base, fallbackBaseName);
+    const std::size_t extCharacters = UnicodeText::graphemeCount(ext);
+    const std::size_t baseCharacters = UnicodeText::graphemeCount(b);
+    if (endsWith(UnicodeText::lowercased(b), "." + UnicodeText::lowercased(ext)) && baseCharacters > extCharacters + 1) {
+        const std::size_t keep = UnicodeText::graphemePrefixBytes(b, baseCharacters - extCharacters - 1);
+        b = sanitizedBaseName(b.substr(0, keep), fallbackBaseName);
+    }
+    return b;
+}
+
+} // namespace
+
+std::string freeFileName(const std::string& base, const std::string& ext, FunctionRef<bool(const std::string&)> isFree) {
+    const std::string b = finalBase(base, ext);
+    std::string name = b + "." + ext;
+    for (std::uint64_t n = 2; !isFree(name); ++n) name = b + " (" + std::to_string(n) + ")." + ext;
+    return name;
+}
+
+std::string fileName(const std::string& base, const std::string& ext) {
+    return freeFileName(base, ext, [](const std::string&) { return true; });
+}
+
 std::optional<std::string> pathLengthProblem(const fs::path& folder) {
     std::string path = folder.string();
     while (path.size() > 1 && path.back() == '/') path.pop_back();

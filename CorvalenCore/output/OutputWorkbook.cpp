@@ -129,8 +129,14 @@ std::unique_ptr<SourceBinding> OutputWorkbook::bind(std::shared_ptr<SourceWorkbo
 }
 
 void OutputWorkbook::addStreamedSheet(const std::string& name, SheetBody body) {
+    addSheetEntry(name, [&body](ZipFileWriter& zip, const std::string& part) {
+        zip.addEntry(part, [&body](ZipSink& sink) { body(sink); });
+    });
+}
+
+void OutputWorkbook::addSheetEntry(const std::string& name, FunctionRef<void(ZipFileWriter&, const std::string&)> add) {
     const std::string part = "xl/worksheets/sheet" + std::to_string(sheets_.size() + 1) + ".xml";
-    zip_.addEntry(part, [&body](ZipSink& sink) { body(sink); });
+    add(zip_, part);
     written_.insert(UnicodeText::caseInsensitiveKey(part));
     overrides_[part] = std::string(CT::worksheet);
     sheets_.push_back({name, part, "visible"});

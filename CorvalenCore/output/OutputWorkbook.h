@@ -133,6 +133,8 @@ public:
     void note(ReportNote::Severity severity, std::optional<std::string> sheet, std::string message);
     // Adds a worksheet whose XML `body` writes, registered as visible under `name` (already unique).
     void addStreamedSheet(const std::string& name, SheetBody body);
+    // The same, for a worksheet whose entry `add(zip, part)` adds under the part name given.
+    void addSheetEntry(const std::string& name, FunctionRef<void(ZipFileWriter&, const std::string&)> add);
     // A fresh output part path for a part copied from a source: the same folder, stem without its
     // trailing digits, the next number for that kind and the same extension; never a name already
     // written into this package or reserved for the workbook's own parts.

@@ -26,7 +26,45 @@ std::uint32_t loadLE32(const std::uint8_t* p) {
            std::uint32_t{p[3]} << 24;
 }
 
+constexpr std::uint32_t polynomial = 0xEDB88320u;
+
+// a times b modulo the polynomial, both reflected (bit 31 is x^0); a is never 0.
+std::uint32_t multiplyModP(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t m = 1u << 31;
+    std::uint32_t product = 0;
+    for (;;) {
+        if (a & m) {
+            product ^= b;
+            if ((a & (m - 1)) == 0) break;
+        }
+        m >>= 1;
+        b = (b & 1) ? (b >> 1) ^ polynomial : b >> 1;
+    }
+    return product;
+}
+
+// x^(2^k) modulo the polynomial, for k = 0 ... 31.
+std::array<std::uint32_t, 32> powersOfX() {
+    std::array<std::uint32_t, 32> powers{};
+    std::uint32_t p = 1u << 30; // x^1
+    for (std::uint32_t& power : powers) {
+        power = p;
+        p = multiplyModP(p, p);
+    }
+    return powers;
+}
+
 } // namespace
+
+std::uint32_t combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB) {
+    // Appending n bytes multiplies A's remainder by x^(8n); B's own remainder adds to it.
+    static const std::array<std::uint32_t, 32> powers = powersOfX();
+    std::uint32_t shift = 1u << 31; // x^0
+    unsigned k = 3;                 // 2^3 bits per byte
+    for (std::uint64_t n = lengthB; n != 0; n >>= 1, ++k)
+        if (n & 1) shift = multiplyModP(powers[k & 31], shift);
+    return multiplyModP(shift, crcA) ^ crcB;
+}
 
 const Tables& tables() {
     static const Tables instance = buildTables(); // thread-safe once-only initialisation

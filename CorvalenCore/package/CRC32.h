@@ -14,6 +14,9 @@ const Tables& tables();
 // Continues a finished CRC value (0 for no bytes) over `count` bytes.
 std::uint32_t update(std::uint32_t crc, const void* bytes, std::size_t count);
 
+// The CRC of A followed by B from the CRCs of A and B and the length of B, without their bytes.
+std::uint32_t combine(std::uint32_t crcA, std::uint32_t crcB, std::uint64_t lengthB);
+
 // Advances the raw (inverted) register from `position` to `end`; leaves `position` at `end`.
 void updateRaw(const Tables& tables, const std::uint8_t*& position, const std::uint8_t* end,
                std::uint32_t& reg);

@@ -54,6 +54,17 @@ public:
     void copyRaw(const ZipArchive::Entry& entry, const ZipArchive& source,
                  std::optional<std::string_view> newName = std::nullopt, ZipArchive::CancelTest cancel = {});
 
+    // One deflated entry whose raw DEFLATE bytes the caller already has, with the CRC-32 and both
+    // sizes known: the local header carries them and no descriptor follows. `body(ZipSink&)`
+    // writes exactly `compressedSize` bytes, which go into the file as they stand.
+    template <class Body>
+    void addDeflated(std::string_view name, std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size,
+                     Body&& body) {
+        using B = std::remove_reference_t<Body>;
+        addPredeflated(name, crc, compressedSize, size, [](void* b, ZipSink& sink) { (*static_cast<B*>(b))(sink); },
+                       const_cast<void*>(static_cast<const void*>(std::addressof(body))));
+    }
+
     // Writes the central directory and the end records, puts the file on disk and closes it.
     void finish();
     // Closes an unfinished file and removes it (also a finished one). Never fails.
@@ -78,6 +89,9 @@ private:
     using BodyFunction = void (*)(void* body, ZipSink& sink);
     void addStreamed(std::string_view name, BodyFunction body, void* bodyObject);
     static void streamChunk(void* state, const std::uint8_t* bytes, std::size_t count);
+    void addPredeflated(std::string_view name, std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size,
+                        BodyFunction body, void* bodyObject);
+    static void putChunk(void* writer, const std::uint8_t* bytes, std::size_t count);
     void deflateInto(StreamState& state, const std::uint8_t* bytes, std::size_t count, bool finish);
 
     void checkName(std::string_view name);

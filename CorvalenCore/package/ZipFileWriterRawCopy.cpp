@@ -1,4 +1,5 @@
-// ZipFileWriter: raw copies of a source package's entries, stored bytes unchanged.
+// ZipFileWriter: raw copies of a source package's entries, stored bytes unchanged, and entries the
+// caller has deflated already.
 #include "package/ZipFileWriter.h"
 
 #include "base/CorvalenError.h"
@@ -16,6 +17,7 @@ constexpr std::size_t copyAreaSize = 262'144;
 constexpr std::uint64_t verifyLimit = std::uint64_t{2} << 30;
 constexpr std::uint64_t sizeLimit = 0xffffffff;
 constexpr std::uint16_t utf8Flag = 0x0800;
+constexpr std::uint16_t methodDeflate = 8;
 
 } // namespace
 
@@ -67,6 +69,36 @@ void ZipFileWriter::copyRaw(const ZipArchive::Entry& entry, const ZipArchive& so
     central_.push_back(CEntry{std::string(name), entry.method, entry.crc,
                               static_cast<std::uint32_t>(entry.compressedSize), static_cast<std::uint32_t>(entry.size),
                               headerOffset, false});
+}
+
+void ZipFileWriter::addPredeflated(std::string_view name, std::uint32_t crc, std::uint64_t compressedSize,
+                                   std::uint64_t size, BodyFunction body, void* bodyObject) {
+    assert(!inBody_ && "a body must not add another entry to its own writer");
+    checkName(name);
+    if (compressedSize >= sizeLimit || size >= sizeLimit) throw CorvalenError::tooLarge("A part is larger than 4 GB.");
+
+    const std::uint64_t headerOffset = position_;
+    putLocalHeader(name, utf8Flag, methodDeflate, crc, static_cast<std::uint32_t>(compressedSize),
+                   static_cast<std::uint32_t>(size));
+    const std::uint64_t dataStart = position_;
+    ZipSink sink(&ZipFileWriter::putChunk, this);
+    inBody_ = true;
+    try {
+        body(bodyObject, sink);
+    } catch (...) {
+        inBody_ = false;
+        throw;
+    }
+    inBody_ = false;
+    // A header that states other sizes than the data would make the package unreadable.
+    if (position_ - dataStart != compressedSize) throw CorvalenError::cannotWrite("compression failed");
+
+    central_.push_back(CEntry{std::string(name), methodDeflate, crc, static_cast<std::uint32_t>(compressedSize),
+                              static_cast<std::uint32_t>(size), headerOffset, false});
+}
+
+void ZipFileWriter::putChunk(void* writer, const std::uint8_t* bytes, std::size_t count) {
+    static_cast<ZipFileWriter*>(writer)->put(bytes, count);
 }
 
 } // namespace Corvalen

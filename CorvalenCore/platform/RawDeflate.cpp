@@ -74,4 +74,20 @@ RawDeflate::Step RawDeflate::process(const std::uint8_t* input, std::size_t inpu
     return step;
 }
 
+RawDeflate::Step RawDeflate::syncFlush(std::uint8_t* output, std::size_t outputCount) {
+    isal_zstream& s = *stream_;
+    Step step;
+    const std::size_t outSlice = std::min(outputCount, maxSlice);
+    s.next_in = nullptr;
+    s.avail_in = 0;
+    s.end_of_stream = 0;
+    s.next_out = output;
+    s.avail_out = static_cast<std::uint32_t>(outSlice);
+    s.flush = SYNC_FLUSH;
+    if (isal_deflate(&s) != COMP_OK) step.status = Status::error;
+    s.flush = NO_FLUSH;
+    step.produced = outSlice - s.avail_out;
+    return step;
+}
+
 } // namespace Corvalen

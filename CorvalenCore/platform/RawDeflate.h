@@ -40,6 +40,11 @@ public:
     Step process(const std::uint8_t* input, std::size_t inputCount, std::uint8_t* output,
                  std::size_t outputCount, bool finish);
 
+    // Compresses what the encoder still holds and ends its output on a byte boundary with an empty
+    // stored block, without a final block (zlib's sync flush): the bytes so far can be followed by
+    // the blocks of another stream. Complete once a call leaves room in `output`.
+    Step syncFlush(std::uint8_t* output, std::size_t outputCount);
+
     int level() const { return level_; }
 
 private:

@@ -63,8 +63,11 @@ SheetGrid SheetGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet,
     } catch (...) {
         // The estimate only saves regrowth; a sheet that cannot give one still loads.
     }
-    if (const std::int64_t reserve =
-            reservation(dimension, partByteBound(workbook, sheet.part), maxCells, maxRows, unlimitedRows)) {
+    const std::int64_t partBytes = partByteBound(workbook, sheet.part);
+    if (!dimension && unlimitedRows)
+        grid.cells.reserve(static_cast<std::size_t>(
+            std::clamp<std::int64_t>(std::min(partBytes / usualCellBytes, maxCells), 0, maxReservedCells)));
+    if (const std::int64_t reserve = reservation(dimension, partBytes, maxCells, maxRows, unlimitedRows)) {
         grid.cells.reserve(static_cast<std::size_t>(reserve));
         std::int64_t rowCount = dimension->r2 - dimension->r1 + 1;
         if (!unlimitedRows) rowCount = std::min(rowCount, maxRows);
@@ -109,12 +112,16 @@ SheetGrid SheetGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet,
         ++rowsWithCells;
     };
     auto addMerge = [&](const CellRange& range) { grid.merges.push_back(range); };
+    auto addMaster = [&](std::string_view si, std::int64_t row, std::int64_t col, std::string_view text) {
+        grid.sharedMasters.insert_or_assign(std::string(si), SharedMaster{row, col, std::string(text)});
+    };
 
     SheetPartCallbacks callbacks;
     callbacks.rowStart = startRow;
     callbacks.cell = appendCell;
     callbacks.rowEnd = closeRow;
     callbacks.mergeCell = addMerge;
+    callbacks.sharedMaster = addMaster;
     try {
         parsePart(workbook, sheet, cancel, callbacks);
     } catch (const CorvalenError& error) {

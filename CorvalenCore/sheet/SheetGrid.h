@@ -4,6 +4,7 @@
 #include "workbook/A1.h"
 #include "package/Cell.h"
 #include "package/CellValue.h"
+#include "sheet/SharedMaster.h"
 #include "sheet/SheetPartReader.h"
 #include "workbook/NumFmt.h"
 #include "workbook/SharedStrings.h"
@@ -33,6 +34,10 @@ struct SheetGrid {
     // The fewest bytes of XML a cell can take ("<c/>"): a part cannot hold more cells than this
     // allows, so no declared dimension reserves more.
     static constexpr std::int64_t minCellBytes = 4;
+    // The bytes of XML a cell takes about, with its r attribute and a short value: a whole sheet
+    // read without a declared dimension reserves for its part's size over this. The memory is only
+    // claimed, not touched, where the guess is high; where it is low the array grows as before.
+    static constexpr std::int64_t usualCellBytes = 24;
 
     std::string name;
     std::vector<Cell> cells;
@@ -45,6 +50,7 @@ struct SheetGrid {
     std::shared_ptr<const SharedStringList> sst; // the workbook's one table, shared by its grids
     std::set<std::int64_t> hiddenRows;
     std::optional<std::int64_t> truncatedAtRow;
+    SharedMasters sharedMasters; // the shared-formula masters read, by si (the later of two wins)
 
     // Reads the whole sheet. With unlimitedRows false, stops before the row that would be the
     // (maxRows + 1)th with cells and names it in truncatedAtRow. Throws tooLarge past maxCells,

@@ -337,9 +337,11 @@ void SheetTransformer::endRow() {
             stats.maxCol = std::max(stats.maxCol, tail.col);
         }
     }
-    if (sort)
-        std::stable_sort(rowCells_.begin(), rowCells_.begin() + static_cast<std::ptrdiff_t>(rowCount_),
-                         [](const Cell& a, const Cell& b) { return a.colS < b.colS; });
+    // Most rows arrive in column order already, and a stable sort of them still moves every cell.
+    const auto byColumn = [](const Cell& a, const Cell& b) { return a.colS < b.colS; };
+    const auto rowEnd = rowCells_.begin() + static_cast<std::ptrdiff_t>(rowCount_);
+    if (sort && !std::is_sorted(rowCells_.begin(), rowEnd, byColumn))
+        std::stable_sort(rowCells_.begin(), rowEnd, byColumn);
     writeRow();
     ++stats.rowsWritten;
     stats.maxRow = std::max(stats.maxRow, rowNew_);

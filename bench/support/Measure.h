@@ -168,6 +168,23 @@ Measure timedHere(Work&& work, int rounds) {
     return m;
 }
 
+// The better by CPU of two passes of `pass`, which returns a result with `seconds` and `cpu`: the
+// first pass of a process may pay for warming it up.
+template <class Pass>
+auto betterOfTwo(Pass pass) {
+    const auto first = pass();
+    const auto second = pass();
+    return first.cpu <= second.cpu ? first : second;
+}
+
+// A pass's result with `seconds` and `cpu` as a Measure.
+template <class Result>
+Measure measureOf(const Result& r) {
+    Measure m;
+    m.add(r.seconds, r.cpu);
+    return m;
+}
+
 // "best of 2 runs", "one run".
 inline std::string bestOfRuns() {
     return rounds() == 1 ? std::string("one run") : "best of " + std::to_string(rounds()) + " runs";

@@ -71,3 +71,25 @@ TEST(CRC32, EveryLengthAndAlignmentAgreesWithTheBitwiseCRC) {
         }
     }
 }
+
+TEST(CRC32, CombiningTwoCRCsGivesTheCRCOfBothRuns) {
+    std::mt19937 random(13);
+    std::vector<std::uint8_t> bytes(5000);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    const std::uint32_t whole = CRC32::update(0, bytes.data(), bytes.size());
+    for (std::size_t split : {0u, 1u, 7u, 8u, 255u, 256u, 4096u, 4999u, 5000u}) {
+        const std::uint32_t a = CRC32::update(0, bytes.data(), split);
+        const std::uint32_t b = CRC32::update(0, bytes.data() + split, bytes.size() - split);
+        EXPECT_EQ(CRC32::combine(a, b, bytes.size() - split), whole) << split;
+    }
+    // 513 MiB of zero bytes: a length of 2^29 bytes and more takes the powers of x round again.
+    const std::uint64_t zeros = (std::uint64_t{1} << 29) + (std::uint64_t{1} << 20);
+    std::vector<std::uint8_t> mebibyte(1 << 20, 0);
+    std::uint32_t reference = CRC32::update(0, "x", 1);
+    for (std::uint64_t done = 0; done < zeros; done += mebibyte.size())
+        reference = CRC32::update(reference, mebibyte.data(), mebibyte.size());
+    std::uint32_t zerosCRC = 0;
+    for (std::uint64_t done = 0; done < zeros; done += mebibyte.size())
+        zerosCRC = CRC32::update(zerosCRC, mebibyte.data(), mebibyte.size());
+    EXPECT_EQ(CRC32::combine(CRC32::update(0, "x", 1), zerosCRC, zeros), reference);
+}

@@ -1,6 +1,7 @@
 #include "package/ZipFileWriter.h"
 
 #include "package/CRC32.h"
+#include "platform/RawDeflate.h"
 #include "support/RawZipBuilder.h"
 #include "base/CorvalenError.h"
 
@@ -604,6 +605,59 @@ TEST_F(ZipFileWriterTest, ARawCopyKeepsTheStoredBytesMethodAndCRCUnderTheWriters
     EXPECT_TRUE(listing["bad"].is_null());
     EXPECT_EQ(listing["entries"][1]["data"], hex(sheet));
     unzipTests(plain);
+}
+
+// Raw DEFLATE of `text` in one stream, as a caller that compressed a part ahead would hold it.
+std::string deflated(const std::string& text) {
+    RawDeflate deflate;
+    std::string out(text.size() + 1'024, '\0');
+    const auto step = deflate.process(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                      reinterpret_cast<std::uint8_t*>(out.data()), out.size(), true);
+    EXPECT_EQ(step.status, RawDeflate::Status::end);
+    out.resize(step.produced);
+    return out;
+}
+
+TEST_F(ZipFileWriterTest, ADeflatedEntryGoesInAsItStandsWithItsCRCAndSizesUpFront) {
+    std::string sheet;
+    for (int r = 1; r <= 20'000; ++r) sheet += "<row r=\"" + std::to_string(r) + "\"/>";
+    const std::string compressed = deflated(sheet);
+    const std::uint32_t crc = CRC32::update(0, sheet.data(), sheet.size());
+    const fs::path path = dir / "out.xlsx";
+    ZipFileWriter writer(path);
+    // Written in two runs, the second past the size of a direct write.
+    writer.addDeflated("xl/worksheets/sheet1.xml", crc, compressed.size(), sheet.size(), [&](ZipSink& sink) {
+        sink.write(compressed.data(), 100);
+        sink.write(compressed.data() + 100, compressed.size() - 100);
+    });
+    // A body that writes other than the bytes announced, or a size past 4 GB, is refused.
+    EXPECT_EQ(description([&] {
+                  writer.addDeflated("short.xml", crc, compressed.size(), sheet.size(),
+                                     [&](ZipSink& sink) { sink.write(compressed.data(), 10); });
+              }),
+              CorvalenError::cannotWrite("compression failed").description());
+    EXPECT_EQ(description([&] {
+                  writer.addDeflated("huge.xml", 0, 10, std::uint64_t{0xffffffff}, [](ZipSink&) { FAIL(); });
+              }),
+              "A part is larger than 4 GB.");
+    writer.addData("after.xml", "after");
+    writer.finish();
+
+    const std::string b = readFile(path);
+    const EndOfPackage end = readEnd(b);
+    ASSERT_EQ(end.entries.size(), 2u);
+    const Listed& l = end.entries[0];
+    EXPECT_EQ(l.name, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(l.method, 8u);
+    EXPECT_EQ(l.flags, 0x0800u) << "no data descriptor";
+    EXPECT_EQ(u32(b, l.offset + 14), crc);
+    EXPECT_EQ(u32(b, l.offset + 18), compressed.size());
+    EXPECT_EQ(u32(b, l.offset + 22), sheet.size());
+    EXPECT_TRUE(b.substr(l.offset + 30 + l.name.size(), compressed.size()) == compressed);
+    EXPECT_EQ(ZipArchive(path).data("xl/worksheets/sheet1.xml", 1 << 20), sheet);
+    const auto listing = pythonListing(path);
+    EXPECT_TRUE(listing["bad"].is_null());
+    EXPECT_EQ(listing["entries"][0]["data"], hex(sheet));
 }
 
 TEST_F(ZipFileWriterTest, CopiesFromOneSourceObjectNeverAddUpToMoreThanItsFile) {

@@ -84,6 +84,39 @@ TEST(RawDeflate, AnEmptyStreamIsOneFinalBlockAndResetStartsAFreshStream) {
     EXPECT_EQ(inflateRaw(deflateInRuns(deflate, text, 10, 1024), text.size()), text);
 }
 
+// Runs of separate streams, each but the last ended by a sync flush, decode as one stream.
+TEST(RawDeflate, SyncFlushedStreamsFollowedByAnotherDecodeAsOne) {
+    const std::string head = "<worksheet><sheetData>";
+    const std::string body = sheetLikeText(5'000);
+    const std::string tail = "</sheetData></worksheet>";
+    for (const std::size_t area : {std::size_t{262'144}, std::size_t{7}}) {
+        RawDeflate deflate;
+        std::vector<std::uint8_t> out, buffer(area);
+        auto syncFlushed = [&](const std::string& text) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+            for (std::size_t used = 0; used < text.size();) {
+                const auto step = deflate.process(bytes + used, text.size() - used, buffer.data(), area, false);
+                ASSERT_EQ(step.status, RawDeflate::Status::ok);
+                used += step.consumed;
+                out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(step.produced));
+            }
+            RawDeflate::Step step;
+            do {
+                step = deflate.syncFlush(buffer.data(), area);
+                ASSERT_EQ(step.status, RawDeflate::Status::ok);
+                out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(step.produced));
+            } while (step.produced == area);
+            deflate.reset();
+        };
+        syncFlushed(head);
+        syncFlushed("");
+        syncFlushed(body);
+        const auto last = deflateInRuns(deflate, tail, 5, area);
+        out.insert(out.end(), last.begin(), last.end());
+        EXPECT_EQ(inflateRaw(out, head.size() + body.size() + tail.size()), head + body + tail) << area;
+    }
+}
+
 TEST(RawDeflate, RefusesALevelTheLibraryDoesNotOffer) {
     EXPECT_THROW(RawDeflate(4), std::invalid_argument);
     EXPECT_THROW(RawDeflate(-1), std::invalid_argument);

@@ -1,6 +1,8 @@
 #include "interface/previews/PreviewTexts.h"
 
+#include "output/OutputFiles.h"
 #include "text/TextEncoding.h"
+#include "tools/merge/MergeNaming.h"
 
 #include <QtCore/QLocale>
 
@@ -78,9 +80,8 @@ std::string sheetFilesSummary(std::size_t files) {
 }
 
 std::string sheetFileName(const std::string& file, const std::string& sheet, std::string_view extension) {
-    const auto dot = file.rfind('.');
-    const bool hasExtension = dot != std::string::npos && dot > 0 && dot + 1 < file.size();
-    return (hasExtension ? file.substr(0, dot) : file) + " - " + sheet + "." + std::string(extension);
+    // The run's own naming: the preview shows the name the run writes when that name is free.
+    return OutputFiles::fileName(MergeNaming::sheetFileBase(file, sheet), std::string(extension));
 }
 
 std::string sheetFileDetail(const std::string& file) { return "from " + file; }

@@ -1,5 +1,6 @@
 #include "tools/clean/CleanSteps.h"
 
+#include <algorithm>
 #include <map>
 #include <variant>
 
@@ -7,79 +8,116 @@ namespace Corvalen::CleanAnalyzer {
 
 namespace {
 
-struct DateText {
-    const Cell* cell;
-    TextParsing::ParsedDate reading;
-    std::string text;
+enum class Order { dayFirst, monthFirst, undecided };
+
+// What the date step learns of one column that holds dates.
+struct DateColumn {
+    bool dayProof = false;
+    bool monthProof = false;
+    std::int64_t leftAsText = 0;
+    Order order = Order::undecided;
+    bool mixed = false;
 };
 
-enum class Order { dayFirst, monthFirst, undecided };
+// A converted date that may become a sample: samples go column by column, each column in the
+// grid's order, so only the first ones in that order are kept.
+struct Candidate {
+    std::int64_t col = 0;
+    std::size_t place = 0; // in the grid's order
+    std::int64_t row = 0;
+    std::string before;
+    bool operator<(const Candidate& other) const {
+        return col != other.col ? col < other.col : place < other.place;
+    }
+};
 
 } // namespace
 
 void datesStep(AnalysisState& s) {
-    std::map<std::int64_t, std::vector<DateText>> byColumn;
     CellValue scratch;
+    // The date reading of a cell the step looks at, if its current text is a date.
+    auto readingOf = [&](const Cell& cell) -> std::optional<TextParsing::ParsedDate> {
+        if (cell.formula()) return std::nullopt;
+        const AnalysisState::View value = s.currentView(cell, scratch);
+        if (value.kind != CellValue::Kind::string || s.leftAlone(cell)) return std::nullopt;
+        return TextParsing::parseDate(value.text);
+    };
+
+    // First the proofs of each column's order; the dates are read again to convert them, which
+    // costs less than keeping every reading.
+    std::map<std::int64_t, DateColumn> columns;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
-        if (cell.formula()) continue;
-        const AnalysisState::View value = s.currentView(cell, scratch);
-        if (value.kind != CellValue::Kind::string || s.leftAlone(cell)) continue;
-        if (auto reading = TextParsing::parseDate(value.text))
-            byColumn[cell.col()].push_back(DateText{&cell, *reading, std::string(value.text)});
+        const auto reading = readingOf(cell);
+        if (!reading) continue;
+        DateColumn& column = columns[cell.col()];
+        if (const auto* amb = std::get_if<TextParsing::AmbiguousDate>(&*reading)) {
+            column.dayProof = column.dayProof || amb->a > 12;
+            column.monthProof = column.monthProof || amb->b > 12;
+        }
+    }
+    for (auto& [col, column] : columns) {
+        if (s.options.dateOrder == CleanOptions::DateOrder::dayFirst) column.order = Order::dayFirst;
+        else if (s.options.dateOrder == CleanOptions::DateOrder::monthFirst) column.order = Order::monthFirst;
+        else if (column.dayProof && column.monthProof) column.mixed = true;
+        else if (column.dayProof) column.order = Order::dayFirst;
+        else if (column.monthProof) column.order = Order::monthFirst;
     }
 
-    for (const auto& [col, readings] : byColumn) {
-        const std::string letters = A1::columnLetters(col);
-        Order order = Order::undecided;
-        if (s.options.dateOrder == CleanOptions::DateOrder::dayFirst) order = Order::dayFirst;
-        else if (s.options.dateOrder == CleanOptions::DateOrder::monthFirst) order = Order::monthFirst;
-        else {
-            bool dayProof = false;
-            bool monthProof = false;
-            for (const DateText& d : readings)
-                if (const auto* amb = std::get_if<TextParsing::AmbiguousDate>(&d.reading)) {
-                    dayProof = dayProof || amb->a > 12;
-                    monthProof = monthProof || amb->b > 12;
-                }
-            if (dayProof && monthProof) {
-                s.note(NoteSeverity::warning,
-                       "Column " + letters + " mixes day-first and month-first dates; its dates were left as they are.");
+    const std::size_t sampleRoom = s.sampleLimit - std::min(s.sampleLimit, s.plan.samples.size());
+    std::vector<Candidate> candidates; // a heap of the first ones, the last of them on top
+    std::int64_t converted = 0;
+    for (std::size_t place = 0; place < (columns.empty() ? 0 : s.grid.cells.size()); ++place) {
+        const Cell& cell = s.grid.cells[place];
+        s.poll();
+        const auto reading = readingOf(cell);
+        if (!reading) continue;
+        DateColumn& column = columns[cell.col()];
+        if (column.mixed) continue;
+        std::int64_t y = 0, m = 0, day = 0;
+        double time = 0;
+        if (const auto* exact = std::get_if<TextParsing::ExactDate>(&*reading)) {
+            y = exact->y, m = exact->m, day = exact->d, time = exact->time;
+        } else {
+            const auto& amb = std::get<TextParsing::AmbiguousDate>(*reading);
+            y = amb.y, time = amb.time;
+            if (column.order == Order::dayFirst) m = amb.b, day = amb.a;
+            else if (column.order == Order::monthFirst) m = amb.a, day = amb.b;
+            else if (amb.a == amb.b) m = day = amb.a;
+            else {
+                ++column.leftAsText;
                 continue;
             }
-            if (dayProof) order = Order::dayFirst;
-            else if (monthProof) order = Order::monthFirst;
         }
+        const auto serial = TextParsing::excelSerial(y, m, day, s.workbook.date1904(), time);
+        if (!serial) {
+            ++column.leftAsText;
+            continue;
+        }
+        const Candidate key{cell.col(), place, 0, {}};
+        if (candidates.size() < sampleRoom || (!candidates.empty() && key < candidates.front())) {
+            // The text read is the cell's current value until the edit below.
+            candidates.push_back(Candidate{cell.col(), place, cell.row(), std::string(s.currentView(cell, scratch).text)});
+            std::push_heap(candidates.begin(), candidates.end());
+            if (candidates.size() > sampleRoom) {
+                std::pop_heap(candidates.begin(), candidates.end());
+                candidates.pop_back();
+            }
+        }
+        ++converted;
+        planEdit(cell, CellValue::number(*serial), s.options.dateFormat, s.plan.edits);
+    }
+    if (converted > 0) s.count("dates", converted);
+    std::sort_heap(candidates.begin(), candidates.end());
+    for (Candidate& c : candidates) s.sample(address(c.row, c.col), "date", std::move(c.before), s.options.dateFormat);
 
-        std::int64_t leftAsText = 0;
-        for (const DateText& d : readings) {
-            s.poll();
-            std::int64_t y = 0, m = 0, day = 0;
-            double time = 0;
-            if (const auto* exact = std::get_if<TextParsing::ExactDate>(&d.reading)) {
-                y = exact->y, m = exact->m, day = exact->d, time = exact->time;
-            } else {
-                const auto& amb = std::get<TextParsing::AmbiguousDate>(d.reading);
-                y = amb.y, time = amb.time;
-                if (order == Order::dayFirst) m = amb.b, day = amb.a;
-                else if (order == Order::monthFirst) m = amb.a, day = amb.b;
-                else if (amb.a == amb.b) m = day = amb.a;
-                else {
-                    ++leftAsText;
-                    continue;
-                }
-            }
-            const auto serial = TextParsing::excelSerial(y, m, day, s.workbook.date1904(), time);
-            if (!serial) {
-                ++leftAsText;
-                continue;
-            }
-            planEdit(*d.cell, CellValue::number(*serial), s.options.dateFormat, s.plan.edits);
-            s.count("dates");
-            s.sample(address(d.cell->row(), d.cell->col()), "date", d.text, s.options.dateFormat);
-        }
-        if (leftAsText > 0)
-            s.note(NoteSeverity::warning, std::to_string(leftAsText) + " date(s) in column " + letters +
+    for (const auto& [col, column] : columns) {
+        const std::string letters = A1::columnLetters(col);
+        if (column.mixed)
+            s.note(NoteSeverity::warning,
+                   "Column " + letters + " mixes day-first and month-first dates; its dates were left as they are.");
+        else if (column.leftAsText > 0)
+            s.note(NoteSeverity::warning, std::to_string(column.leftAsText) + " date(s) in column " + letters +
                                               " are ambiguous (day or month first) and were left as text. Choose "
                                               "day-first or month-first to convert them.");
     }
@@ -89,7 +127,7 @@ void datesStep(AnalysisState& s) {
         if (cell.formula()) continue;
         if (cell.style() < 0 || static_cast<std::size_t>(cell.style()) >= s.dateKinds.size()) continue;
         if (s.dateKinds[static_cast<std::size_t>(cell.style())] != NumFmt::DateKind::date) continue;
-        if (s.plan.edits.contains(cellKey(cell.row(), cell.col())) || s.leftAlone(cell)) continue;
+        if (s.plan.edits.find(cell) || s.leftAlone(cell)) continue;
         if (s.ownView(cell, scratch).kind != CellValue::Kind::number) continue;
         s.plan.reformatDates = true;
         s.count("dateFormats");

@@ -28,14 +28,22 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
     return out;
 }
 
-std::string lowered(std::string text) {
-    bool ascii = true;
-    for (const char c : text)
+// The text in lower case: itself when nothing changes, else written into `buffer`.
+std::string_view lowered(std::string_view text, std::string& buffer) {
+    bool ascii = true, upper = false;
+    for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    if (!ascii) return UnicodeText::lowercased(text);
-    for (char& c : text)
+        else if (c >= 'A' && c <= 'Z') upper = true;
+    }
+    if (!ascii) {
+        buffer = UnicodeText::lowercased(text);
+        return buffer;
+    }
+    if (!upper) return text;
+    buffer.assign(text);
+    for (char& c : buffer)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    return buffer;
 }
 
 } // namespace
@@ -84,25 +92,40 @@ void mergesStep(AnalysisState& s) {
 
 void fillDownStep(AnalysisState& s) {
     const SheetGrid& grid = s.grid;
-    const std::int64_t firstRow = s.options.headerRows + 1;
+    const std::int64_t firstRow = std::max<std::int64_t>(s.options.headerRows + 1, 1);
     const std::int64_t lastRow = std::max(firstRow, grid.maxRow);
+    // Only rows the grid holds are filled, and a row it does not hold has no value to carry (a
+    // fill never creates cells in such rows), so those rows are passed over.
+    const auto first = std::lower_bound(grid.rows.begin(), grid.rows.end(), firstRow);
+    std::int64_t filled = 0;
+    CellValue scratch;
     for (const std::int64_t col : validColumns(s.options.fillDownColumns)) {
-        CellValue carried;
-        std::optional<std::int64_t> carriedStyle;
-        for (std::int64_t row = std::max<std::int64_t>(firstRow, 1); row <= lastRow; ++row) {
+        // The carried value is taken from its row only once a fill needs it.
+        std::int64_t carriedRow = 0;
+        const Cell* carriedCell = nullptr;
+        std::optional<CellValue> carried;
+        for (auto it = first; it != grid.rows.end() && *it <= lastRow; ++it) {
+            const std::int64_t row = *it;
             s.poll();
-            CellValue v = currentValue(row, col, s.plan.edits, grid);
-            if (!v.isEmpty()) {
-                const Cell* cell = grid.cell(row, col);
-                carried = std::move(v);
-                carriedStyle = cell ? std::optional<std::int64_t>(cell->style()) : std::nullopt;
-            } else if (!carried.isEmpty() && grid.rowIndex(row)) {
-                planFill(row, col, carried, carriedStyle, grid, s.plan);
-                s.count("filled");
-                s.sample(address(row, col), "fill", "", carried.text());
+            const Cell* cell = grid.cell(row, col);
+            const auto edit = cell ? s.plan.edits.find(*cell) : s.plan.edits.find(cellKey(row, col));
+            const CellValue::Kind kind = edit ? s.plan.edits.kindAt(*edit)
+                                       : cell ? s.ownView(*cell, scratch).kind
+                                              : CellValue::Kind::empty;
+            if (kind != CellValue::Kind::empty) {
+                carriedRow = row;
+                carriedCell = cell;
+                carried.reset();
+            } else if (carriedRow != 0) {
+                if (!carried) carried = currentValue(carriedRow, col, s.plan.edits, grid);
+                planFill(row, col, *carried, carriedCell ? std::optional<std::int64_t>(carriedCell->style()) : std::nullopt,
+                         grid, s.plan);
+                ++filled;
+                if (s.sampling()) s.sample(address(row, col), "fill", "", carried->text());
             }
         }
     }
+    if (filled > 0) s.count("filled", filled);
 }
 
 void rowsAndColumnsStep(AnalysisState& s) {
@@ -126,15 +149,13 @@ void rowsAndColumnsStep(AnalysisState& s) {
         const bool ascending = std::is_sorted(keyColumns.begin(), keyColumns.end());
         CellValue scratch;
         Cell::NumberTextBuffer numberBuffer;
-        // The key texts of a row into `texts`, reusing its strings: the row's cells are swept once
-        // when the key columns ascend.
-        auto keyTextsInto = [&](std::int64_t row, std::vector<std::string>& texts) {
+        std::string lowerBuffer;
+        // Hands each key text of a row, lower-cased unless case counts, to `visit`: the row's cells
+        // are swept once when the key columns ascend.
+        auto forEachKeyText = [&](std::int64_t row, auto&& visit) {
             const std::span<const Cell> cells = grid.cellsInRow(row);
             std::size_t next = 0;
-            texts.resize(keyColumns.size());
-            for (std::size_t k = 0; k < keyColumns.size(); ++k) {
-                const std::int64_t col = keyColumns[k];
-                std::string& text = texts[k];
+            for (const std::int64_t col : keyColumns) {
                 const Cell* cell = nullptr;
                 if (ascending) {
                     while (next < cells.size() && cells[next].col() < col) ++next;
@@ -143,40 +164,49 @@ void rowsAndColumnsStep(AnalysisState& s) {
                     cell = grid.cell(row, col);
                 }
                 AnalysisState::View v;
-                if (const auto i = s.plan.edits.empty() ? std::nullopt : s.plan.edits.find(cellKey(row, col)))
+                const auto i = s.plan.edits.empty() ? std::nullopt
+                               : cell              ? s.plan.edits.find(*cell)
+                                                   : s.plan.edits.find(cellKey(row, col));
+                if (i)
                     v = AnalysisState::View{s.plan.edits.kindAt(*i), s.plan.edits.textAt(*i), s.plan.edits.numberAt(*i)};
                 else if (cell)
                     v = s.ownView(*cell, scratch);
+                std::string_view text;
                 switch (v.kind) {
-                case CellValue::Kind::number: text.assign(Cell::writeNumberText(v.number, numberBuffer)); break;
-                case CellValue::Kind::boolean:
-                    text.assign(v.number != 0 ? "TRUE" : "FALSE");
-                    break;
+                case CellValue::Kind::number: text = Cell::writeNumberText(v.number, numberBuffer); break;
+                case CellValue::Kind::boolean: text = v.number != 0 ? "TRUE" : "FALSE"; break;
                 case CellValue::Kind::string:
-                case CellValue::Kind::error: text.assign(v.text); break;
-                case CellValue::Kind::empty: text.clear(); break;
+                case CellValue::Kind::error: text = v.text; break;
+                case CellValue::Kind::empty: break;
                 }
-                if (!options.caseSensitiveDuplicates) text = lowered(std::move(text));
+                visit(options.caseSensitiveDuplicates ? text : lowered(text, lowerBuffer));
             }
         };
         auto keyTexts = [&](std::int64_t row) {
             std::vector<std::string> texts;
-            keyTextsInto(row, texts);
+            texts.reserve(keyColumns.size());
+            forEachKeyText(row, [&](std::string_view text) { texts.emplace_back(text); });
             return texts;
         };
-        std::vector<std::string> texts;
-        SeenRows seen;
+        SeenRows seen(grid.rows.size());
+        std::int64_t duplicates = 0;
         for (const std::int64_t row : grid.rows) {
             if (row <= options.headerRows) continue;
             s.poll();
-            keyTextsInto(row, texts);
-            if (std::all_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); })) continue;
-            if (!seen.repeats(row, rowHash(texts), texts, keyTexts)) continue;
+            RowHasher hasher;
+            bool allEmpty = true;
+            forEachKeyText(row, [&](std::string_view text) {
+                hasher.add(text);
+                allEmpty = allEmpty && text.empty();
+            });
+            if (allEmpty || !seen.repeats(row, hasher.key(), keyTexts)) continue;
             removed[static_cast<std::size_t>(row)] = 1;
-            s.count("duplicates");
-            s.sample("row " + std::to_string(row), "duplicate",
-                     joined(rowTexts(keyColumns, s.plan.edits, grid, row), " | "), "removed");
+            ++duplicates;
+            if (s.sampling())
+                s.sample("row " + std::to_string(row), "duplicate",
+                         joined(rowTexts(keyColumns, s.plan.edits, grid, row), " | "), "removed");
         }
+        if (duplicates > 0) s.count("duplicates", duplicates);
     }
 
     if (options.removeEmptyRows) {

@@ -46,6 +46,7 @@ bool plainlyClean(std::string_view text, bool collapse) {
 
 void spacesStep(AnalysisState& s) {
     CellValue scratch;
+    std::int64_t trimmed = 0;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
@@ -62,10 +63,11 @@ void spacesStep(AnalysisState& s) {
             ++s.richNotTrimmed;
             continue;
         }
-        s.count("trimmed");
-        s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
+        ++trimmed;
+        if (s.sampling()) s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
         planEdit(cell, CellValue::string(std::move(cleaned)), std::nullopt, s.plan.edits);
     }
+    if (trimmed > 0) s.count("trimmed", trimmed);
 }
 
 void numbersStep(AnalysisState& s) {
@@ -99,6 +101,7 @@ void numbersStep(AnalysisState& s) {
         plans.emplace(col, std::move(plan));
     }
 
+    std::int64_t converted = 0;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
@@ -108,13 +111,16 @@ void numbersStep(AnalysisState& s) {
         const auto found = plans.find(cell.col());
         if (found == plans.end()) continue;
         const TextParsing::ColumnPlan& plan = found->second;
-        // The edit below may grow the buffer the view points into.
-        const std::string text(value.text);
+        // The edit below may move the texts of edits, so such a text is copied first.
+        std::string copy;
+        const std::string_view text = value.edited ? std::string_view(copy.assign(value.text)) : value.text;
 
         if (plan.rules.durationsAreTimes) {
             if (const auto duration = TextParsing::parseDuration(text)) {
-                s.count("textToNumber");
-                s.sample(address(cell.row(), cell.col()), "number", text, Cell::numberText(duration->days));
+                ++converted;
+                if (s.sampling())
+                    s.sample(address(cell.row(), cell.col()), "number", std::string(text),
+                             Cell::numberText(duration->days));
                 planEdit(cell, CellValue::number(duration->days),
                          std::string(plan.rules.durationSeconds ? "[h]:mm:ss" : "[h]:mm"), s.plan.edits);
                 continue;
@@ -133,10 +139,12 @@ void numbersStep(AnalysisState& s) {
             numFmt = "0." + std::string(static_cast<std::size_t>(number->decimals), '0');
         else if (isTextFormat(cell.style(), s.textFormatCache, *s.workbook.styles()))
             numFmt = "General";
-        s.count("textToNumber");
-        s.sample(address(cell.row(), cell.col()), "number", text, Cell::numberText(number->value));
+        ++converted;
+        if (s.sampling())
+            s.sample(address(cell.row(), cell.col()), "number", std::string(text), Cell::numberText(number->value));
         planEdit(cell, CellValue::number(number->value), std::move(numFmt), s.plan.edits);
     }
+    if (converted > 0) s.count("textToNumber", converted);
 }
 
 void endNotes(AnalysisState& s) {
@@ -163,6 +171,7 @@ CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const s
                   const CleanOptions& options, const std::vector<TableRange>& tables, std::size_t sampleLimit,
                   CancelTest isCancelled) {
     AnalysisState s(grid, workbook, file, options, tables, sampleLimit, isCancelled);
+    s.plan.edits.usePositions(grid.cells);
     s.dateKinds = workbook.styles()->dateKinds(isCancelled);
     if (options.trimSpaces) spacesStep(s);
     if (options.textNumbersToNumbers) numbersStep(s);
@@ -172,6 +181,7 @@ CleanPlan analyze(const SheetGrid& grid, const SourceWorkbook& workbook, const s
     rowsAndColumnsStep(s);
     countUnfilledMergeCells(s);
     endNotes(s);
+    s.plan.edits.finish();
     return std::move(s.plan);
 }
 

@@ -72,16 +72,35 @@ inline bool onlyInSecond(std::int64_t x, const std::set<std::int64_t>& first, co
 // The duplicate-search key of a row's key texts (lower-cased by the caller when asked).
 RowHash rowHash(std::span<const std::string> texts);
 
+// The same key, fed one key text at a time.
+class RowHasher {
+public:
+    void add(std::string_view text);
+    RowHash key() const { return RowHash{a_, b_}; }
+
+private:
+    std::uint64_t a_ = 0xcbf29ce484222325ULL;
+    std::uint64_t b_ = 0x9e3779b97f4a7c15ULL;
+};
+
 // The rows met so far in the duplicate search, by key. A row repeats an earlier one only when the
-// keys match and the key texts do too, so rows whose keys merely collide are both kept.
+// key texts match (keys that match without them merely collide, and both rows are kept). One slot
+// per row of an open-addressing table: the first word of the key and the row.
 class SeenRows {
 public:
     using TextsOf = FunctionRef<std::vector<std::string>(std::int64_t row)>;
-    // True when an earlier row has this key and these texts; otherwise the row is remembered.
-    bool repeats(std::int64_t row, const RowHash& key, const std::vector<std::string>& texts, TextsOf textsOf);
+    explicit SeenRows(std::size_t expectedRows = 0);
+    // True when an earlier row has this key and the same key texts (`textsOf` gives a row's, and is
+    // asked only when keys match); otherwise the row is remembered.
+    bool repeats(std::int64_t row, const RowHash& key, TextsOf textsOf);
 
 private:
-    std::unordered_multimap<RowHash, std::int64_t, RowHashHasher> rows_;
+    void resize(std::size_t slots);
+    std::size_t home(std::uint64_t a) const;
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> rows_; // the row + 1; 0 marks a free slot
+    std::size_t count_ = 0;
 };
 
 // The plan of one worksheet. Throws only cancelled, and tooLarge when merged-range fills would

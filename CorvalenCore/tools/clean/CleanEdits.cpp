@@ -2,6 +2,7 @@
 
 #include "tools/clean/CleanAnalyzer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvalen::CleanAnalyzer {
@@ -37,9 +38,10 @@ void writeValue(Cell& cell, CellValue::Kind kind, double number, std::string_vie
         break;
     }
     case CellValue::Kind::string:
-        cell.setNewString(std::string(text));
-        cell.setTypeAttribute("s");
-        cell.v = std::nullopt;
+        // A plain inline text, which the rewriter stores in the shared strings as it writes the
+        // cell (as it would a new string), without an extension to allocate per cell.
+        cell.tcode = Cell::typeInlineString;
+        cell.v = text;
         break;
     case CellValue::Kind::boolean:
         cell.setTypeAttribute("b");
@@ -88,18 +90,14 @@ std::optional<double> numberOf(const Cell& cell) {
 bool cleanHook(CleanHookState& state, Cell& cell) {
     if (!state.edits.empty()) {
         const CellKey key = cellKey(cell.row(), cell.col());
-        if (state.ordered.size() != state.edits.size()) {
-            state.ordered = state.edits.inKeyOrder();
-            state.cursor = 0;
-        }
+        const std::vector<EditMap::Index>& ordered = state.edits.keyOrder();
         std::optional<EditMap::Index> found;
-        if (state.cursor > 0 && state.edits.keyAt(state.ordered[state.cursor - 1]) >= key) {
+        if (state.cursor > 0 && state.edits.keyAt(ordered[state.cursor - 1]) >= key) {
             found = state.edits.find(key); // a cell out of order
         } else {
-            while (state.cursor < state.ordered.size() && state.edits.keyAt(state.ordered[state.cursor]) < key)
-                ++state.cursor;
-            if (state.cursor < state.ordered.size() && state.edits.keyAt(state.ordered[state.cursor]) == key)
-                found = state.ordered[state.cursor++];
+            while (state.cursor < ordered.size() && state.edits.keyAt(ordered[state.cursor]) < key) ++state.cursor;
+            if (state.cursor < ordered.size() && state.edits.keyAt(ordered[state.cursor]) == key)
+                found = ordered[state.cursor++];
         }
         if (found) {
             applyEdit(state.edits, *found, cell, state.formats);
@@ -123,14 +121,19 @@ bool cleanHook(CleanHookState& state, Cell& cell) {
 }
 
 std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells(const CleanPlan& plan, DerivedFormats& formats) {
+    // In key order every cell goes at the end of its row, and every row at the end of the map.
+    std::vector<CellKey> keys(plan.missing.begin(), plan.missing.end());
+    std::sort(keys.begin(), keys.end());
     std::map<std::int64_t, std::map<std::int64_t, Cell>> cells;
-    for (const CellKey key : plan.missing) {
+    auto row = cells.end();
+    for (const CellKey key : keys) {
         const auto i = plan.edits.find(key);
         if (!i) continue;
         Cell cell(static_cast<std::int32_t>(keyRow(key)), static_cast<std::int32_t>(keyColumn(key)));
         cell.styleS = static_cast<std::int32_t>(plan.edits.styleFromAt(*i).value_or(0));
         applyEdit(plan.edits, *i, cell, formats);
-        cells[keyRow(key)].emplace(keyColumn(key), std::move(cell));
+        if (row == cells.end() || row->first != keyRow(key)) row = cells.emplace_hint(cells.end(), keyRow(key), std::map<std::int64_t, Cell>{});
+        row->second.emplace_hint(row->second.end(), keyColumn(key), std::move(cell));
     }
     return cells;
 }

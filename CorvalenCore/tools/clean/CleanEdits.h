@@ -40,9 +40,8 @@ void applyEdit(const EditMap& edits, EditMap::Index i, Cell& cell, DerivedFormat
 // What the run's cell hook needs of a plan; shared by the hook's copies.
 struct CleanHookState {
     EditMap edits;
-    // The edits in key order and how far the streamed cells have come through them: cells arrive
-    // row by row, so most lookups only step forward.
-    std::vector<EditMap::Index> ordered;
+    // How far the streamed cells have come through the edits in key order: cells arrive row by
+    // row, so most lookups only step forward.
     std::size_t cursor = 0;
     bool reformatDates = false;
     CleanOptions options;

@@ -3,6 +3,7 @@
 #include "base/CorvalenError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Corvalen::CleanAnalyzer {
 
@@ -59,8 +60,9 @@ std::vector<std::int64_t> tableColumns(const std::vector<TableRange>& tables) {
 }
 
 CellValue currentValue(std::int64_t row, std::int64_t col, const EditMap& edits, const SheetGrid& grid) {
-    if (const auto i = edits.find(cellKey(row, col))) return edits.valueAt(*i);
-    return grid.value(row, col);
+    const Cell* cell = grid.cell(row, col);
+    if (const auto i = cell ? edits.find(*cell) : edits.find(cellKey(row, col))) return edits.valueAt(*i);
+    return cell ? grid.valueOfCell(*cell) : CellValue::empty();
 }
 
 std::vector<std::string> rowTexts(std::span<const std::int64_t> columns, const EditMap& edits,
@@ -74,7 +76,7 @@ std::vector<std::string> rowTexts(std::span<const std::int64_t> columns, const E
 bool rowHasContent(std::span<const Cell> cells, const EditMap& edits, const SheetGrid& grid, std::int64_t row) {
     for (const Cell& cell : cells) {
         if (cell.formula()) return true;
-        if (const auto i = edits.find(cellKey(row, cell.col()))) {
+        if (const auto i = edits.find(cell)) {
             if (!edits.valueIsEmpty(*i)) return true;
         } else if (!grid.valueOfCell(cell).isEmpty()) {
             return true;
@@ -84,14 +86,15 @@ bool rowHasContent(std::span<const Cell> cells, const EditMap& edits, const Shee
 }
 
 void planEdit(const Cell& cell, CellValue value, std::optional<std::string> numFmt, EditMap& edits) {
-    edits.set(cellKey(cell.row(), cell.col()), Edit{std::move(value), std::move(numFmt), std::nullopt});
+    edits.set(cell, Edit{std::move(value), std::move(numFmt), std::nullopt});
 }
 
 void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional<std::int64_t> styleFrom,
               const SheetGrid& grid, CleanPlan& plan) {
     const CellKey key = cellKey(row, col);
-    if (!grid.cell(row, col)) plan.missing.insert(key);
-    plan.edits.setKeepingFormat(key, value, styleFrom);
+    const Cell* cell = grid.cell(row, col);
+    if (!cell) plan.missing.insert(key);
+    plan.edits.setKeepingFormat(cell, key, value, styleFrom);
 }
 
 void pollCancel(std::int64_t& counter, CancelTest isCancelled) {
@@ -113,28 +116,59 @@ std::vector<TextParsing::ColumnEvidence> commaColumns(const std::map<std::int64_
     return found;
 }
 
-RowHash rowHash(std::span<const std::string> texts) {
+void RowHasher::add(std::string_view text) {
     constexpr std::uint64_t P = 0x100000001b3ULL;
     constexpr std::uint64_t K = 0xff51afd7ed558ccdULL;
-    std::uint64_t a = 0xcbf29ce484222325ULL;
-    std::uint64_t b = 0x9e3779b97f4a7c15ULL;
-    for (const std::string& text : texts) {
-        for (const unsigned char x : text) {
-            a = (a ^ x) * P;
-            b = (b + x) * K + K;
-            b ^= b >> 29;
-        }
-        a = (a ^ 31U) * P;
-        b = (b + 31U) * K;
+    std::uint64_t a = a_, b = b_;
+    for (const char c : text) {
+        const auto x = static_cast<unsigned char>(c);
+        a = (a ^ x) * P;
+        b = (b + x) * K + K;
         b ^= b >> 29;
     }
-    return RowHash{a, b};
+    a = (a ^ 31U) * P;
+    b = (b + 31U) * K;
+    b ^= b >> 29;
+    a_ = a, b_ = b;
 }
 
-bool SeenRows::repeats(std::int64_t row, const RowHash& key, const std::vector<std::string>& texts, TextsOf textsOf) {
-    for (auto [it, end] = rows_.equal_range(key); it != end; ++it)
-        if (textsOf(it->second) == texts) return true;
-    rows_.emplace(key, row);
+RowHash rowHash(std::span<const std::string> texts) {
+    RowHasher hasher;
+    for (const std::string& text : texts) hasher.add(text);
+    return hasher.key();
+}
+
+SeenRows::SeenRows(std::size_t expectedRows) { resize(std::max<std::size_t>(16, expectedRows + expectedRows / 2)); }
+
+std::size_t SeenRows::home(std::uint64_t a) const {
+    // The key is already a hash; its high bits pick the slot.
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(a * 0x9e3779b97f4a7c15ULL) * keys_.size()) >> 64);
+}
+
+void SeenRows::resize(std::size_t slots) {
+    std::vector<std::uint64_t> keys = std::exchange(keys_, std::vector<std::uint64_t>(slots, 0));
+    std::vector<std::uint32_t> rows = std::exchange(rows_, std::vector<std::uint32_t>(slots, 0));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == 0) continue;
+        std::size_t s = home(keys[i]);
+        while (rows_[s] != 0) s = s + 1 == rows_.size() ? 0 : s + 1;
+        keys_[s] = keys[i];
+        rows_[s] = rows[i];
+    }
+}
+
+bool SeenRows::repeats(std::int64_t row, const RowHash& key, TextsOf textsOf) {
+    std::size_t s = home(key.a);
+    std::optional<std::vector<std::string>> texts;
+    for (; rows_[s] != 0; s = s + 1 == rows_.size() ? 0 : s + 1) {
+        if (keys_[s] != key.a) continue;
+        if (!texts) texts = textsOf(row);
+        if (textsOf(static_cast<std::int64_t>(rows_[s]) - 1) == *texts) return true;
+    }
+    keys_[s] = key.a;
+    rows_[s] = static_cast<std::uint32_t>(row + 1);
+    // At most two thirds full, so that probing runs stay short.
+    if (++count_ * 3 > rows_.size() * 2) resize(rows_.size() * 2);
     return false;
 }
 

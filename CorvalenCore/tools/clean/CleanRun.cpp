@@ -21,11 +21,13 @@ AxisMap removalMap(const std::vector<std::int64_t>& removed) {
 
 // The rewrite of one sheet from its plan; the hook shares the plan's edits with its copies.
 SheetPlan sheetPlan(CleanPlan& plan, const CleanOptions& options, const std::vector<NumFmt::DateKind>& dateKinds,
-                    std::vector<TableRange> tables, InPlaceRewriter& rewriter) {
+                    std::vector<TableRange> tables, SharedMasters masters, InPlaceRewriter& rewriter) {
     auto state = std::make_shared<CleanAnalyzer::CleanHookState>(plan.reformatDates, options, dateKinds,
                                                                  std::move(tables), rewriter.merger);
     SheetPlan sheet;
     sheet.grid = GridMap{removalMap(plan.removedRows), removalMap(plan.removedCols)};
+    // The masters the sheet's load met spare the rewrite a pass to find them.
+    if (!sheet.grid.isIdentity()) sheet.sharedMasters = std::move(masters);
     sheet.extraCells = CleanAnalyzer::extraCells(plan, state->formats);
     state->edits = std::move(plan.edits);
     plan.missing = {};
@@ -92,12 +94,13 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
                 for (const SheetRef& sheet : selectedWorksheets(*workbook, options.sheets)) {
                     if (cancelled()) throw CorvalenError::cancelled();
                     std::vector<TableRange> tables;
+                    SharedMasters masters;
                     CleanPlan plan;
                     {
-                        const SheetGrid grid =
-                            SheetGrid::load(*workbook, sheet, CorvalenLimits::maxCells, 0, true, cancelled);
+                        SheetGrid grid = SheetGrid::load(*workbook, sheet, CorvalenLimits::maxCells, 0, true, cancelled);
                         tables = InPlaceRewriter::readTables(*workbook, sheet);
                         plan = CleanAnalyzer::analyze(grid, *workbook, file, options, tables, 40, cancelled);
+                        masters = std::move(grid.sharedMasters);
                     }
                     for (const auto& [key, n] : plan.counts) counts[key] += n;
                     rewriter->notes.insert(rewriter->notes.end(), plan.notes.begin(), plan.notes.end());
@@ -106,7 +109,8 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
                         counts["rowsRemoved"] += static_cast<std::int64_t>(plan.removedRows.size());
                     if (!plan.removedCols.empty())
                         counts["columnsRemoved"] += static_cast<std::int64_t>(plan.removedCols.size());
-                    plans.emplace(sheet.name, sheetPlan(plan, options, dateKinds, std::move(tables), *rewriter));
+                    plans.emplace(sheet.name,
+                                  sheetPlan(plan, options, dateKinds, std::move(tables), std::move(masters), *rewriter));
                 }
                 if (plans.empty()) {
                     rewriter->zip.discard();

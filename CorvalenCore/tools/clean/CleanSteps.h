@@ -34,8 +34,10 @@ struct AnalysisState {
 
     void poll() { pollCancel(steps, isCancelled); }
     void count(const std::string& key, std::int64_t n = 1) { plan.counts[key] += n; }
+    // Whether a sample would still be kept; callers ask before they make its texts.
+    bool sampling() const { return plan.samples.size() < sampleLimit; }
     void sample(std::string cell, std::string kind, std::string before, std::string after) {
-        if (plan.samples.size() < sampleLimit)
+        if (sampling())
             plan.samples.push_back(CleanChange{file, grid.name, std::move(cell), std::move(kind), std::move(before),
                                                std::move(after)});
     }
@@ -50,11 +52,12 @@ struct AnalysisState {
         CellValue::Kind kind = CellValue::Kind::empty;
         std::string_view text;
         double number = 0;
+        bool edited = false; // the text lives among the edits, which a new edit may move
     };
     View currentView(const Cell& cell, CellValue& scratch) const {
         if (!plan.edits.empty())
-            if (const auto i = plan.edits.find(cellKey(cell.row(), cell.col())))
-                return View{plan.edits.kindAt(*i), plan.edits.textAt(*i), plan.edits.numberAt(*i)};
+            if (const auto i = plan.edits.find(cell))
+                return View{plan.edits.kindAt(*i), plan.edits.textAt(*i), plan.edits.numberAt(*i), true};
         return ownView(cell, scratch);
     }
     View ownView(const Cell& cell, CellValue& scratch) const {
@@ -70,7 +73,7 @@ struct AnalysisState {
     }
     // The current value of a grid cell: its planned edit's value, else its own.
     CellValue current(const Cell& cell) const {
-        if (const auto i = plan.edits.find(cellKey(cell.row(), cell.col()))) return plan.edits.valueAt(*i);
+        if (const auto i = plan.edits.find(cell)) return plan.edits.valueAt(*i);
         return grid.valueOfCell(cell);
     }
 };

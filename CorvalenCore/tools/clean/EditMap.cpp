@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <utility>
 
 namespace Corvalen {
 
@@ -11,6 +13,9 @@ namespace {
 
 constexpr std::uint64_t recordBits = 24;
 constexpr std::uint64_t recordMask = (1ULL << recordBits) - 1;
+constexpr std::uint64_t textLimit = 0xFFFF'FFFFULL;
+
+const char* const tooManyEdits = "Too many cells would change on one sheet.";
 
 // The cell part of a slot; a key outside the sheet grid is refused.
 std::uint64_t packedCell(CellKey key) {
@@ -34,15 +39,25 @@ std::uint64_t slotHash(CellKey key) {
     return block << 3 | (col & 7);
 }
 
+CellKey keyOf(const Cell& cell) { return (cell.row() << 20) | cell.col(); }
+
 } // namespace
 
-void EditMap::reserve(std::size_t edits) {
-    records_.reserve(edits);
-    const std::size_t wanted = std::bit_ceil(std::max<std::size_t>(16, edits * 2));
-    if (wanted <= slots_.size()) return;
-    slots_.assign(wanted, 0);
-    for (std::size_t i = 0; i < records_.size(); ++i)
-        slots_[slotOf(records_[i].key)] = packedCell(records_[i].key) | (i + 1);
+void EditMap::usePositions(std::span<const Cell> cells) {
+    if (!records_.empty()) throw std::logic_error("positions must be chosen before the first edit");
+    cells_ = cells.data();
+    byPosition_.assign(cells.size(), 0);
+    // Claimed, not touched, beyond what the plan uses: a sheet rarely edits more cells than it holds.
+    records_.reserve(cells.size());
+}
+
+std::optional<std::size_t> EditMap::positionOf(const Cell& cell) const {
+    if (byPosition_.empty()) return std::nullopt;
+    // Compared as addresses: a cell from elsewhere is no position.
+    const auto first = reinterpret_cast<std::uintptr_t>(cells_);
+    const auto at = reinterpret_cast<std::uintptr_t>(&cell);
+    if (at < first || at >= first + byPosition_.size() * sizeof(Cell)) return std::nullopt;
+    return (at - first) / sizeof(Cell);
 }
 
 std::size_t EditMap::slotOf(CellKey key) const {
@@ -53,91 +68,196 @@ std::size_t EditMap::slotOf(CellKey key) const {
     return s;
 }
 
+void EditMap::rehash(std::size_t slots) {
+    const std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(slots, 0));
+    for (const std::uint64_t slot : old)
+        if (slot != 0) slots_[slotOf(records_[(slot & recordMask) - 1].key())] = slot;
+}
+
+std::optional<EditMap::Index> EditMap::find(const Cell& cell) const {
+    if (const auto position = positionOf(cell)) {
+        const Index r = byPosition_[*position];
+        if (r == 0) return std::nullopt;
+        return r - 1;
+    }
+    return find(keyOf(cell));
+}
+
 std::optional<EditMap::Index> EditMap::find(CellKey key) const {
-    if (records_.empty()) return std::nullopt;
+    if (ordered_) {
+        const auto found = std::lower_bound(order_.begin(), order_.end(), key,
+                                            [&](Index i, CellKey k) { return records_[i].key() < k; });
+        if (found == order_.end() || records_[*found].key() != key) return std::nullopt;
+        return *found;
+    }
+    if (keyed_ == 0) return std::nullopt;
     const std::uint64_t found = slots_[slotOf(key)];
     if (found == 0) return std::nullopt;
     return static_cast<Index>((found & recordMask) - 1);
 }
 
-std::vector<EditMap::Index> EditMap::inKeyOrder() const {
-    std::vector<Index> order(records_.size());
-    for (Index i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](Index a, Index b) { return records_[a].key < records_[b].key; });
-    return order;
+void EditMap::reopen() {
+    if (!ordered_) return;
+    ordered_ = false;
+    order_ = {};
+    // Every cell is found by key from now on.
+    keyed_ = records_.size();
+    slots_.assign(std::bit_ceil(std::max<std::size_t>(16, keyed_ * 2 + 2)), 0);
+    for (Index i = 0; i < records_.size(); ++i) slots_[slotOf(keyAt(i))] = packedCell(keyAt(i)) | (i + 1);
 }
 
-void EditMap::grow() {
-    if (records_.size() + 1 >= recordMask) throw CorvalenError::tooLarge("Too many cells would change on one sheet.");
-    if ((records_.size() + 1) * 2 > slots_.size()) reserve(records_.size() + 1);
+EditMap::Index EditMap::append(CellKey key, const Edit& edit) {
+    if (records_.size() + 1 >= recordMask) throw CorvalenError::tooLarge(tooManyEdits);
+    Record r;
+    r.head = packedCell(key) >> recordBits;
+    records_.push_back(r);
+    const auto i = static_cast<Index>(records_.size() - 1);
+    assign(i, edit);
+    return i;
+}
+
+void EditMap::set(const Cell& cell, const Edit& edit) {
+    const auto position = positionOf(cell);
+    if (!position) {
+        set(keyOf(cell), edit);
+        return;
+    }
+    Index& r = byPosition_[*position];
+    if (r != 0) assign(r - 1, edit);
+    else r = append(keyOf(cell), edit) + 1;
+}
+
+void EditMap::set(CellKey key, const Edit& edit) {
+    reopen();
+    if (const auto i = find(key)) {
+        assign(*i, edit);
+        return;
+    }
+    if ((keyed_ + 1) * 2 > slots_.size()) rehash(std::bit_ceil(std::max<std::size_t>(16, (keyed_ + 1) * 2)));
+    const std::size_t slot = slotOf(key);
+    const Index i = append(key, edit);
+    slots_[slot] = packedCell(key) | (i + 1);
+    ++keyed_;
+}
+
+void EditMap::setKeepingFormat(const Cell* cell, CellKey key, const CellValue& value,
+                               std::optional<std::int64_t> styleFrom) {
+    const std::optional<Index> i = cell ? find(*cell) : find(key);
+    std::optional<std::string> numFmt;
+    if (i)
+        if (const auto code = numFmtAt(*i)) numFmt = std::string(*code);
+    const Edit edit{value, std::move(numFmt), styleFrom};
+    if (cell) set(*cell, edit);
+    else set(key, edit);
+}
+
+void EditMap::finish() {
+    if (ordered_) return;
+    order_.clear();
+    order_.reserve(records_.size());
+    // The positioned cells come in grid order, which is key order for a sheet written in order;
+    // the others are few. Anything out of order is sorted.
+    std::vector<char> positioned(byPosition_.empty() ? 0 : records_.size(), 0);
+    for (const Index r : byPosition_)
+        if (r != 0) {
+            order_.push_back(r - 1);
+            positioned[r - 1] = 1;
+        }
+    const std::size_t byKeyStart = order_.size();
+    for (Index i = 0; i < records_.size(); ++i)
+        if (positioned.empty() || !positioned[i]) order_.push_back(i);
+    auto byKey = [&](Index a, Index b) { return records_[a].cell() < records_[b].cell(); };
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order_.end(), byKey);
+    std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order_.end(), byKey);
+    if (!std::is_sorted(order_.begin(), order_.end(), byKey)) std::sort(order_.begin(), order_.end(), byKey);
+    ordered_ = true;
+    cells_ = nullptr;
+    byPosition_ = {};
+    slots_ = {};
+    keyed_ = 0;
+}
+
+const std::vector<EditMap::Index>& EditMap::keyOrder() {
+    finish();
+    return order_;
 }
 
 std::uint16_t EditMap::numFmtId(const std::optional<std::string>& numFmt) {
     if (!numFmt) return 0;
     for (std::size_t i = 0; i < numFmts_.size(); ++i)
         if (numFmts_[i] == *numFmt) return static_cast<std::uint16_t>(i + 1);
-    if (numFmts_.size() >= 0xFFFE) throw CorvalenError::tooLarge("Too many number formats on one sheet.");
+    if (numFmts_.size() + 1 >= (1U << numFmtBits)) throw CorvalenError::tooLarge("Too many number formats on one sheet.");
     numFmts_.push_back(*numFmt);
     return static_cast<std::uint16_t>(numFmts_.size());
 }
 
+void EditMap::assign(Index i, const Edit& edit) {
+    Record& record = records_[i];
+    store(record, edit.value);
+    record.setField(numFmtShift, numFmtBits, numFmtId(edit.numFmt));
+    record.setField(styleFlagShift, 1, edit.styleFrom.has_value() ? 1 : 0);
+    const std::int64_t style = edit.styleFrom.value_or(0);
+    if (style >= 0 && static_cast<std::uint64_t>(style) < bigStyle) {
+        record.setField(styleShift, styleBits, static_cast<std::uint64_t>(style));
+        if (!bigStyles_.empty()) bigStyles_.erase(i);
+    } else {
+        record.setField(styleShift, styleBits, bigStyle);
+        bigStyles_[i] = style;
+    }
+}
+
+std::optional<std::int64_t> EditMap::styleFromAt(Index i) const {
+    const Record& r = records_[i];
+    if (r.field(styleFlagShift, 1) == 0) return std::nullopt;
+    const std::uint64_t style = r.field(styleShift, styleBits);
+    if (style == bigStyle) return bigStyles_.at(i);
+    return static_cast<std::int64_t>(style);
+}
+
 void EditMap::store(Record& record, const CellValue& value) {
-    record.kind = value.kind();
-    record.number = value.kind() == CellValue::Kind::number    ? value.numberValue()
-                    : value.kind() == CellValue::Kind::boolean ? (value.boolValue() ? 1 : 0)
-                                                               : 0;
-    record.textStart = 0;
-    record.textLength = 0;
-    if (value.kind() == CellValue::Kind::string || value.kind() == CellValue::Kind::error) {
+    record.setField(kindShift, kindBits, static_cast<std::uint64_t>(value.kind()));
+    record.payload = 0;
+    if (value.kind() == CellValue::Kind::number || value.kind() == CellValue::Kind::boolean) {
+        const double number = value.kind() == CellValue::Kind::number ? value.numberValue()
+                                                                      : (value.boolValue() ? 1 : 0);
+        std::memcpy(&record.payload, &number, sizeof number);
+    } else if (value.kind() == CellValue::Kind::string || value.kind() == CellValue::Kind::error) {
         const std::string& text = value.textValue();
+        std::uint64_t start = 0;
         // A text equal to the last one stored (a fill repeats one value many times) shares its bytes.
         if (!texts_.empty() && lastTextLength_ == text.size() &&
             std::string_view(texts_).substr(lastTextStart_, lastTextLength_) == text) {
-            record.textStart = lastTextStart_;
+            start = lastTextStart_;
         } else {
-            record.textStart = texts_.size();
+            if (texts_.size() + text.size() > textLimit) throw CorvalenError::tooLarge(tooManyEdits);
+            start = texts_.size();
             texts_.append(text);
-            lastTextStart_ = record.textStart;
+            lastTextStart_ = start;
             lastTextLength_ = text.size();
         }
-        record.textLength = static_cast<std::uint32_t>(text.size());
+        record.payload = start | static_cast<std::uint64_t>(text.size()) << 32;
     }
 }
 
-void EditMap::set(CellKey key, const Edit& edit) {
-    if (const auto i = find(key)) {
-        Record& r = records_[*i];
-        store(r, edit.value);
-        r.numFmt = numFmtId(edit.numFmt);
-        r.hasStyle = edit.styleFrom.has_value();
-        r.styleFrom = static_cast<std::int32_t>(edit.styleFrom.value_or(0));
-        return;
-    }
-    grow();
-    const std::size_t slot = slotOf(key);
-    Record r;
-    r.key = key;
-    store(r, edit.value);
-    r.numFmt = numFmtId(edit.numFmt);
-    r.hasStyle = edit.styleFrom.has_value();
-    r.styleFrom = static_cast<std::int32_t>(edit.styleFrom.value_or(0));
-    records_.push_back(r);
-    slots_[slot] = packedCell(key) | records_.size();
+double EditMap::numberAt(Index i) const {
+    const Record& r = records_[i];
+    if (r.kind() != CellValue::Kind::number && r.kind() != CellValue::Kind::boolean) return 0;
+    double number = 0;
+    std::memcpy(&number, &r.payload, sizeof number);
+    return number;
 }
 
-void EditMap::setKeepingFormat(CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom) {
-    std::optional<std::string> numFmt;
-    if (const auto i = find(key))
-        if (const auto code = numFmtAt(*i)) numFmt = std::string(*code);
-    set(key, Edit{value, std::move(numFmt), styleFrom});
+std::string_view EditMap::textAt(Index i) const {
+    const Record& r = records_[i];
+    if (r.kind() != CellValue::Kind::string && r.kind() != CellValue::Kind::error) return {};
+    return std::string_view(texts_).substr(r.payload & textLimit, r.payload >> 32);
 }
 
 CellValue EditMap::valueAt(Index i) const {
-    const Record& r = records_[i];
-    switch (r.kind) {
-    case CellValue::Kind::number: return CellValue::number(r.number);
+    switch (kindAt(i)) {
+    case CellValue::Kind::number: return CellValue::number(numberAt(i));
     case CellValue::Kind::string: return CellValue::string(std::string(textAt(i)));
-    case CellValue::Kind::boolean: return CellValue::boolean(r.number != 0);
+    case CellValue::Kind::boolean: return CellValue::boolean(numberAt(i) != 0);
     case CellValue::Kind::error: return CellValue::error(std::string(textAt(i)));
     case CellValue::Kind::empty: break;
     }

@@ -99,7 +99,8 @@ private:
     void prepare(Run& run);
     void copyEntry(const ZipArchive::Entry& entry, Run& run);
     bool writeRelated(const ZipArchive::Entry& entry, Run& run);
-    void streamSheet(const ZipArchive::Entry& entry, const SheetRef& sheet, const SheetPlan& plan, Run& run);
+    // Streams a planned sheet; its extra cells are handed on, not copied.
+    void streamSheet(const ZipArchive::Entry& entry, const SheetRef& sheet, SheetPlan& plan, Run& run);
     void addSheetStats(const SheetTransformStats& sheetStats);
     void writeSharedStrings(Run& run);
     void writeStyles(Run& run);

@@ -5,6 +5,8 @@
 #include "sheet/SharedFormulaScan.h"
 #include "sheet/SheetTransformer.h"
 
+#include <utility>
+
 namespace Corvalen {
 
 namespace {
@@ -13,8 +15,7 @@ constexpr std::size_t writerReserve = 65'536;
 
 } // namespace
 
-void InPlaceRewriter::streamSheet(const ZipArchive::Entry& entry, const SheetRef& sheet, const SheetPlan& plan,
-                                  Run& r) {
+void InPlaceRewriter::streamSheet(const ZipArchive::Entry& entry, const SheetRef& sheet, SheetPlan& plan, Run& r) {
     const OPCPackage& package = src->package();
     auto addPlain = [this](std::string_view text) { return sst.internText(text); };
     auto addRaw = [this](std::string_view item) { return sst.intern(item); };
@@ -29,11 +30,11 @@ void InPlaceRewriter::streamSheet(const ZipArchive::Entry& entry, const SheetRef
     cfg.dropAllExtensions = !plan.grid.isIdentity();
     cfg.inPlace = true;
     cfg.dropMerges = plan.dropMerges;
-    cfg.extraCells = plan.extraCells;
+    cfg.extraCells = std::move(plan.extraCells);
     if (cancelled) cfg.cancelled = cancelled;
     cfg.expandShared = plan.expandShared;
     if (!plan.grid.isIdentity() || plan.expandShared)
-        cfg.sharedMasters = plan.sharedMasters ? *plan.sharedMasters
+        cfg.sharedMasters = plan.sharedMasters ? std::move(*plan.sharedMasters)
                                                : SharedFormulaScan::scan(*src, entry.name,
                                                                          cancelled ? OPCPackage::CancelTest(cancelled)
                                                                                    : OPCPackage::CancelTest());
@@ -44,7 +45,7 @@ void InPlaceRewriter::streamSheet(const ZipArchive::Entry& entry, const SheetRef
         XMLWriter writer(toEntry);
         writer.buf.reserve(writerReserve);
         writer.declaration();
-        SheetTransformer transformer(cfg, writer);
+        SheetTransformer transformer(std::move(cfg), writer);
         XMLPushParser::SkipSignal skip;
         transformer.skipSignal = &skip;
         XMLPushParser parser(package.partLabel(entry.name), transformer);

@@ -4,6 +4,10 @@ namespace Corvalen::MergeNaming {
 
 std::string fileStem(const std::filesystem::path& url) { return url.filename().stem().string(); }
 
+std::string sheetFileBase(const std::filesystem::path& url, const std::string& sheetName) {
+    return fileStem(url) + " - " + sheetName;
+}
+
 bool isTaken(const MergeWorkbookOptions& options, const std::string& fileName, const std::string& sheetName,
              bool isWorksheet, std::string_view state) {
     if (!isWorksheet) return false;

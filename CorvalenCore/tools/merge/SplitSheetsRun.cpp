@@ -82,7 +82,7 @@ void writeSheet(SplitState& run, const std::shared_ptr<SourceWorkbook>& source, 
                          "the pivot in Excel from the data.");
         output->finish();
         committed = true; // the commit removes the temporary file itself when it fails
-        run.out.commit(temp, MergeNaming::fileStem(source->url()) + " - " + sheet.name, "xlsx",
+        run.out.commit(temp, MergeNaming::sheetFileBase(source->url(), sheet.name), "xlsx",
                        "sheet " + sheet.name + " of " + fileName);
     } catch (...) {
         if (!committed) output->zip().discard();

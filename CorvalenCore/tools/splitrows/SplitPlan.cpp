@@ -25,6 +25,10 @@ std::vector<std::vector<std::int32_t>> SplitPlan::rowsByGroup() const {
     return rows;
 }
 
+std::string splitFileBase(const std::filesystem::path& input, const std::string& groupName) {
+    return input.filename().stem().string() + " - " + groupName;
+}
+
 std::vector<std::string> everyRowsGroupNames(std::size_t groups) {
     const std::size_t width = std::to_string(groups).size();
     std::vector<std::string> names;

@@ -10,6 +10,7 @@
 #include "workbook/SourceWorkbook.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -86,6 +87,10 @@ private:
 // and group-limit messages (invalidOptions) and cancelled.
 SplitPlan buildSplitPlan(const SourceWorkbook& workbook, const SheetRef& sheet, const SplitRowsOptions& options,
                          std::int64_t rowLimit, bool readAll, bool keepMasters, FunctionRef<bool()> isCancelled);
+
+// The base name of a group's file: the input's name without its extension, " - " and the
+// group's name; the run commits under it and the preview names its files from it.
+std::string splitFileBase(const std::filesystem::path& input, const std::string& groupName);
 
 // The names of every-N groups: "part " and the 1-based number padded to the digits of the count.
 std::vector<std::string> everyRowsGroupNames(std::size_t groups);

@@ -13,7 +13,7 @@ namespace Corvalen {
 SplitRowsPreview previewSplitRows(const std::vector<std::filesystem::path>& inputs, const SplitRowsOptions& options,
                                   std::int64_t maxRows, const RunControl& control) {
     SplitRowsPreview preview;
-    std::set<std::string> taken; // lower-cased file names proposed so far, across all inputs
+    std::set<std::string> taken; // file names proposed so far, across all inputs, as takenNameKey gives them
     auto isCancelled = [&control] { return control.isCancelled(); };
     for (const std::filesystem::path& input : inputs) {
         if (isCancelled()) return preview;
@@ -38,14 +38,12 @@ SplitRowsPreview previewSplitRows(const std::vector<std::filesystem::path>& inpu
                                          "read; the run uses every row."});
             preview.sampled = true;
         }
-        const std::string base = input.filename().stem().string();
+        // The run's own naming, against the names proposed so far as the run's commits would be.
+        auto isFree = [&taken](const std::string& name) { return !taken.contains(OutputFiles::takenNameKey(name)); };
         for (std::size_t g = 0; g < plan.names.size(); ++g) {
-            const std::string cleaned = OutputFiles::sanitizedBaseName(base + " - " + plan.names[g], "Untitled");
-            std::string chosen = cleaned;
-            for (std::int64_t n = 2; taken.contains(OutputFiles::takenNameKey(chosen)); ++n)
-                chosen = cleaned + " (" + std::to_string(n) + ")";
+            std::string chosen = OutputFiles::freeFileName(splitFileBase(input, plan.names[g]), "xlsx", isFree);
             taken.insert(OutputFiles::takenNameKey(chosen));
-            preview.groups.push_back({fileName, plan.names[g], plan.counts[g], chosen + ".xlsx"});
+            preview.groups.push_back({fileName, plan.names[g], plan.counts[g], std::move(chosen)});
         }
     }
     return preview;

@@ -48,7 +48,7 @@ struct Input {
     std::shared_ptr<SourceWorkbook> workbook;
     SheetRef sheet;
     std::string fileName;
-    std::string baseName;
+    fs::path url;
     SplitPlan plan;
     std::optional<std::string> stylesBytes;
     std::optional<std::string> themeBytes;
@@ -98,7 +98,7 @@ void SplitRun::input(const fs::path& url, std::size_t i, std::size_t n) {
         return;
     }
     in.fileName = fileName;
-    in.baseName = url.filename().stem().string();
+    in.url = url;
     in.index = i;
     in.inputs = n;
     const std::optional<SheetRef> sheet = chosenWorksheet(*in.workbook, options_.sheet);
@@ -263,7 +263,7 @@ void SplitRun::finishOutput(Input& in, SplitOut& out) {
                "Excel from the data.");
     o.finish();
     const std::size_t g = static_cast<std::size_t>(out.group);
-    out_.commit(out.temp, in.baseName + " - " + in.plan.names[g], "xlsx", std::to_string(in.plan.counts[g]) + " row(s)");
+    out_.commit(out.temp, splitFileBase(in.url, in.plan.names[g]), "xlsx", std::to_string(in.plan.counts[g]) + " row(s)");
     out.committed = true;
     for (ReportNote& note : o.takeNotes()) report_.note(std::move(note));
     report_.count("files", 1);

@@ -1,4 +1,5 @@
 #include "tools/stack/ColumnUnion.h"
+#include "tools/stack/RowsSpool.h"
 #include "tools/stack/StackOptions.h"
 #include "tools/stack/StackRowCount.h"
 #include "tools/stack/StackSheets.h"
@@ -8,7 +9,6 @@
 
 #include "base/CorvalenError.h"
 #include "output/OutputRun.h"
-#include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "platform/Region.h"
 #include "platform/UnicodeText.h"
@@ -16,9 +16,7 @@
 #include "workbook/StyleText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
-#include <unistd.h>
 
 namespace Corvalen {
 
@@ -37,34 +35,15 @@ std::string lowerExtension(const std::filesystem::path& url) {
     return extension;
 }
 
-// The rows file: created empty for the owner alone, closed at most once, removed on every way out.
-class RowsFile {
-public:
-    RowsFile(std::filesystem::path path, const std::filesystem::path& folder) : path_(std::move(path)) {
-        if (FileCalls::createExclusive(path_, 0600, fd_) != 0)
-            throw CorvalenError::cannotWrite("\"" + FileIO::displayName(folder) + "\" refused a temporary file");
-    }
-    RowsFile(const RowsFile&) = delete;
-    RowsFile& operator=(const RowsFile&) = delete;
-    ~RowsFile() {
-        fd_.reset();
-        FileCalls::removeFile(path_);
-    }
-    int fd() const { return fd_.get(); }
-    void close() {
-        if (::close(fd_.release()) != 0) throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(errno));
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-    FileIO::UniqueFd fd_;
-};
+// Rows below each header that the first reading of a sheet looks at for unnamed columns and shared
+// formulas. A sheet whose first rows show neither is read through only once, by its copy, which
+// checks the rest: the scan of whole sheets was a quarter of a run's work (bench-stack).
+constexpr std::int64_t firstRowsScanned = 1'000;
 
 // Stage 1: the source sheets of every input, with their headers; text files and files that do
-// not open are skipped.
+// not open are skipped. `wholeSheets` reads every sheet through for unnamed columns.
 std::vector<StackSource> collectSources(const std::vector<std::filesystem::path>& inputs, const StackOptions& options,
-                                        const RunControl& control, OperationReport& report) {
+                                        const RunControl& control, OperationReport& report, bool wholeSheets) {
     std::vector<StackSource> sources;
     auto cancelled = [&control] { return control.isCancelled(); };
     for (const std::filesystem::path& input : inputs) {
@@ -93,11 +72,18 @@ std::vector<StackSource> collectSources(const std::vector<std::filesystem::path>
                              "under Options and try again."});
                 continue;
             }
-            bool sharedFormulas = true;
-            std::vector<std::int64_t> named =
-                nameUnnamedColumns(*header, *workbook, sheet, cancelled, std::nullopt, &sharedFormulas);
+            const HeaderInfo detected = *header;
+            SheetScanFacts facts;
+            const std::optional<std::int64_t> scanned = wholeSheets ? std::nullopt : std::optional(firstRowsScanned);
+            std::vector<std::int64_t> named = nameUnnamedColumns(*header, *workbook, sheet, cancelled, scanned, &facts);
+            if (!facts.wholeSheet && (!named.empty() || facts.sharedFormulaSeen)) {
+                // The rows further down may add to what the first ones show.
+                *header = detected;
+                named = nameUnnamedColumns(*header, *workbook, sheet, cancelled, std::nullopt, &facts);
+            }
             if (!named.empty()) report.note({Severity::info, label, sheet.name, unnamedColumnsMessage(named, true)});
-            sources.push_back({input, label, workbook, sheet, std::move(*header), std::move(named), sharedFormulas});
+            sources.push_back({input, label, workbook, sheet, std::move(*header), std::move(named),
+                               facts.sharedFormulaSeen, facts.wholeSheet});
         }
         // Only one workbook stays open: each holds its shared strings, which may be large.
         for (StackSource& source : sources) source.wb.reset();
@@ -219,10 +205,10 @@ void addClosingNotes(OutputWorkbook& output, const std::vector<StackSource>& sou
     rowsAboveNote(sources.front());
 }
 
-void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, const StackOptions& options,
-              const RunControl& control) {
+// Stages 2 and 3: the limits, the copies into the rows spool, the stacked workbook and its commit.
+void stackSources(OutputRun& run, const std::vector<StackSource>& sources, const StackOptions& options,
+                  const RunControl& control) {
     OperationReport& report = run.report;
-    std::vector<StackSource> sources = collectSources(inputs, options, control, report);
     if (sources.empty()) {
         if (report.skippedInputs.empty()) throw CorvalenError::invalidOptions("No sheet with a header row was found.");
         std::string message = "Nothing could be stacked.";
@@ -241,7 +227,7 @@ void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, 
     checkRowLimit(sources, control, held);
 
     const std::filesystem::path workbookURL = run.temporaryURL();
-    RowsFile rows(run.temporaryURL(), run.folder());
+    RowsSpool rows(run.temporaryURL(), run.folder());
     const StackSource& first = sources.front();
     const SourceWorkbook& firstWorkbook = reopened(first, held);
     StackedSheetFrame frame;
@@ -261,7 +247,7 @@ void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, 
         setup.output = output.get();
         setup.sheetName = sheetName;
         setup.headerStyle = output->styles().derivedXf(0, std::nullopt, std::nullopt, true, false);
-        setup.rowsFile = rows.fd();
+        setup.rows = &rows;
         setup.control = &control;
 
         StackRunState state;
@@ -278,7 +264,9 @@ void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, 
         frame.lastRow = state.nextRow - 1;
         frame.columnCount = unionWidth + k;
         frame.merges = std::move(state.merges);
-        output->addStreamedSheet(sheetName, [&](ZipSink& sink) { writeStackedSheet(sink, frame, rows.path()); });
+        output->addSheetEntry(sheetName, [&](ZipFileWriter& zip, const std::string& part) {
+            writeStackedSheet(zip, part, frame, rows);
+        });
 
         addClosingNotes(*output, sources, columns);
         output->finish();
@@ -302,6 +290,19 @@ void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, 
     report.count("files", fileCount);
     report.summary = "Stacked " + countedNoun(sheetCount, "sheet") + " from " + countedNoun(fileCount, "file") +
                      " into " + FileIO::displayName(committed) + ".";
+}
+
+void runStack(OutputRun& run, const std::vector<std::filesystem::path>& inputs, const StackOptions& options,
+              const RunControl& control) {
+    const OperationReport collectedNothing = run.report;
+    try {
+        stackSources(run, collectSources(inputs, options, control, run.report, false), options, control);
+    } catch (const UnscannedContent&) {
+        // A sheet holds further down what its first rows did not show: every sheet is read through
+        // first, and the stack is made again from the start.
+        run.report = collectedNothing;
+        stackSources(run, collectSources(inputs, options, control, run.report, true), options, control);
+    }
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "package/XElement.h"
-#include "package/ZipSink.h"
+#include "package/ZipFileWriter.h"
+#include "tools/stack/RowsSpool.h"
 #include "tools/stack/StackOptions.h"
 #include "workbook/SourceWorkbook.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +34,11 @@ struct StackedSheetFrame {
     std::vector<XElement> merges;     // mergeCell elements in the order collected
 };
 
-// Writes the worksheet part: prolog, the row elements of `rowsFile` copied in chunks, epilog.
-// Throws cannotWrite with the system's reason when the rows file cannot be opened or read, and
-// passes on the sink's errors.
-void writeStackedSheet(ZipSink& sink, const StackedSheetFrame& frame, const std::filesystem::path& rowsFile);
+// Adds the worksheet entry `part` to `zip`: the prolog and the epilog, deflated here, around the
+// closed spool's stream copied in chunks as it stands, under the CRC-32 and sizes of the whole.
+// Throws cannotWrite with the system's reason when the spool cannot be opened or read, and passes
+// on the writer's errors.
+void writeStackedSheet(ZipFileWriter& zip, const std::string& part, const StackedSheetFrame& frame,
+                       const RowsSpool& rows);
 
 } // namespace Corvalen

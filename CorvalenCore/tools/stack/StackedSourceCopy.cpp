@@ -4,10 +4,10 @@
 #include "output/SourceBinding.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
-#include "platform/FileIO.h"
 #include "platform/UnicodeText.h"
 #include "sheet/SharedFormulaScan.h"
 #include "sheet/SheetTransformer.h"
+#include "workbook/A1.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -59,13 +59,10 @@ FormulaContext formulaContextOf(const SourceWorkbook& workbook, const SheetRef& 
     return context;
 }
 
-// Hands each full buffer of the writer to the rows file.
-struct RowsFileSink {
-    int fd;
-    void operator()(std::string_view bytes) const {
-        if (const int error = FileIO::writeFully(fd, bytes.data(), bytes.size()))
-            throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(error));
-    }
+// Hands each full buffer of the writer to the rows spool.
+struct RowsSpoolSink {
+    RowsSpool& rows;
+    void operator()(std::string_view bytes) const { rows.write(bytes); }
 };
 
 } // namespace
@@ -130,7 +127,25 @@ void copyStackedSource(std::size_t index, const StackSource& source, const Stack
 
     // Header cells of unnamed columns give way to the generated names.
     const std::unordered_set<std::int64_t> namedColumns(source.named.begin(), source.named.end());
-    auto hook = [&](Cell& cell) { return !(cell.row() == h && namedColumns.contains(cell.col())); };
+    // A sheet scanned in its first rows only: the rest must hold no data outside the union's columns
+    // and no shared formula, as the scan of the whole sheet would have found.
+    std::vector<char> mapped;
+    if (!source.wholeSheet) {
+        mapped.assign(static_cast<std::size_t>(A1::maxColumns) + 1, 0);
+        for (const auto& [column, position] : positions)
+            if (column >= 1 && column <= A1::maxColumns) mapped[static_cast<std::size_t>(column)] = 1;
+    }
+    const SharedStringList* sourceStrings = source.wholeSheet ? nullptr : &workbook.sharedStrings();
+    auto hook = [&](Cell& cell) {
+        if (sourceStrings) {
+            const CellFormula* formula = cell.formula();
+            if (formula && formula->type && *formula->type == "shared") throw UnscannedContent{};
+            if (cell.row() > h && !mapped[static_cast<std::size_t>(cell.col())] &&
+                (formula || !cell.value(*sourceStrings).isEmpty()))
+                throw UnscannedContent{};
+        }
+        return !(cell.row() == h && namedColumns.contains(cell.col()));
+    };
 
     auto cancelled = [&control] { return control.isCancelled(); };
     // Every data row asks for the same file and sheet names: the last answers are kept.
@@ -152,7 +167,7 @@ void copyStackedSource(std::size_t index, const StackSource& source, const Stack
     cfg.sstAddRaw = addRaw;
     cfg.formulaCtx = formulaContextOf(workbook, source.sheet, grid, setup.sheetName);
     cfg.grid = grid;
-    if (!source.named.empty()) cfg.hook = hook;
+    if (!source.named.empty() || !source.wholeSheet) cfg.hook = hook;
     // Without a shared formula on the rows written the masters are never asked for.
     if (source.sharedFormulas) cfg.sharedMasters = SharedFormulaScan::scan(workbook, source.sheet.part, cancelled);
     cfg.rowsOnly = true;
@@ -160,7 +175,7 @@ void copyStackedSource(std::size_t index, const StackSource& source, const Stack
     cfg.cancelled = cancelled;
     cfg.rowTail = rowTail;
 
-    RowsFileSink sink{setup.rowsFile};
+    RowsSpoolSink sink{*setup.rows};
     XMLWriter writer(sink);
     writer.buf.reserve(writerReserve);
     SheetTransformer transformer(std::move(cfg), writer);

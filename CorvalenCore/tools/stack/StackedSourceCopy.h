@@ -5,6 +5,7 @@
 #include "package/XElement.h"
 #include "tools/copying/HeaderDetection.h"
 #include "tools/stack/ColumnUnion.h"
+#include "tools/stack/RowsSpool.h"
 #include "tools/stack/StackOptions.h"
 #include "workbook/SourceWorkbook.h"
 
@@ -27,7 +28,12 @@ struct StackSource {
     HeaderInfo header;                   // with the generated names of `named`
     std::vector<std::int64_t> named;     // columns with data but no header text, ascending
     bool sharedFormulas = true;          // false: no cell of the header row or below is in a shared formula
+    bool wholeSheet = true;              // false: `named` and `sharedFormulas` hold for the first rows only
 };
+
+// Thrown by the copy of a source read only in its first rows when a later row holds data in a
+// column without header text, or a shared formula: the run must read every sheet through first.
+struct UnscannedContent {};
 
 // What every copy of a run reads.
 struct StackCopySetup {
@@ -39,7 +45,7 @@ struct StackCopySetup {
     OutputWorkbook* output = nullptr;
     std::string sheetName;        // of the stacked sheet
     std::int64_t headerStyle = 0;
-    int rowsFile = -1;            // open for writing
+    RowsSpool* rows = nullptr;    // open for writing
     const RunControl* control = nullptr;
 };
 
@@ -54,10 +60,10 @@ struct StackRunState {
     std::vector<XElement> merges;
 };
 
-// Appends the rows of source `index` to the rows file: renumbered after the rows so far, cells
+// Appends the rows of source `index` to the rows spool: renumbered after the rows so far, cells
 // moved to their union columns, the first source's header row completed, source cells added.
 // Throws on every failure (cancelled, a workbook that no longer opens, damaged parts, write
-// errors, tooLarge when the rows would not fit in one sheet).
+// errors, tooLarge when the rows would not fit in one sheet), and UnscannedContent.
 void copyStackedSource(std::size_t index, const StackSource& source, const StackCopySetup& setup, StackRunState& state);
 
 } // namespace Corvalen

@@ -17,7 +17,7 @@ struct Done {};
 
 std::vector<std::int64_t> nameUnnamedColumns(HeaderInfo& header, const SourceWorkbook& workbook, const SheetRef& sheet,
                                              FunctionRef<bool()> isCancelled, std::optional<std::int64_t> maxRows,
-                                             bool* sharedFormulaSeen) {
+                                             SheetScanFacts* facts) {
     const SharedStringList& sst = workbook.sharedStrings();
     // Per column: already named by the header, or seen holding data. Only the other columns'
     // cells are looked at, so a long sheet costs one table lookup per cell.
@@ -30,10 +30,10 @@ std::vector<std::int64_t> nameUnnamedColumns(HeaderInfo& header, const SourceWor
     auto rowStart = [&](std::int64_t row, bool) {
         if (maxRows && row > header.row + *maxRows) throw Done{};
         // The header row itself is read only for its shared formulas.
-        return row > header.row || (sharedFormulaSeen && row == header.row);
+        return row > header.row || (facts && row == header.row);
     };
     auto cell = [&](Cell& c) {
-        if (sharedFormulaSeen && !shared) {
+        if (facts && !shared) {
             const CellFormula* formula = c.formula();
             shared = formula && formula->type && *formula->type == "shared";
         }
@@ -54,13 +54,15 @@ std::vector<std::int64_t> nameUnnamedColumns(HeaderInfo& header, const SourceWor
     XMLPushParser parser(workbook.package().partLabel(sheet.part), reader);
     parser.fastCells = true;
     parser.skipSignal = &reader.skipSignal;
+    bool whole = true;
     try {
         workbook.package().parsePart(sheet.part, isCancelled, parser);
         parser.finish();
     } catch (const Done&) {
+        whole = false;
     }
 
-    if (sharedFormulaSeen) *sharedFormulaSeen = shared;
+    if (facts) *facts = {shared, whole};
     std::vector<std::int64_t> named;
     for (std::size_t column = 1; column < hasData.size(); ++column) {
         if (!hasData[column]) continue;

@@ -42,7 +42,7 @@ TEST(CleanEdits, EachValueKindIsWrittenWithoutFormulaOrInlineText) {
     struct Case { CellValue value; std::uint8_t tcode; std::optional<std::string> v; std::optional<std::string> newString; };
     const std::vector<Case> cases = {
         {CellValue::number(2.5), Cell::typeNone, "2.5", std::nullopt},
-        {CellValue::string("Anna Berg"), Cell::typeShared, std::nullopt, "Anna Berg"},
+        {CellValue::string("Anna Berg"), Cell::typeInlineString, "Anna Berg", std::nullopt},
         {CellValue::boolean(true), Cell::typeBool, "1", std::nullopt},
         {CellValue::error("#N/A"), Cell::typeError, "#N/A", std::nullopt},
         {CellValue::empty(), Cell::typeNone, std::nullopt, std::nullopt},
@@ -54,7 +54,7 @@ TEST(CleanEdits, EachValueKindIsWrittenWithoutFormulaOrInlineText) {
         cell.styleS = xfFilled;
         CA::applyEdit(Edit{c.value, std::nullopt, std::nullopt}, cell, m.formats);
         EXPECT_EQ(cell.formula(), nullptr);
-        EXPECT_FALSE(cell.inlineRaw()) << c.value.text();
+        EXPECT_FALSE(cell.ext && cell.ext->inlineRaw) << c.value.text(); // the stored markup is gone
         EXPECT_EQ(cell.tcode, c.tcode) << c.value.text();
         EXPECT_EQ(cell.v.has_value() ? std::optional<std::string>(std::string(cell.v.view())) : std::nullopt, c.v);
         EXPECT_EQ(cell.newString() ? std::optional<std::string>(std::string(*cell.newString())) : std::nullopt,
@@ -103,7 +103,9 @@ TEST(CleanEdits, HookAppliesEditsAndReformatsOnlyPlainDateNumbers) {
         cell.styleS = style;
         return cell;
     };
-    EXPECT_EQ(run(numberAt(5, 1, "1", 0)).newString(), std::optional<std::string_view>("edited"));
+    const Cell edited = run(numberAt(5, 1, "1", 0));
+    EXPECT_EQ(edited.tcode, Cell::typeInlineString);
+    EXPECT_EQ(std::string(edited.v.view()), "edited");
     const Cell whole = run(numberAt(6, 1, "46106", xfDayMonth));
     EXPECT_EQ(m.numFmtOf(whole.styleS), std::optional<std::string>("yyyy-mm-dd"));
     const Cell withTime = run(numberAt(6, 2, "46106.5", xfDate));
@@ -128,7 +130,8 @@ TEST(CleanEdits, ExtraCellsAreMadeForMissingKeysWithEdits) {
     ASSERT_EQ(cells.size(), 2U);
     const Cell& north = cells.at(3).at(1);
     EXPECT_EQ(north.styleS, xfFilled);
-    EXPECT_EQ(north.newString(), std::optional<std::string_view>("North"));
+    EXPECT_EQ(north.tcode, Cell::typeInlineString);
+    EXPECT_EQ(std::string(north.v.view()), "North");
     EXPECT_EQ(north.row(), 3);
     const Cell& seven = cells.at(4).at(2);
     EXPECT_EQ(seven.styleS, 0);

@@ -154,8 +154,8 @@ TEST(CleanAnalyzer, RowsWithCollidingKeysAreConfirmedByTheirTexts) {
     auto textsOf = [&](std::int64_t row) { return rows.at(row); };
     const CA::RowHash same{1, 2}; // as if every row's key collided
     CA::SeenRows seen;
-    EXPECT_FALSE(seen.repeats(2, same, rows.at(2), textsOf));
-    EXPECT_FALSE(seen.repeats(3, same, rows.at(3), textsOf));
-    EXPECT_TRUE(seen.repeats(4, same, rows.at(4), textsOf));
-    EXPECT_TRUE(seen.repeats(5, same, rows.at(5), textsOf));
+    EXPECT_FALSE(seen.repeats(2, same, textsOf));
+    EXPECT_FALSE(seen.repeats(3, same, textsOf));
+    EXPECT_TRUE(seen.repeats(4, same, textsOf));
+    EXPECT_TRUE(seen.repeats(5, same, textsOf));
 }

@@ -1,5 +1,8 @@
 #include "tools/merge/MergeOptions.h"
 
+#include "output/OutputFiles.h"
+#include "tools/merge/MergeNaming.h"
+
 #include "support/FileStates.h"
 #include "support/ScratchFolder.h"
 #include "tools/merge/MergeFixtures.h"
@@ -102,6 +105,69 @@ TEST_F(SplitSheets, TheSameNameFromTwoFoldersGetsAFreeName) {
     const OperationReport report = splitSheets({a, b}, out.path(), control);
     ASSERT_EQ(report.outputs.size(), 2u);
     EXPECT_EQ(report.outputs[1].url.filename(), "Q1 - North (2).xlsx");
+}
+
+// The application's preview names each result by the run's own rule; into an empty folder the two
+// agree, also where the sheet's name ends in a space or looks like a file name.
+TEST_F(SplitSheets, ThePreviewNamingGivesTheNamesTheRunWrites) {
+    const fs::path book1 = book("Book.xlsx", {sheet("$E GUIDANCE NOTES "), sheet("data.xlsx"), sheet("Q1.")});
+    const OperationReport report = splitSheets({book1}, out.path(), control);
+    Names written, previewed;
+    for (const OutputFile& file : report.outputs) written.push_back(file.url.filename().string());
+    for (const std::string& name : sheetNamesOf(book1))
+        previewed.push_back(OutputFiles::fileName(MergeNaming::sheetFileBase(book1, name), "xlsx"));
+    EXPECT_EQ(written, (Names{"Book - $E GUIDANCE NOTES.xlsx", "Book - data.xlsx", "Book - Q1.xlsx"}));
+    EXPECT_EQ(previewed, written);
+}
+
+// Macros and pivot caches give their notes once per input, every result being .xlsx; a sheet that
+// holds a pivot table names it instead, and an input without either gets neither note.
+TEST_F(SplitSheets, MacrosAndPivotTablesAreNotedOncePerInput) {
+    const std::string macroNote = "Macros were not copied because each result is an .xlsx file. Keep the original "
+                                  ".xlsm if you still need them.";
+    const std::string pivotNote = "Pivot tables were not copied. The cells they showed are copied as plain values. "
+                                  "Recreate the pivot in Excel from the data.";
+    const std::string namedPivotNote = "Pivot table 'Sales pivot' was not copied. Corvalen copies the cells it shows "
+                                       "as plain values, but not the pivot itself. Recreate it in Excel from the data.";
+    // Sheet 1 holds the pivot table.
+    Extras pivots;
+    pivots.workbookTail = "<pivotCaches><pivotCache cacheId=\"1\" r:id=\"rId20\"/></pivotCaches>";
+    pivots.relationships = {{"rId20", "pivotCacheDefinition", "pivotCache/pivotCacheDefinition1.xml"}};
+    pivots.parts = {{"xl/pivotCache/pivotCacheDefinition1.xml", "<pivotCacheDefinition/>"},
+                    {"xl/worksheets/_rels/sheet1.xml.rels",
+                     Testing::relsXML({{"rId1", "pivotTable", "../pivotTables/pivotTable1.xml"}})},
+                    {"xl/pivotTables/pivotTable1.xml",
+                     std::string("<pivotTableDefinition xmlns=\"") + Testing::mainNS + "\" name=\"Sales pivot\"/>"}};
+    Extras both = pivots;
+    both.relationships.push_back(
+        {"rId21", "http://schemas.microsoft.com/office/2006/relationships/vbaProject", "vbaProject.bin"});
+    both.parts.push_back({"xl/vbaProject.bin", "VBA"});
+
+    struct Case {
+        std::string file;
+        std::vector<Tab> tabs;
+        Extras extras;
+        Names notes; // sheet or "-", then the message
+    };
+    const std::vector<Case> cases{
+        {"Both.xlsm", {sheet("Pivot"), sheet("Data"), sheet("More")}, both,
+         {"Pivot|" + namedPivotNote, "-|" + macroNote, "-|" + pivotNote}},
+        {"OnlyPivot.xlsx", {sheet("Pivot")}, pivots, {"Pivot|" + namedPivotNote}},
+        {"Plain.xlsx", {sheet("Data"), sheet("More")}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ScratchFolder results;
+        const OperationReport report = splitSheets({book(c.file, c.tabs, c.extras)}, results.path(), control);
+        ASSERT_EQ(report.outputs.size(), c.tabs.size());
+        for (const OutputFile& file : report.outputs) EXPECT_EQ(file.url.extension(), ".xlsx");
+        Names notes;
+        for (const ReportNote& note : report.notesOfSeverity(ReportNote::Severity::dropped)) {
+            EXPECT_EQ(note.file, c.file);
+            notes.push_back(note.sheet.value_or("-") + "|" + note.message);
+        }
+        EXPECT_EQ(notes, c.notes);
+    }
 }
 
 TEST_F(SplitSheets, ACancelOrAFailureLaterInTheRunDeletesWhatWasWritten) {

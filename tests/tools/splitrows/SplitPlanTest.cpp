@@ -145,6 +145,29 @@ TEST(SplitGroupNames, EveryNGroupsArePaddedToTheDigitsOfTheirCount) {
     EXPECT_EQ(many.back(), "part 150");
 }
 
+// The width steps up exactly when the count gains a digit: 9 groups take one digit, 10 take two,
+// 99 two and 100 three. Planned one data row per group, so the plan's own count decides.
+TEST_F(SplitPlanning, EveryNGroupNamesGainADigitAtExactlyTenAndAHundredGroups) {
+    struct Case {
+        int groups;
+        std::string first, ninth, last;
+    };
+    const std::vector<Case> cases{{9, "part 1", "part 9", "part 9"},
+                                  {10, "part 01", "part 09", "part 10"},
+                                  {99, "part 01", "part 09", "part 99"},
+                                  {100, "part 001", "part 009", "part 100"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groups);
+        std::string data = header();
+        for (int r = 2; r < c.groups + 2; ++r) data += row(r, num("A" + std::to_string(r), std::to_string(r)));
+        const SplitPlan p = plan(data, SplitRowsOptions(Mode::everyRows(1)));
+        ASSERT_EQ(p.names.size(), static_cast<std::size_t>(c.groups));
+        EXPECT_EQ(p.names.front(), c.first);
+        EXPECT_EQ(p.names[8], c.ninth);
+        EXPECT_EQ(p.names.back(), c.last);
+    }
+}
+
 TEST_F(SplitPlanning, GroupLimitsAndBadOptionsAreRefusedWithTheirMessages) {
     std::string fourValues = header();
     for (int r = 2; r <= 5; ++r) fourValues += row(r, str("C" + std::to_string(r), "v" + std::to_string(r)));

@@ -77,3 +77,24 @@ TEST(SplitRowsPreview, APlanningErrorEndsThePreview) {
     }
 }
 
+
+// The names a preview proposes are the ones the run writes into an empty folder: a group named like
+// a file keeps one extension, and spaces and full stops at a name's end go as the run drops them.
+TEST(SplitRowsPreview, ProposesTheNamesTheRunWrites) {
+    ScratchFolder in, out;
+    std::string data = row(1, str("A1", "File"));
+    const std::vector<std::string> values{"data.xlsx", "data", "report.XLSX", "notes. ", "a/b"};
+    for (std::size_t k = 0; k < values.size(); ++k)
+        data += row(static_cast<std::int64_t>(k) + 2, str("A" + std::to_string(k + 2), values[k]));
+    writeBook(in / "Ext.xlsx", {{"Data", data}});
+    const SplitRowsOptions options(Mode::byColumn(1));
+    const SplitRowsPreview preview = previewSplitRows({in / "Ext.xlsx"}, options, 20'000, RunControl());
+    std::vector<std::string> proposed;
+    for (const SplitGroup& group : preview.groups) proposed.push_back(group.fileName);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"Ext - data.xlsx", "Ext - data (2).xlsx", "Ext - report.xlsx",
+                                                  "Ext - notes.xlsx", "Ext - a_b.xlsx"}));
+    const OperationReport report = splitRows({in / "Ext.xlsx"}, out.path(), options, RunControl());
+    std::vector<std::string> written;
+    for (const OutputFile& file : report.outputs) written.push_back(file.url.filename().string());
+    EXPECT_EQ(written, proposed);
+}

@@ -68,9 +68,12 @@ TEST(UnnamedColumnsTest, RowLimitStopsTheScan) {
     writeWorkbook(dir / "l.xlsx", {{"S", rowsXML(1, rows)}});
     const auto wb = SourceWorkbook::open(dir / "l.xlsx");
     HeaderInfo limited{1, {{1, "a"}, {2, "b"}}};
-    EXPECT_TRUE(nameUnnamedColumns(limited, *wb, wb->worksheets()[0], {}, 5).empty());
+    SheetScanFacts facts{false, true};
+    EXPECT_TRUE(nameUnnamedColumns(limited, *wb, wb->worksheets()[0], {}, 5, &facts).empty());
+    EXPECT_FALSE(facts.wholeSheet) << "row 7 lies past the limit";
     HeaderInfo all{1, {{1, "a"}, {2, "b"}}};
-    EXPECT_EQ(nameUnnamedColumns(all, *wb, wb->worksheets()[0], {}, 6), (std::vector<std::int64_t>{3}));
+    EXPECT_EQ(nameUnnamedColumns(all, *wb, wb->worksheets()[0], {}, 6, &facts), (std::vector<std::int64_t>{3}));
+    EXPECT_TRUE(facts.wholeSheet) << "the last row is the sixth below the header";
 }
 
 TEST(UnnamedColumnsTest, TellsWhetherTheRowsFromTheHeaderOnHoldASharedFormula) {
@@ -96,9 +99,10 @@ TEST(UnnamedColumnsTest, TellsWhetherTheRowsFromTheHeaderOnHoldASharedFormula) {
         writeWorkbook(dir / "s.xlsx", {{"S", c.rows}});
         const auto wb = SourceWorkbook::open(dir / "s.xlsx");
         HeaderInfo h{2, {{1, "a"}, {2, "b"}}};
-        bool seen = !c.expected;
-        nameUnnamedColumns(h, *wb, wb->worksheets()[0], {}, std::nullopt, &seen);
-        EXPECT_EQ(seen, c.expected) << c.what;
+        SheetScanFacts facts{!c.expected, false};
+        nameUnnamedColumns(h, *wb, wb->worksheets()[0], {}, std::nullopt, &facts);
+        EXPECT_EQ(facts.sharedFormulaSeen, c.expected) << c.what;
+        EXPECT_TRUE(facts.wholeSheet) << c.what;
     }
 }
 

@@ -218,6 +218,52 @@ TEST(StackRunTest, WidthsFromTheFirstSourceWithColsAndMergesFromAll) {
         << out.xml.substr(out.xml.find("</sheetData>"));
 }
 
+// Only the first rows of a sheet are read before the copy: a column without header text or a
+// shared formula further down still comes out as if every row had been read first.
+TEST(StackRunTest, WhatLiesPastTheFirstRowsReadComesOutAsIfReadFirst) {
+    TestSupport::ScratchFolder dir;
+    writeWorkbook(dir / "first.xlsx", {{"S", table(1, {"Id", "Name"}, 3)}});
+    std::string shared = rowsXML(1, {{"Id", "Calc"}});
+    for (int r = 2; r <= 1'200; ++r) {
+        const std::string n = std::to_string(r);
+        shared += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c>";
+        if (r == 1'100)
+            shared += "<c r=\"B1100\"><f t=\"shared\" ref=\"B1100:B1102\" si=\"0\">A1100*2</f><v>2200</v></c>";
+        if (r == 1'101 || r == 1'102) shared += "<c r=\"B" + n + "\"><f t=\"shared\" si=\"0\"/><v>0</v></c>";
+        shared += "</row>";
+    }
+    writeWorkbook(dir / "shared.xlsx", {{"S", shared}});
+    std::string late = table(1, {"Id", "Name"}, 1'500);
+    late.replace(late.find("</row><row r=\"1401\">"), 6, cellXML("C1400", "late") + "</row>");
+    writeWorkbook(dir / "late.xlsx", {{"S", late}});
+
+    // Each on its own: either alone must bring the run back to reading every sheet through.
+    TestSupport::ScratchFolder sharedOut;
+    const OperationReport sharedReport =
+        stack({dir / "first.xlsx", dir / "shared.xlsx"}, sharedOut.path(), StackOptions{}, RunControl{});
+    const StackedSheet sharedSheet = readStacked(sharedReport.outputs[0].url);
+    // shared.xlsx's rows 2 to 1,200 are rows 5 to 1,203.
+    EXPECT_EQ(sharedSheet.at("B1"), "Name");
+    EXPECT_EQ(sharedSheet.at("C1"), "Calc");
+    EXPECT_EQ(sharedSheet.cells.at("C1103").formula, "A1103*2");
+    EXPECT_EQ(sharedSheet.cells.at("C1104").formula, "A1104*2");
+    EXPECT_EQ(sharedSheet.cells.at("C1105").formula, "A1105*2");
+    EXPECT_EQ(TestSupport::namesIn(sharedOut.path()), std::vector<std::string>{"Stacked.xlsx"});
+
+    TestSupport::ScratchFolder lateOut;
+    const OperationReport lateReport =
+        stack({dir / "first.xlsx", dir / "late.xlsx"}, lateOut.path(), StackOptions{}, RunControl{});
+    const StackedSheet lateSheet = readStacked(lateReport.outputs[0].url);
+    // late.xlsx's row 1,400 is row 1,403.
+    EXPECT_EQ(lateSheet.at("C1"), "Column C");
+    EXPECT_EQ(lateSheet.at("C1403"), "late");
+    EXPECT_EQ(lateSheet.at("D1403"), "late.xlsx");
+    EXPECT_EQ(lateReport.stats.at("rows"), 3 + 1'500);
+    EXPECT_TRUE(hasNote(lateReport, {Severity::info, "late.xlsx", "S",
+                                     "Column C has data but no header, so it was named \"Column <letter>\"."}));
+    EXPECT_EQ(TestSupport::namesIn(lateOut.path()), std::vector<std::string>{"Stacked.xlsx"});
+}
+
 TEST(StackRunTest, SkippedInputsAndNothingToStack) {
     TestSupport::ScratchFolder dir;
     TestSupport::writeText(dir / "a.csv", "x,y\n");

@@ -1,6 +1,8 @@
 #include "tools/stack/StackedSheetWriter.h"
 
 #include "base/CorvalenError.h"
+#include "package/ZipArchive.h"
+#include "package/ZipFileWriter.h"
 #include "tools/stack/StackFixtures.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +12,27 @@ namespace {
 
 using namespace StackTesting;
 
-std::string written(const StackedSheetFrame& frame, const std::filesystem::path& rows) {
-    std::string out;
-    ZipSink sink([](void* context, const std::uint8_t* bytes, std::size_t count) {
-        static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), count);
-    }, &out);
-    writeStackedSheet(sink, frame, rows);
-    return out;
+// The rows spooled in runs of at most `run` bytes.
+void spool(RowsSpool& rows, const std::string& text, std::size_t run) {
+    for (std::size_t at = 0; at < text.size(); at += run) rows.write(std::string_view(text).substr(at, run));
+    rows.close();
 }
 
-TEST(StackedSheetWriterTest, WritesTheFrameAroundTheRowsFile) {
+// The sheet entry the writer adds, read back through the package reader, which checks its CRC.
+std::string written(const StackedSheetFrame& frame, const RowsSpool& rows, const std::filesystem::path& folder) {
+    const std::filesystem::path zipPath = folder / "out.zip";
+    std::filesystem::remove(zipPath);
+    ZipFileWriter zip(zipPath);
+    writeStackedSheet(zip, "xl/worksheets/sheet1.xml", frame, rows);
+    zip.finish();
+    return ZipArchive(zipPath).data("xl/worksheets/sheet1.xml", 1u << 30);
+}
+
+TEST(StackedSheetWriterTest, WritesTheFrameAroundTheSpooledRows) {
     TestSupport::ScratchFolder dir;
     const std::string rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"2\"/>";
-    TestSupport::writeText(dir / "rows", rows);
+    RowsSpool spooled(dir / "rows", dir.path());
+    spool(spooled, rows, 7);
     StackedSheetFrame frame;
     frame.look = {true, "<tabColor rgb=\"FFFF0000\"/>"};
     frame.cols.append(XElement("col", {{"min", "1"}, {"max", "1"}, {"width", "12"}}));
@@ -41,16 +51,46 @@ TEST(StackedSheetWriterTest, WritesTheFrameAroundTheRowsFile) {
         "</sheetData><autoFilter ref=\"A1:AB120\"/><mergeCells count=\"3\"><mergeCell ref=\"A2:B2\"/><mergeCell "
         "ref=\"C5:C9\"/><mergeCell ref=\"A7:D7\"/></mergeCells><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
         "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
-    EXPECT_EQ(written(frame, dir / "rows"), expected);
+    EXPECT_EQ(written(frame, spooled, dir.path()), expected);
+}
+
+// Megabytes of rows in runs of any size: the spool stays compressed, and the entry holds them
+// byte for byte between the frame's texts.
+TEST(StackedSheetWriterTest, ManySpooledRowsComeBackByteForByte) {
+    std::string rows;
+    for (int r = 1; r <= 60'000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r * 7919 % 100'003) + "</v></c><c r=\"B" +
+                n + "\" t=\"s\"><v>" + std::to_string(r % 977) + "</v></c></row>";
+    }
+    StackedSheetFrame frame;
+    frame.lastRow = 60'000;
+    frame.columnCount = 2;
+    for (const std::size_t run : {std::size_t{1'048'576}, std::size_t{65'537}, std::size_t{3'000'000}}) {
+        TestSupport::ScratchFolder dir;
+        RowsSpool spooled(dir / "rows", dir.path());
+        spool(spooled, rows, run);
+        EXPECT_EQ(spooled.size(), rows.size());
+        EXPECT_LT(spooled.compressedSize(), rows.size() / 3);
+        EXPECT_EQ(std::filesystem::file_size(spooled.path()), spooled.compressedSize());
+        const std::string sheet = written(frame, spooled, dir.path());
+        const std::size_t start = sheet.find("<sheetData>") + 11;
+        ASSERT_NE(start, std::string::npos + 11);
+        EXPECT_TRUE(sheet.compare(start, rows.size(), rows) == 0) << run;
+        EXPECT_EQ(sheet.substr(start + rows.size()),
+                  "</sheetData><autoFilter ref=\"A1:B60000\"/><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+                  "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>");
+    }
 }
 
 TEST(StackedSheetWriterTest, LeavesOutWhatIsAbsent) {
     TestSupport::ScratchFolder dir;
-    TestSupport::writeText(dir / "empty", "");
+    RowsSpool empty(dir / "empty", dir.path());
+    empty.close();
     StackedSheetFrame frame;
     frame.freezeHeader = false;
     frame.columnCount = 5;
-    const std::string none = written(frame, dir / "empty");
+    const std::string none = written(frame, empty, dir.path());
     EXPECT_EQ(none.find("<sheetPr"), std::string::npos);
     EXPECT_EQ(none.find("<pane"), std::string::npos);
     EXPECT_EQ(none.find("<cols"), std::string::npos);
@@ -60,13 +100,16 @@ TEST(StackedSheetWriterTest, LeavesOutWhatIsAbsent) {
     EXPECT_NE(none.find("<sheetData></sheetData>"), std::string::npos);
 
     frame.lastRow = 1;
-    EXPECT_NE(written(frame, dir / "empty").find("<autoFilter ref=\"A1:E1\"/>"), std::string::npos);
+    EXPECT_NE(written(frame, empty, dir.path()).find("<autoFilter ref=\"A1:E1\"/>"), std::string::npos);
 }
 
 TEST(StackedSheetWriterTest, AMissingRowsFileIsAWriteError) {
     TestSupport::ScratchFolder dir;
+    RowsSpool gone(dir / "gone", dir.path());
+    gone.close();
+    std::filesystem::remove(dir / "gone");
     try {
-        written(StackedSheetFrame{}, dir / "gone");
+        written(StackedSheetFrame{}, gone, dir.path());
         FAIL() << "expected cannotWrite";
     } catch (const CorvalenError& e) {
         EXPECT_EQ(e.kind(), CorvalenError::Kind::cannotWrite);
