@@ -8,11 +8,14 @@
 #include "interface/window/WindowLooks.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QFontInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 namespace Corvalen {
 
@@ -34,7 +37,8 @@ AboutPanel::AboutPanel(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("about"));
     setWindowTitle(QStringLiteral("About Corvalen"));
-    setFixedWidth(380);
+    // 380 pixels at a 13-pixel body, wider as the desktop's font grows.
+    setFixedWidth(380 * std::max(13, QFontInfo(textFont(TextStyle::body)).pixelSize()) / 13);
     auto* column = new QVBoxLayout(this);
     column->setSizeConstraint(QLayout::SetFixedSize);
     column->setContentsMargins(24, 24, 24, 24);
@@ -58,12 +62,11 @@ AboutPanel::AboutPanel(QWidget* parent)
     versionLine->setObjectName(QStringLiteral("about.version"));
     column->addWidget(versionLine, 0, Qt::AlignHCenter);
 
-    QFont small = font();
-    small.setPointSizeF(11);
+    // Small print, a step below the desktop's font.
+    const QFont small = textFont(TextStyle::footnote);
     const auto credit = [&](const QString& text, const QString& objectName) {
-        auto* label = styledLabel(text, TextStyle::body, Tone::primary, this);
+        auto* label = styledLabel(text, TextStyle::footnote, Tone::primary, this);
         label->setObjectName(objectName);
-        label->setFont(small);
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignHCenter);
         column->addWidget(label);

@@ -4,8 +4,8 @@ namespace Corvalen {
 
 QString helpPrivacyText() {
     return QStringLiteral(
-        "Your originals are never modified, and no file contents are sent anywhere. Corvalen goes online only to "
-        "check for updates, and a name that is already taken never overwrites anything.");
+        "Your originals are never modified, and no file contents are sent anywhere. Corvalen never goes online, "
+        "and a name that is already taken never overwrites anything.");
 }
 
 HelpContent HelpContent::forTool(Tool tool) {

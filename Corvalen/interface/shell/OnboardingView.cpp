@@ -1,10 +1,12 @@
 #include "interface/shell/OnboardingView.h"
 
 #include "interface/Icons.h"
+#include "interface/PlainText.h"
 #include "interface/ScreenFit.h"
 #include "interface/Style.h"
 #include "interface/shell/AppIcon.h"
 #include "interface/window/WindowLooks.h"
+#include "model/ToolPresentation.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -20,7 +22,7 @@ struct Feature {
     const char* symbol;
     const char* name;
     const char* title;
-    const char* text;
+    const char* text; // none: the privacy note the home screen shows
 };
 
 const Feature features[] = {
@@ -33,7 +35,7 @@ const Feature features[] = {
      "New files go to an output folder you choose, never next to your originals, and a name that is taken gets "
      "(2), never overwritten. Anything that cannot be carried over, like a pivot table, is listed in plain words."},
     {"lock.shield", "private", "Private",
-     "Your files never leave this computer. Corvalen goes online only to check for updates."},
+     nullptr},
 };
 
 } // namespace
@@ -77,7 +79,8 @@ OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : 
         row->setObjectName(QStringLiteral("onboarding.row.") + QLatin1String(feature.name));
         // Read as one element: its title and text.
         row->setAccessibleName(QString::fromUtf8(feature.title));
-        row->setAccessibleDescription(QString::fromUtf8(feature.text));
+        const QString featureText = feature.text ? QString::fromUtf8(feature.text) : qText(privacyNote());
+        row->setAccessibleDescription(featureText);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(12);
@@ -89,7 +92,7 @@ OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(styledLabel(QString::fromUtf8(feature.title), TextStyle::headline, Tone::primary, row));
-        QLabel* text = styledLabel(QString::fromUtf8(feature.text), TextStyle::body, Tone::secondary, row);
+        QLabel* text = styledLabel(featureText, TextStyle::body, Tone::secondary, row);
         text->setWordWrap(true);
         texts->addWidget(text);
         texts->addStretch(1);

@@ -4,6 +4,7 @@
 #include "interface/PlainText.h"
 #include "interface/window/WindowLooks.h"
 #include "model/AppModel.h"
+#include "model/ToolPresentation.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
@@ -63,8 +64,7 @@ SettingsView::SettingsView(AppModel& model, Updater* updater, std::function<void
     welcome->layout()->setAlignment(replay, Qt::AlignLeft);
     generalColumn->addWidget(welcome);
 
-    QLabel* privacy = styledLabel(QStringLiteral("Your files never leave this computer. Corvalen goes online only to "
-                                                 "check for updates."),
+    QLabel* privacy = styledLabel(qText(privacyNote()),
                                   TextStyle::caption, Tone::secondary, general);
     privacy->setObjectName(QStringLiteral("settings.privacy"));
     privacy->setWordWrap(true);

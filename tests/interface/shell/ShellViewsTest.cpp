@@ -13,6 +13,7 @@
 #include "interface/shell/ShellParts.h"
 #include "interface/window/MainWindow.h"
 #include "interface/window/WindowLooks.h"
+#include "model/ToolPresentation.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
@@ -128,7 +129,9 @@ TEST_F(ShellViewsTest, TheIntroductionShowsUntilGetStartedIsPressedOnce) {
         const QWidget* privateRow = child<QWidget>(*intro, "onboarding.row.private");
         ASSERT_TRUE(privateRow);
         EXPECT_EQ(privateRow->accessibleName(), QStringLiteral("Private"));
-        EXPECT_TRUE(privateRow->accessibleDescription().contains(QStringLiteral("this computer")));
+        // This build never goes online: every privacy line says so.
+        EXPECT_EQ(privateRow->accessibleDescription().toStdString(), privacyNote());
+        EXPECT_TRUE(helpPrivacyText().contains(QStringLiteral("never goes online")));
         app->model().dismissSheets();
         EXPECT_TRUE(pumpUntil([&] { return app->mainWindow().content()->onboardingSheet() == nullptr; }));
         EXPECT_FALSE(defaults->contains(AppModel::onboardedKey));
@@ -201,6 +204,7 @@ TEST_F(ShellViewsTest, TheGeneralTabDrivesTheUpdaterAndTheIntroduction) {
     SettingsView view(m, updates.updater(), [&] { updates.checkForUpdates(); });
     view.show();
     saveScreenshot(view, QStringLiteral("settings-general"));
+    EXPECT_EQ(child<QLabel>(view, "settings.privacy")->text().toStdString(), privacyNote());
     auto* automatic = child<QCheckBox>(view, "settings.updates");
     ASSERT_TRUE(automatic);
     EXPECT_FALSE(automatic->isChecked());

@@ -6,6 +6,8 @@
 #include "interface/Style.h"
 #include "interface/screen/CorvalenApp.h"
 #include "interface/screen/ElidedLine.h"
+#include "interface/shell/AboutPanel.h"
+#include "interface/shell/SettingsView.h"
 #include "interface/window/ContentView.h"
 
 #include <QtGui/QFontInfo>
@@ -142,6 +144,42 @@ TEST_F(DesktopFontTest, TheHomeScreenAndAToolScreenWithThreeFilesGrowAlikeAndCut
             EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width()) << rawValue(tool);
         }
         view.reset();
+        model.reset();
+    }
+}
+
+TEST_F(DesktopFontTest, SettingsAndAboutGrowAlikeAndAboutsSmallPrintStaysBelowTheBody) {
+    struct Case {
+        double factor;
+        const char* name;
+    };
+    for (const Case& c : {Case{1.0, "default-font"}, Case{1.5, "large-font"}}) {
+        SCOPED_TRACE(c.name);
+        DesktopFont desktop(c.factor);
+        AppModel& m = onboarded();
+        SettingsView settings(m, nullptr, [] {});
+        settings.show();
+        pump(30);
+        expectTextsGrowAlike(settings);
+        saveScreenshot(settings, QStringLiteral("settings-") + c.name);
+
+        QWidget window;
+        AboutPanel* about = showAboutPanel(&window);
+        ASSERT_TRUE(about);
+        pump(30);
+        expectTextsGrowAlike(*about);
+        const int body = pixels(QApplication::font());
+        for (const char* name : {"about.credits", "about.maker", "about.link"}) {
+            const auto* text = child<QWidget>(*about, name);
+            ASSERT_TRUE(text) << name;
+            EXPECT_LT(pixels(text->font()), body) << name;
+        }
+        // Nothing of the credits is cut: the panel is as high as its wrapped text needs.
+        const auto* credits = child<QLabel>(*about, "about.credits");
+        EXPECT_GE(credits->height(), credits->heightForWidth(credits->width()));
+        saveScreenshot(*about, QStringLiteral("about-") + c.name);
+        about->close();
+        pump(30);
         model.reset();
     }
 }
