@@ -34,6 +34,13 @@ private:
     QFont saved_;
 };
 
+// The desktop's font as given, and one half larger: the names end the screenshots' names.
+struct DesktopFontCase {
+    double factor;
+    const char* name;
+};
+constexpr DesktopFontCase desktopFonts[] = {{1.0, "default-font"}, {1.5, "large-font"}};
+
 int pixels(const QFont& font) { return QFontInfo(font).pixelSize(); }
 
 constexpr TextStyle allStyles[] = {TextStyle::largeTitle, TextStyle::title2,      TextStyle::headline,
@@ -109,11 +116,7 @@ protected:
 };
 
 TEST_F(DesktopFontTest, TheHomeScreenAndAToolScreenWithThreeFilesGrowAlikeAndCutNothing) {
-    struct Case {
-        double factor;
-        const char* name;
-    };
-    for (const Case& c : {Case{1.0, "default-font"}, Case{1.5, "large-font"}}) {
+    for (const DesktopFontCase& c : desktopFonts) {
         SCOPED_TRACE(c.name);
         DesktopFont desktop(c.factor);
         AppModel& m = onboarded();
@@ -149,11 +152,7 @@ TEST_F(DesktopFontTest, TheHomeScreenAndAToolScreenWithThreeFilesGrowAlikeAndCut
 }
 
 TEST_F(DesktopFontTest, SettingsAndAboutGrowAlikeAndAboutsSmallPrintStaysBelowTheBody) {
-    struct Case {
-        double factor;
-        const char* name;
-    };
-    for (const Case& c : {Case{1.0, "default-font"}, Case{1.5, "large-font"}}) {
+    for (const DesktopFontCase& c : desktopFonts) {
         SCOPED_TRACE(c.name);
         DesktopFont desktop(c.factor);
         AppModel& m = onboarded();
