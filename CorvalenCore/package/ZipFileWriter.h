@@ -88,6 +88,8 @@ private:
 
     using BodyFunction = void (*)(void* body, ZipSink& sink);
     void addStreamed(std::string_view name, BodyFunction body, void* bodyObject);
+    // Runs an entry's body, during which no other entry may start.
+    void runBody(BodyFunction body, void* bodyObject, ZipSink& sink);
     static void streamChunk(void* state, const std::uint8_t* bytes, std::size_t count);
     void addPredeflated(std::string_view name, std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size,
                         BodyFunction body, void* bodyObject);

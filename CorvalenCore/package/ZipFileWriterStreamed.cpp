@@ -55,14 +55,7 @@ void ZipFileWriter::addStreamed(std::string_view name, BodyFunction body, void* 
 
     StreamState state{*this, 0, 0, position_};
     ZipSink sink(&ZipFileWriter::streamChunk, &state);
-    inBody_ = true;
-    try {
-        body(bodyObject, sink);
-    } catch (...) {
-        inBody_ = false;
-        throw;
-    }
-    inBody_ = false;
+    runBody(body, bodyObject, sink);
 
     deflateInto(state, nullptr, 0, true);
 
@@ -78,6 +71,17 @@ void ZipFileWriter::addStreamed(std::string_view name, BodyFunction body, void* 
 
     central_.push_back(CEntry{std::string(name), methodDeflate, state.crc, static_cast<std::uint32_t>(compressed),
                               static_cast<std::uint32_t>(state.size), headerOffset, true});
+}
+
+void ZipFileWriter::runBody(BodyFunction body, void* bodyObject, ZipSink& sink) {
+    inBody_ = true;
+    try {
+        body(bodyObject, sink);
+    } catch (...) {
+        inBody_ = false;
+        throw;
+    }
+    inBody_ = false;
 }
 
 void ZipFileWriter::streamChunk(void* context, const std::uint8_t* bytes, std::size_t count) {
