@@ -6,6 +6,10 @@
 
 namespace Corvalen::CleanAnalyzer {
 
+// The number of a number cell written plainly (digits, an optional minus sign and decimals), as
+// the cell's own reading gives it, without its general reader; absent for anything else.
+std::optional<double> plainNumber(const Cell& cell);
+
 struct AnalysisState {
     const SheetGrid& grid;
     const SourceWorkbook& workbook;
@@ -66,6 +70,7 @@ struct AnalysisState {
             if (!index) return View{};
             return View{CellValue::Kind::string, (*grid.sst)[*index].plain, 0};
         }
+        if (const auto number = plainNumber(cell)) return View{CellValue::Kind::number, {}, *number};
         scratch = grid.valueOfCell(cell);
         const double number = scratch.kind() == CellValue::Kind::boolean ? (scratch.boolValue() ? 1 : 0)
                                                                           : scratch.numberValue();
