@@ -4,6 +4,9 @@
 #include "workbook/A1.h"
 #include "workbook/NumFmt.h"
 
+#include <algorithm>
+#include <span>
+
 namespace Corvalen::CleanAnalyzer {
 
 // The number of a number cell written plainly (digits, an optional minus sign and decimals), as
@@ -82,6 +85,18 @@ struct AnalysisState {
         return grid.valueOfCell(cell);
     }
 };
+
+// The cells of the grid's row at `index` in its rows, and the cell of a column among them: the steps
+// that walk the rows in order find cells without searching the rows.
+inline std::span<const Cell> cellsAtRowIndex(const SheetGrid& grid, std::size_t index) {
+    return std::span<const Cell>(grid.cells).subspan(static_cast<std::size_t>(grid.rowStarts[index]),
+                                                    static_cast<std::size_t>(grid.rowEnds[index] - grid.rowStarts[index]));
+}
+inline const Cell* cellInRow(std::span<const Cell> cells, std::int64_t col) {
+    const auto found = std::lower_bound(cells.begin(), cells.end(), col,
+                                        [](const Cell& c, std::int64_t column) { return c.col() < column; });
+    return found == cells.end() || found->col() != col ? nullptr : &*found;
+}
 
 inline std::string address(std::int64_t row, std::int64_t col) { return CellAddr{row, col}.description(); }
 
