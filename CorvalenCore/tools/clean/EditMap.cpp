@@ -180,6 +180,9 @@ void EditMap::finish() {
     std::sort(order.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order.end(), byKey);
     std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order.end(), byKey);
     if (!std::is_sorted(order.begin(), order.end(), byKey)) std::sort(order.begin(), order.end(), byKey);
+    // Plans wait for the rewrite side by side: a sheet that edits few of its cells gives the
+    // positions' room back.
+    if (order.capacity() > 2 * order.size() + 1024) order.shrink_to_fit();
     order_ = std::move(order);
     ordered_ = true;
     cells_ = nullptr;
