@@ -18,15 +18,15 @@ SourceBinding::SSTRef SourceBinding::mapSharedString(std::int64_t index) {
     if (!sstSource || index < 0 || static_cast<std::uint64_t>(index) >= sstSource->size()) return SSTRef::ofText("");
     const SharedStringList& source = *sstSource;
     const auto at = static_cast<std::size_t>(index);
-    if (sstDest.empty()) sstDest.assign(source.size(), unknownSlot);
-    if (const std::int32_t slot = sstDest[at]; slot >= 0) return SSTRef::ofIndex(slot);
+    if (!sstDest.isReady()) sstDest.reset(source.size());
+    if (const std::int32_t slot = sstDest.get(at); slot >= 0) return SSTRef::ofIndex(slot);
     else if (slot == inlineSlot) return sstDestInline.at(index);
 
     auto remember = [&](SSTRef ref) {
         if (ref.kind == SSTRef::Kind::index && ref.index <= std::numeric_limits<std::int32_t>::max()) {
-            sstDest[at] = static_cast<std::int32_t>(ref.index);
+            sstDest.set(at, static_cast<std::int32_t>(ref.index));
         } else {
-            sstDest[at] = inlineSlot;
+            sstDest.set(at, inlineSlot);
             sstDestInline.emplace(index, ref);
         }
         return ref;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/SharedStringSlots.h"
 #include "sheet/FormulaContext.h"
 #include "sheet/NameTables.h"
 #include "sheet/SheetTransformConfig.h"
@@ -48,10 +49,10 @@ public:
     double dateShift = 0; // 0, +1462 or -1462 days
     FormulaContext formulaCtx;
     // The translations made so far, by source index: the output index, unknownSlot, or inlineSlot
-    // for one held in sstDestInline. Sized to the source table on first use.
-    std::vector<std::int32_t> sstDest;
+    // for one held in sstDestInline. Set up for the source table on first use.
+    SharedStringSlots sstDest;
     std::unordered_map<std::int64_t, SSTRef> sstDestInline;
-    static constexpr std::int32_t unknownSlot = -1;
+    static constexpr std::int32_t unknownSlot = SharedStringSlots::none;
     static constexpr std::int32_t inlineSlot = -2;
     std::shared_ptr<const SharedStringList> sstSource; // the source workbook's own table
     SSTBuilder& sst;                 // the output's table

@@ -49,6 +49,15 @@ public:
     void addData(std::string_view name, std::string_view bytes);
     void addBytes(std::string_view name, std::span<const std::uint8_t> bytes);
 
+    // An entry whose deflated bytes the caller hands over in runs, with other work between them,
+    // so that several writers can each hold one open: beginDeflated, writeDeflated any number of
+    // times, then endDeflated with the CRC-32 and the size of the bytes before compression. No
+    // other entry may start meanwhile. Runs are written through at once: an open entry holds no
+    // buffer. Throws cannotWrite, and tooLarge for an entry over 4 GB.
+    void beginDeflated(std::string_view name);
+    void writeDeflated(std::span<const std::uint8_t> bytes);
+    void endDeflated(std::uint32_t crc, std::uint64_t size);
+
     // Copies `entry` of `source` with its stored bytes unchanged, under `newName` when given.
     // Entries the source lists as usable are read through and checked first.
     void copyRaw(const ZipArchive::Entry& entry, const ZipArchive& source,
@@ -85,14 +94,24 @@ private:
         bool hasDescriptor = false;
     };
     struct StreamState;
+    struct OpenEntry {
+        std::string name;
+        std::uint64_t headerOffset = 0;
+        std::uint64_t dataStart = 0;
+    };
 
     using BodyFunction = void (*)(void* body, ZipSink& sink);
     void addStreamed(std::string_view name, BodyFunction body, void* bodyObject);
+    // Runs an entry's body, during which no other entry may start.
+    void runBody(BodyFunction body, void* bodyObject, ZipSink& sink);
     static void streamChunk(void* state, const std::uint8_t* bytes, std::size_t count);
     void addPredeflated(std::string_view name, std::uint32_t crc, std::uint64_t compressedSize, std::uint64_t size,
                         BodyFunction body, void* bodyObject);
     static void putChunk(void* writer, const std::uint8_t* bytes, std::size_t count);
     void deflateInto(StreamState& state, const std::uint8_t* bytes, std::size_t count, bool finish);
+    // The data descriptor and the central-directory entry of a deflated entry just written.
+    void endEntry(std::string name, std::uint64_t headerOffset, std::uint64_t dataStart, std::uint32_t crc,
+                  std::uint64_t size);
 
     void checkName(std::string_view name);
     void put(const void* bytes, std::size_t count);
@@ -117,6 +136,7 @@ private:
 
     int writeError_ = 0;    // the errno of a failed write; the file is then unusable
     bool inBody_ = false;   // a body is running: no other entry may start
+    std::optional<OpenEntry> open_; // the entry of beginDeflated, until endDeflated
     int deflateLevel_;
     std::unique_ptr<RawDeflate> deflate_;           // reused by every streamed entry
     std::unique_ptr<std::uint8_t[]> deflateArea_;   // the compressed-output area, likewise

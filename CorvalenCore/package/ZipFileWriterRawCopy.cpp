@@ -82,14 +82,7 @@ void ZipFileWriter::addPredeflated(std::string_view name, std::uint32_t crc, std
                    static_cast<std::uint32_t>(size));
     const std::uint64_t dataStart = position_;
     ZipSink sink(&ZipFileWriter::putChunk, this);
-    inBody_ = true;
-    try {
-        body(bodyObject, sink);
-    } catch (...) {
-        inBody_ = false;
-        throw;
-    }
-    inBody_ = false;
+    runBody(body, bodyObject, sink);
     // A header that states other sizes than the data would make the package unreadable.
     if (position_ - dataStart != compressedSize) throw CorvalenError::cannotWrite("compression failed");
 

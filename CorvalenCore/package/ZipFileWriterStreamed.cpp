@@ -1,4 +1,5 @@
-// ZipFileWriter: streamed entries, deflated as their body writes them, with a data descriptor.
+// ZipFileWriter: streamed entries, deflated as their body writes them or by the caller in runs, with
+// a data descriptor.
 #include "package/ZipFileWriter.h"
 
 #include "package/CRC32.h"
@@ -55,6 +56,53 @@ void ZipFileWriter::addStreamed(std::string_view name, BodyFunction body, void* 
 
     StreamState state{*this, 0, 0, position_};
     ZipSink sink(&ZipFileWriter::streamChunk, &state);
+    runBody(body, bodyObject, sink);
+
+    deflateInto(state, nullptr, 0, true);
+    endEntry(std::string(name), headerOffset, state.dataStart, state.crc, state.size);
+}
+
+void ZipFileWriter::endEntry(std::string name, std::uint64_t headerOffset, std::uint64_t dataStart,
+                             std::uint32_t crc, std::uint64_t size) {
+    const std::uint64_t compressed = position_ - dataStart;
+    if (compressed > maxEntryBytes || size > maxEntryBytes) throw partTooLarge();
+
+    ZipRecord<16> descriptor;
+    descriptor.u32(0x08074b50)
+        .u32(crc)
+        .u32(static_cast<std::uint32_t>(compressed))
+        .u32(static_cast<std::uint32_t>(size));
+    put(descriptor.data(), descriptor.size());
+
+    central_.push_back(CEntry{std::move(name), methodDeflate, crc, static_cast<std::uint32_t>(compressed),
+                              static_cast<std::uint32_t>(size), headerOffset, true});
+}
+
+void ZipFileWriter::beginDeflated(std::string_view name) {
+    assert(!inBody_ && "an entry is open already");
+    checkName(name);
+    const std::uint64_t headerOffset = position_;
+    putLocalHeader(name, descriptorFlags, methodDeflate, 0, 0, 0);
+    flushBuffer();
+    open_ = OpenEntry{std::string(name), headerOffset, position_};
+    inBody_ = true;
+}
+
+void ZipFileWriter::writeDeflated(std::span<const std::uint8_t> bytes) {
+    assert(open_ && "no entry is open");
+    put(bytes.data(), bytes.size());
+    flushBuffer();
+}
+
+void ZipFileWriter::endDeflated(std::uint32_t crc, std::uint64_t size) {
+    assert(open_ && "no entry is open");
+    OpenEntry entry = std::move(*open_);
+    open_.reset();
+    inBody_ = false;
+    endEntry(std::move(entry.name), entry.headerOffset, entry.dataStart, crc, size);
+}
+
+void ZipFileWriter::runBody(BodyFunction body, void* bodyObject, ZipSink& sink) {
     inBody_ = true;
     try {
         body(bodyObject, sink);
@@ -63,21 +111,6 @@ void ZipFileWriter::addStreamed(std::string_view name, BodyFunction body, void* 
         throw;
     }
     inBody_ = false;
-
-    deflateInto(state, nullptr, 0, true);
-
-    const std::uint64_t compressed = position_ - state.dataStart;
-    if (compressed > maxEntryBytes) throw partTooLarge();
-
-    ZipRecord<16> descriptor;
-    descriptor.u32(0x08074b50)
-        .u32(state.crc)
-        .u32(static_cast<std::uint32_t>(compressed))
-        .u32(static_cast<std::uint32_t>(state.size));
-    put(descriptor.data(), descriptor.size());
-
-    central_.push_back(CEntry{std::string(name), methodDeflate, state.crc, static_cast<std::uint32_t>(compressed),
-                              static_cast<std::uint32_t>(state.size), headerOffset, true});
 }
 
 void ZipFileWriter::streamChunk(void* context, const std::uint8_t* bytes, std::size_t count) {

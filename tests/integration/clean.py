@@ -339,6 +339,8 @@ def check_messy(check, work, args, messy):
 
     for fault in zip_faults(cleaned):
         check.expect(False, "zip", fault)
+    if not harness.outside_readers():
+        return
 
     wb = openpyxl.load_workbook(cleaned)
     src = openpyxl.load_workbook(messy)
@@ -528,7 +530,7 @@ def check_failures_leave_nothing(check, work, args, messy):
 
 def main():
     args = harness.arguments()
-    status = harness.require("openpyxl", "soffice", "validator")
+    status = harness.require("openpyxl", *harness.checked_by("soffice", "validator"))
     if status is not None:
         return status
     work = harness.work_folder(args, "clean")
@@ -536,7 +538,8 @@ def main():
     messy = os.path.join(work, "messy.xlsx")
     messy_workbook(messy)
     check_messy(check, work, args, messy)
-    check_libreoffice_input(check, work, args, messy)
+    if harness.outside_readers():
+        check_libreoffice_input(check, work, args, messy)
     check_bad_inputs(check, work, args, messy, args.corpus)
     check_failures_leave_nothing(check, work, args, messy)
     return harness.finish(check.failures, work, "clean: every check passed", check.remarks)

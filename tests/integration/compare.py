@@ -210,13 +210,16 @@ def expected_summary(result):
 
 
 def check_output(work, path, second, result, failures, label, copied):
-    """Zip checks, LibreOffice, the validator, and openpyxl's reading of every sheet."""
+    """Zip checks, LibreOffice, the validator, and openpyxl's reading of every sheet (the zip check
+    alone when the outside readers are off: then None)."""
     import openpyxl
 
-    if subprocess.run(["unzip", "-tq", path], capture_output=True).returncode != 0:
-        failures.append(f"{label}: unzip -t fails")
     if subprocess.run([sys.executable, "-m", "zipfile", "-t", path], capture_output=True).returncode != 0:
         failures.append(f"{label}: python zipfile -t fails")
+    if not harness.outside_readers():
+        return None
+    if subprocess.run(["unzip", "-tq", path], capture_output=True).returncode != 0:
+        failures.append(f"{label}: unzip -t fails")
     lo = harness.libreoffice(work, "xlsx", os.path.join(work, "lo-" + label), [path], TIMEOUT)
     if lo.returncode != 0 or not os.path.exists(os.path.join(work, "lo-" + label, os.path.basename(path))):
         failures.append(f"{label}: LibreOffice could not open the difference workbook: {lo.stderr[-300:]!r}")
@@ -412,7 +415,7 @@ def check_copied_names(exe, work, failures):
     code, doc = run_compare(exe, work, out, named_a, named_b)
     if code != 0:
         failures.append(f"summary-named run: {doc}")
-    else:
+    elif harness.outside_readers():
         wb = openpyxl.load_workbook(doc["outputs"][0]["path"])
         if wb.sheetnames != ["Summary", "Differences", "Data", "summary (2)"]:
             failures.append(f"summary-named run sheets {wb.sheetnames}")
@@ -441,10 +444,11 @@ def check_copied_names(exe, work, failures):
     if code != 0:
         failures.append(f"lone-sheet run: {doc}")
     else:
-        wb = openpyxl.load_workbook(doc["outputs"][0]["path"])
-        formulas = [c.value for c in wb["Data"][1] if isinstance(c.value, str) and c.value.startswith("=")]
-        if wb.sheetnames != ["Summary", "Differences", "Data"] or formulas or wb["Data"].tables:
-            failures.append(f"lone-sheet run: sheets {wb.sheetnames}, formulas {formulas}")
+        if harness.outside_readers():
+            wb = openpyxl.load_workbook(doc["outputs"][0]["path"])
+            formulas = [c.value for c in wb["Data"][1] if isinstance(c.value, str) and c.value.startswith("=")]
+            if wb.sheetnames != ["Summary", "Differences", "Data"] or formulas or wb["Data"].tables:
+                failures.append(f"lone-sheet run: sheets {wb.sheetnames}, formulas {formulas}")
         if not any(n["severity"] == "converted" and n.get("sheet") == "Data" and n["message"].startswith("2 formulas")
                    for n in doc["notes"]):
             failures.append(f"lone-sheet run notes {doc['notes']}")
@@ -526,6 +530,8 @@ def check_identical(exe, work, corpus, failures, remarks):
             # The Differences sheet holds its header alone, the filter over A1:H1.
             check_output(work, doc["outputs"][0]["path"], b, result, failures, "identical",
                          ["Values", "Keyed", "OnlyFirst"])
+            continue
+        if not harness.outside_readers():
             continue
         if subprocess.run(["unzip", "-tq", doc["outputs"][0]["path"]], capture_output=True).returncode != 0:
             failures.append(f"identical {os.path.basename(a)}: unzip -t fails")
@@ -624,7 +630,7 @@ def check_refusals(exe, work, corpus, failures):
 
 def main():
     args = harness.arguments()
-    status = harness.require("openpyxl", "soffice", "validator", "unzip")
+    status = harness.require("openpyxl", *harness.checked_by("soffice", "validator", "unzip"))
     if status is not None:
         return status
     work = harness.work_folder(args, "compare")

@@ -255,7 +255,10 @@ def table_header_cells(ws):
 
 def check_values(check, label, source, copy, expected_text):
     """Every value cell that held the word holds its replacement (table headers excepted); every
-    other cell, formulas included, is unchanged."""
+    other cell, formulas included, is unchanged. The number of cells changed, or None where the outside
+    readers are off."""
+    if not harness.outside_readers():
+        return None
     import openpyxl
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
@@ -328,6 +331,8 @@ def error_keys(result):
 
 
 def check_validator(check, label, source, copy):
+    if not harness.outside_readers():
+        return
     before, why = harness.validate(source)
     after, why_after = harness.validate(copy)
     if after is None:
@@ -365,7 +370,8 @@ def word_replaced(text):
 def scenario_words(args, work, check, made):
     """A word replaced in values of the books made here."""
     out = os.path.join(work, "out-words")
-    inputs = [made["openpyxl"], made["libreoffice"], made["hand"]]
+    # No LibreOffice save among the inputs where the outside readers are off.
+    inputs = [made[k] for k in ("openpyxl", "libreoffice", "hand") if k in made]
     code, report = run_find(args, out, inputs, find=WORD, replace=REPL)
     if code != 0:
         check.fail(f"word run: {report}")
@@ -443,13 +449,14 @@ def scenario_formulas(args, work, check, made):
         check.fail(f"formula run: {report}")
         return None
     copy = report["outputs"][0]["path"]
-    import openpyxl
-    b = openpyxl.load_workbook(copy)["Data"]
-    want = {"B1": "=A2*10", "B2": "=SUM(A2:A3)", "B3": '="A1"&A2', "B4": "=Data!A2+Rate", "B5": "=A10+1",
-            "B6": "=Rate*2"}
-    for ref, formula in want.items():
-        if b[ref].value != formula:
-            check.fail(f"formula run: {ref} holds {b[ref].value!r}, expected {formula!r}")
+    if harness.outside_readers():
+        import openpyxl
+        b = openpyxl.load_workbook(copy)["Data"]
+        want = {"B1": "=A2*10", "B2": "=SUM(A2:A3)", "B3": '="A1"&A2', "B4": "=Data!A2+Rate", "B5": "=A10+1",
+                "B6": "=Rate*2"}
+        for ref, formula in want.items():
+            if b[ref].value != formula:
+                check.fail(f"formula run: {ref} holds {b[ref].value!r}, expected {formula!r}")
     if report["outputs"][0]["description"] != "4 replacement(s) (4 in formulas)":
         check.fail(f"formula run: description {report['outputs'][0]['description']!r}")
     check_package(check, "formulas", source, copy, allow_tables=True)
@@ -644,7 +651,7 @@ def made_copy(source, target):
 
 def main():
     args = harness.arguments()
-    status = harness.require("openpyxl", "soffice", "validator", "unzip")
+    status = harness.require("openpyxl", "unzip", *harness.checked_by("soffice", "validator"))
     if status is not None:
         return status
     work = harness.work_folder(args, "find-replace")
@@ -657,13 +664,14 @@ def main():
     write_hand_book(made["hand"])
     write_formula_book(made["formulas"])
     lo_dir = os.path.join(work, "lo-saved")
-    harness.libreoffice(work, "xlsx", lo_dir, [made["openpyxl"]], TIMEOUT)
-    made["libreoffice"] = os.path.join(work, "libreoffice.xlsx")
-    if os.path.exists(os.path.join(lo_dir, "made.xlsx")):
-        shutil.move(os.path.join(lo_dir, "made.xlsx"), made["libreoffice"])
-    else:
-        check.fail("LibreOffice did not re-save the openpyxl workbook")
-        return harness.finish(check.failures, work, "")
+    if harness.outside_readers():
+        harness.libreoffice(work, "xlsx", lo_dir, [made["openpyxl"]], TIMEOUT)
+        made["libreoffice"] = os.path.join(work, "libreoffice.xlsx")
+        if os.path.exists(os.path.join(lo_dir, "made.xlsx")):
+            shutil.move(os.path.join(lo_dir, "made.xlsx"), made["libreoffice"])
+        else:
+            check.fail("LibreOffice did not re-save the openpyxl workbook")
+            return harness.finish(check.failures, work, "")
 
     inputs_before = {p: digest(p) for p in made.values()}
     corpus_inputs = [os.path.join(corpus, "xlsx", n) for n in CORPUS] if corpus else []
@@ -682,7 +690,9 @@ def main():
     # The copies pass the validator with no error their inputs lacked, and open in LibreOffice.
     for source, copy in copies:
         check_validator(check, os.path.basename(copy), source, copy)
-    tables, _ = libreoffice_csv(work, [c for _, c in copies] + ([formula_copy] if formula_copy else []))
+    tables = {}
+    if harness.outside_readers():
+        tables, _ = libreoffice_csv(work, [c for _, c in copies] + ([formula_copy] if formula_copy else []))
     for path, table in tables.items():
         if table is None:
             check.fail(f"LibreOffice could not open {os.path.basename(path)}")

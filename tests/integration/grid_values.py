@@ -185,6 +185,27 @@ def compare_workbook(exe, path, failures, skipped):
     return checked
 
 
+def read_workbook(exe, path, failures):
+    """With the outside readers off: the grid of every worksheet the driver lists, each read to its
+    end without a fault; the number of cells read."""
+    run = subprocess.run([exe, "workbook", path], capture_output=True, timeout=TIMEOUT, preexec_fn=unlimited_memory)
+    if run.returncode not in (0, 1):
+        failures.append(f"{os.path.basename(path)}: workbook exited {run.returncode}: {run.stderr.decode(errors='replace')[-300:]}")
+        return 0
+    doc = json.loads(run.stdout)
+    cells = 0
+    for sheet in doc.get("sheets", []):
+        if sheet["kind"] != "worksheet":
+            continue
+        try:
+            grid, _ = probe_grid(exe, path, sheet["name"])
+        except (AssertionError, ValueError) as e:
+            failures.append(f"{os.path.basename(path)} / {sheet['name']}: {e}")
+            continue
+        cells += len(grid or [])
+    return cells
+
+
 def patch_sheet(path, part, replacements):
     """Rewrites one part of a package with (pattern, replacement) pairs, each required to match."""
     with zipfile.ZipFile(path) as z:
@@ -285,8 +306,9 @@ def main():
     failures, skipped = [], []
     checked = 0
     generated = generate(work)
+    compare = compare_workbook if harness.outside_readers() else lambda exe, path, failures, _: read_workbook(exe, path, failures)
     for path in generated:
-        n = compare_workbook(args.probe, path, failures, skipped)
+        n = compare(args.probe, path, failures, skipped)
         if n == 0:
             failures.append(f"{os.path.basename(path)}: no cells compared")
         checked += n
@@ -296,8 +318,9 @@ def main():
         for entry in sorted(os.listdir(corpus)):
             if entry.lower().endswith((".xlsx", ".xlsm")):
                 files += 1
-                checked += compare_workbook(args.probe, os.path.join(corpus, entry), failures, skipped)
-    print(f"{len(generated)} generated and {files} corpus workbooks, {checked} cells compared")
+                checked += compare(args.probe, os.path.join(corpus, entry), failures, skipped)
+    print(f"{len(generated)} generated and {files} corpus workbooks, {checked} cells "
+          + ("compared" if harness.outside_readers() else "read by the driver alone"))
     if LINE_ENDS[0]:
         print(f"{LINE_ENDS[0]} texts differed only by CR LF (kept by our parser) against LF")
     if skipped:

@@ -90,7 +90,7 @@ def schema_errors(path):
 
 def main():
     args = harness.arguments()
-    status = harness.require("soffice", "validator")
+    status = harness.require(*harness.checked_by("soffice", "validator"))
     if status is not None:
         return status
     work = harness.work_folder(args, "inplace-rewrite")
@@ -131,6 +131,10 @@ def main():
                 failures.append("%s: entry %s of the copy fails its CRC" % (book, bad))
         pairs.append((book, original, copy))
 
+    if not pairs:
+        failures.append("no workbook rewritten")
+    if not harness.outside_readers():
+        return harness.finish(failures, work, "%d workbooks rewritten, stored parts compared" % len(pairs))
     # Schema errors: the copy may have none the original did not have.
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
         verdicts = list(pool.map(lambda p: (schema_errors(p[1]), schema_errors(p[2])), pairs))

@@ -217,6 +217,16 @@ def check_split(failures, label, source, doc, header_rows, key_column, every=Non
     if "error" in doc:
         failures.append("%s: the run failed: %s" % (label, doc["error"]))
         return
+    if harness.outside_readers():
+        check_rows(failures, label, source, doc, header_rows, key_column)
+    if every is not None:
+        sizes = [int(o["description"].split(" ")[0]) for o in doc["outputs"]]
+        if any(s != every for s in sizes[:-1]) or not 0 < sizes[-1] <= every:
+            failures.append("%s: every-%d sizes %s" % (label, every, sizes))
+
+
+def check_rows(failures, label, source, doc, header_rows, key_column):
+    """openpyxl's reading of the outputs: each data row once, in order, in its group's file."""
     # Formulas that could not stay are written as their stored values: compare what the cells show.
     src = sheet_rows(source, data_only=True)
     headers = {r: v for r, v in src.items() if r <= header_rows}
@@ -267,10 +277,6 @@ def check_split(failures, label, source, doc, header_rows, key_column, every=Non
         all_keys = [k for keys in keys_by_file.values() for k in keys]
         if len(all_keys) != len(set(all_keys)):
             failures.append("%s: a group is split over several files" % label)
-    if every is not None:
-        sizes = [int(o["description"].split(" ")[0]) for o in doc["outputs"]]
-        if any(s != every for s in sizes[:-1]) or not 0 < sizes[-1] <= every:
-            failures.append("%s: every-%d sizes %s" % (label, every, sizes))
 
 
 def check_formulas(failures, work, label, source, doc, header_rows):
@@ -323,7 +329,21 @@ def check_formulas(failures, work, label, source, doc, header_rows):
         failures.append("%s: no formula was refused, the check saw nothing" % label)
 
 
+def resave_in_libreoffice(failures, work, sales, lo_dir, lo_sales):
+    """The sales workbook as LibreOffice saves it: a second source, written by another program."""
+    harness.libreoffice(work, "xlsx", lo_dir, [sales], TIMEOUT, settings=RECALC_PROFILE)
+    if not os.path.exists(os.path.join(lo_dir, "Sales.xlsx")):
+        failures.append("LibreOffice did not save the sales workbook")
+    else:
+        shutil.move(os.path.join(lo_dir, "Sales.xlsx"), lo_sales)
+
+
 def check_valid(failures, label, source, doc):
+    if not harness.outside_readers():
+        for out in doc["outputs"]:
+            if subprocess.run([sys.executable, "-m", "zipfile", "-t", out["path"]], capture_output=True).returncode != 0:
+                failures.append("%s: %s fails zipfile" % (label, os.path.basename(out["path"])))
+        return
     src_errors, why = validator_errors(source)
     if src_errors is None:
         failures.append("%s: %s" % (label, why))
@@ -352,7 +372,7 @@ def visible(folder):
 
 def main():
     args = harness.arguments()
-    status = harness.require("openpyxl", "soffice", "unzip", "validator")
+    status = harness.require("openpyxl", *harness.checked_by("soffice", "unzip", "validator"))
     if status is not None:
         return status
     try:
@@ -372,12 +392,9 @@ def main():
     sales = os.path.join(inputs, "Sales.xlsx")
     sales_workbook(sales)
     lo_dir = os.path.join(work, "lo")
-    harness.libreoffice(work, "xlsx", lo_dir, [sales], TIMEOUT, settings=RECALC_PROFILE)
     lo_sales = os.path.join(inputs, "LoSales.xlsx")
-    if not os.path.exists(os.path.join(lo_dir, "Sales.xlsx")):
-        failures.append("LibreOffice did not save the sales workbook")
-    else:
-        shutil.move(os.path.join(lo_dir, "Sales.xlsx"), lo_sales)
+    if harness.outside_readers():
+        resave_in_libreoffice(failures, work, sales, lo_dir, lo_sales)
     sources = [("openpyxl", sales)] + ([("LibreOffice", lo_sales)] if os.path.exists(lo_sales) else [])
     for label, source in sources:
         out = os.path.join(work, "out-" + label)
@@ -482,6 +499,7 @@ def main():
         sizes = [int(o["description"].split(" ")[0]) for o in doc["outputs"]]
         if sizes != [50_000] * 20:
             failures.append("million: group sizes %s" % sizes)
+    if "error" not in doc and harness.outside_readers():
         import openpyxl
 
         wb = openpyxl.load_workbook(doc["outputs"][7]["path"], read_only=True)
@@ -541,8 +559,8 @@ def main():
     if not finished:
         failures.append("cancel: the run never finished within %d points" % point)
 
-    return harness.finish(failures, work, "split-rows: outputs checked by openpyxl, LibreOffice and the validator",
-                          remarks)
+    checked = "openpyxl, LibreOffice and the validator" if harness.outside_readers() else "the driver alone"
+    return harness.finish(failures, work, "split-rows: outputs checked by " + checked, remarks)
 
 
 if __name__ == "__main__":

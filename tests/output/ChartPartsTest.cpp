@@ -1,4 +1,5 @@
 #include "output/ChartParts.h"
+#include "support/XMLDeclaration.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ namespace {
 
 namespace PR = PartRewriters;
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using Corvalen::TestSupport::declaration;
 const std::string richOpen = "<c:rich xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\">";
 const std::vector<std::string> noSheet{""};
 

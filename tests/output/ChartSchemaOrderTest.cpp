@@ -1,6 +1,7 @@
 #include "output/ChartSchemaOrder.h"
 
 #include "package/XMLEscaping.h"
+#include "support/XMLDeclaration.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 namespace CS = ChartSchema;
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using Corvalen::TestSupport::declaration;
 
 std::vector<std::string> localNames(const XElement& element) {
     std::vector<std::string> names;

@@ -1,4 +1,5 @@
 #include "output/CommentParts.h"
+#include "support/XMLDeclaration.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ using namespace Corvalen::PartRewriters;
 
 namespace {
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using Corvalen::TestSupport::declaration;
 
 std::string comment(const std::string& ref, const std::string& text) {
     return "<comment" + (ref.empty() ? std::string() : " ref=\"" + ref + "\"") +

@@ -1,4 +1,5 @@
 #include "output/DrawingParts.h"
+#include "support/XMLDeclaration.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ using namespace Corvalen::PartRewriters;
 
 namespace {
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using Corvalen::TestSupport::declaration;
 const std::string wsDr = "<xdr:wsDr xmlns:xdr=\"d\" xmlns:a=\"a\" xmlns:r=\"r\" xmlns:mc=\"m\">";
 
 std::string cell(const std::string& tag, const std::string& col, const std::string& row) {

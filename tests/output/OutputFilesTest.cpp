@@ -3,6 +3,7 @@
 #include "output/RunJournal.h"
 #include "platform/FileCalls.h"
 #include "support/FaultInjection.h"
+#include "support/FolderSyncs.h"
 #include "support/ScratchFolder.h"
 #include "support/TemporaryOutput.h"
 #include "base/CorvalenError.h"
@@ -300,18 +301,8 @@ TEST(OutputFiles, NamesLostToOtherProcessesDoNotUseUpAttempts) {
 
 namespace {
 
-// A folder sync seen through the fault hook, with what the folder held at that moment.
-struct FolderSync {
-    fs::path folder;
-    Names names;
-    friend bool operator==(const FolderSync&, const FolderSync&) = default;
-};
-
-void recordFolderSyncs(TestSupport::FaultInjection& faults, std::vector<FolderSync>& syncs) {
-    faults.before = [&syncs](Call call, const fs::path& path) {
-        if (call == Call::syncFolder) syncs.push_back({path, namesIn(path)});
-    };
-}
+using TestSupport::FolderSync;
+using TestSupport::recordFolderSyncs;
 
 } // namespace
 

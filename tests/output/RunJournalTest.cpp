@@ -4,6 +4,7 @@
 #include "platform/FileCalls.h"
 #include "platform/RandomUUID.h"
 #include "support/FaultInjection.h"
+#include "support/FolderSyncs.h"
 #include "support/ScratchFolder.h"
 #include "support/TemporaryOutput.h"
 
@@ -280,18 +281,8 @@ TEST(RunJournal, RecoveryLeavesAFileThatOnlySharesTheInodeOfTheRecordedOne) {
 
 namespace {
 
-// A folder sync seen through the fault hook, with what the folder held at that moment.
-struct FolderSync {
-    fs::path folder;
-    Names names;
-    friend bool operator==(const FolderSync&, const FolderSync&) = default;
-};
-
-void recordFolderSyncs(TestSupport::FaultInjection& faults, std::vector<FolderSync>& syncs) {
-    faults.before = [&syncs](FileCalls::Call call, const fs::path& path) {
-        if (call == FileCalls::Call::syncFolder) syncs.push_back({path, namesIn(path)});
-    };
-}
+using TestSupport::FolderSync;
+using TestSupport::recordFolderSyncs;
 
 } // namespace
 

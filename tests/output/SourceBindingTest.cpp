@@ -1,10 +1,7 @@
 #include "output/SheetCopyFixture.h"
 
 #include "base/CorvalenError.h"
-
-namespace Corvalen {
-static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
-} // namespace Corvalen
+#include "support/ErrorPrinting.h"
 
 using namespace Corvalen;
 using namespace Corvalen::Testing;

@@ -3,6 +3,7 @@
 #include "platform/UnicodeText.h"
 #include "workbook/StyleMap.h"
 #include "workbook/StyleMerger.h"
+#include "support/XMLDeclaration.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace Corvalen::PartRewriters;
 
 namespace {
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using Corvalen::TestSupport::declaration;
 
 std::shared_ptr<StyleBook> book(const std::string& inner) {
     return StyleBook::load("<styleSheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>" + inner +
@@ -19,7 +20,7 @@ std::shared_ptr<StyleBook> book(const std::string& inner) {
                            Theme(), "s");
 }
 
-std::string table(const std::string& rootAttrs, const std::string& ref = "A1:D10") {
+std::string tablePart(const std::string& rootAttrs, const std::string& ref = "A1:D10") {
     return "<table xmlns=\"m\" id=\"3\" name=\"Sales\" displayName=\"Sales\" ref=\"" + ref + "\"" + rootAttrs +
            "><autoFilter ref=\"A1:D9\"><filterColumn colId=\"0\"><filters><filter val=\"a\"/></filters>"
            "</filterColumn><filterColumn colId=\"2\"/><sortState ref=\"A2:D9\"/></autoFilter>"
@@ -74,7 +75,7 @@ TEST(TableParts, TheRangeFollowsTheGridOrTheTableIsGivenUp) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Rewrite r = rewrite(table(c.attrs, c.ref), c.grid, styles);
+        const Rewrite r = rewrite(tablePart(c.attrs, c.ref), c.grid, styles);
         ASSERT_EQ(r.root.has_value(), c.newRef.has_value());
         if (!r.root) continue;
         EXPECT_EQ(r.root->attr("ref"), c.newRef);

@@ -4,6 +4,7 @@
 #include "support/RawZipBuilder.h"
 #include "base/CorvalenError.h"
 #include "base/CorvalenLimits.h"
+#include "support/ErrorPrinting.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace Corvalen {
-static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
-} // namespace Corvalen
 
 namespace fs = std::filesystem;
 using Corvalen::CorvalenError;

@@ -2,6 +2,7 @@
 
 #include "package/CRC32.h"
 #include "platform/RawDeflate.h"
+#include "tools/stack/DeflatedRun.h"
 #include "support/RawZipBuilder.h"
 #include "base/CorvalenError.h"
 
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -261,6 +263,58 @@ TEST_F(ZipFileWriterTest, StreamedEntriesReadBackWithTheirBytesThroughIndependen
         EXPECT_EQ(u32(b, descriptor + 12), l.usize);
     }
     EXPECT_GT(end.entries[3].csize, 0u) << "an empty entry still holds a final DEFLATE block";
+}
+
+// Entries whose deflated bytes the caller hands over in runs: two writers hold theirs open at once,
+// fed in turn by one encoder, and each package reads back with its bytes and CRC.
+TEST_F(ZipFileWriterTest, EntriesDeflatedInRunsByTheCallerReadBackWhileOtherWritersHoldTheirsOpen) {
+    std::string text;
+    for (int r = 1; r <= 40'000; ++r) text += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) + "</v></c></row>";
+    RawDeflate deflate;
+    std::vector<std::uint8_t> area(262'144);
+    const auto runInto = [&](ZipFileWriter& writer, std::string_view bytes, bool last) {
+        deflate.reset();
+        deflateRun(deflate, bytes, last ? DeflateEnding::last : DeflateEnding::aligned, area.data(), area.size(),
+                   [&](const std::uint8_t* out, std::size_t count) {
+                       writer.writeDeflated(std::span<const std::uint8_t>(out, count));
+                   });
+    };
+    const fs::path one = dir / "one.xlsx", two = dir / "two.xlsx";
+    ZipFileWriter first(one), second(two);
+    first.addData("before.xml", "<a/>");
+    first.beginDeflated("xl/worksheets/sheet1.xml");
+    second.beginDeflated("xl/worksheets/sheet1.xml");
+    std::uint32_t crc = 0;
+    std::string heads; // what the second writer was given
+    for (std::size_t at = 0; at < text.size(); at += 100'000) {
+        const std::string_view run = std::string_view(text).substr(at, 100'000);
+        crc = CRC32::update(crc, run.data(), run.size());
+        runInto(first, run, false);
+        runInto(second, run.substr(0, 10), false);
+        heads += run.substr(0, 10);
+    }
+    runInto(first, "", true);
+    runInto(second, "", true);
+    first.endDeflated(crc, text.size());
+    second.endDeflated(CRC32::update(0, heads.data(), heads.size()), heads.size());
+    first.addData("after.xml", "<b/>");
+    first.finish();
+    second.finish();
+
+    const auto listing = pythonListing(one);
+    EXPECT_TRUE(listing["bad"].is_null());
+    ASSERT_EQ(listing["entries"].size(), 3u);
+    EXPECT_EQ(listing["entries"][0]["data"], hex("<a/>"));
+    EXPECT_EQ(listing["entries"][1]["name"], "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(listing["entries"][1]["method"], 8);
+    EXPECT_EQ(listing["entries"][1]["data"], hex(text));
+    EXPECT_EQ(listing["entries"][2]["data"], hex("<b/>"));
+    EXPECT_TRUE(unzipTests(one));
+    const auto other = pythonListing(two);
+    EXPECT_TRUE(other["bad"].is_null());
+    ASSERT_EQ(other["entries"].size(), 1u);
+    EXPECT_EQ(other["entries"][0]["data"], hex(heads));
+    EXPECT_TRUE(unzipTests(two));
 }
 
 TEST_F(ZipFileWriterTest, EveryHeaderCarriesTheOneStampTakenAtCreation) {

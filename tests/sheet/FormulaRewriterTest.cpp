@@ -23,13 +23,13 @@ FormulaContext withRenames(std::initializer_list<std::pair<const std::string, st
     return context;
 }
 
-struct Case {
+struct RewriteCase {
     const char* formula;
     FormulaResult result;
     const char* sheet = "Data";
 };
 
-void expectRewrites(const FormulaContext& context, std::initializer_list<Case> cases, std::int64_t anchorRow = 0,
+void expectRewrites(const FormulaContext& context, std::initializer_list<RewriteCase> cases, std::int64_t anchorRow = 0,
                     std::int64_t newAnchorRow = 0, bool mapRelativeRows = true) {
     for (const auto& c : cases) {
         const auto result = FR::rewrite(c.formula, c.sheet, context, anchorRow, newAnchorRow, mapRelativeRows);

@@ -11,7 +11,7 @@ namespace FR = Corvalen::FormulaRewriter;
 
 namespace {
 
-constexpr auto unconvertible = TransformFlags::unconvertible;
+constexpr auto unconvertibleRef = TransformFlags::unconvertible;
 constexpr auto external = TransformFlags::externalReference;
 constexpr auto rewritten = TransformFlags::rewritten;
 
@@ -165,13 +165,13 @@ TEST(FormulaTokenizer, AppliesTheEditOfTheAction) {
         const char* text;
         std::uint32_t flags;
     } cases[] = {
-        {"SUM(Data!A1,B2)", RefEdit::fail(), "SUM(Data!A1,B2)", unconvertible},
+        {"SUM(Data!A1,B2)", RefEdit::fail(), "SUM(Data!A1,B2)", unconvertibleRef},
         {"Data!A1+B2", RefEdit::replace("'New'!", std::nullopt), "'New'!A1+'New'!B2", rewritten},
         {"Data!A1+B2", RefEdit::replace(std::nullopt, "Z9"), "Data!Z9+Z9", rewritten},
         {"'It''s'!a1", RefEdit::replace(std::nullopt, std::nullopt), "'It''s'!a1", rewritten},
         // The name of a name token is never replaced.
         {"Data!Total", RefEdit::replace("X!", "Z9"), "X!Total", rewritten},
-        {"Data!#REF!", RefEdit::fail(), "Data!#REF!", unconvertible},
+        {"Data!#REF!", RefEdit::fail(), "Data!#REF!", unconvertibleRef},
     };
     for (const auto& c : cases) {
         const auto result = FR::transform(c.formula, [&](RefToken&) { return c.edit; });
@@ -199,16 +199,16 @@ TEST(FormulaTokenizer, AppliesTheNameTables) {
         {"rate[x]", "rate[x]", 0},                          // before "[" a name is a table
         {"Sheet1!Rate", "Sheet1!Rate", 0},                  // qualified names are the action's
         {"1Rate", "1Rate", 0},
-        {"Total*2", "Total*2", unconvertible},
+        {"Total*2", "Total*2", unconvertibleRef},
         {"Sheet1!$Total", "Sheet1!$Total", 0}, // no lookup right after "!"
-        {"Total(1)", "Total(1)", unconvertible}, // function names are looked up too
-        {"SUM(Sales[Qty])", "SUM(Sales_2[Qty])", unconvertible | rewritten},
+        {"Total(1)", "Total(1)", unconvertibleRef}, // function names are looked up too
+        {"SUM(Sales[Qty])", "SUM(Sales_2[Qty])", unconvertibleRef | rewritten},
         {"sales[[#This Row],[Qty]]", "Sales_2[[#This Row],[Qty]]", rewritten},
         {"Sales+1", "Sales+1", 0},
-        {"Old[Qty]", "Old[Qty]", unconvertible},
-        {"[Qty]*2", "[Qty]*2", unconvertible}, // a table-less structured reference might be the dropped table's
-        {"sum(A1)", "sum(A1)", unconvertible},
-        {"_xlfn.XLOOKUP(A1,B:B,C:C)", "_xlfn.XLOOKUP(A1,B:B,C:C)", unconvertible},
+        {"Old[Qty]", "Old[Qty]", unconvertibleRef},
+        {"[Qty]*2", "[Qty]*2", unconvertibleRef}, // a table-less structured reference might be the dropped table's
+        {"sum(A1)", "sum(A1)", unconvertibleRef},
+        {"_xlfn.XLOOKUP(A1,B:B,C:C)", "_xlfn.XLOOKUP(A1,B:B,C:C)", unconvertibleRef},
         {"SUMX(A1)+\"SUM(\"", "SUMX(A1)+\"SUM(\"", 0},
     };
     for (const auto& c : cases) {

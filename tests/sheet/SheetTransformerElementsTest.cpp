@@ -12,8 +12,6 @@ using namespace Corvalen::Testing;
 
 namespace {
 
-SheetTransformConfig plain() { return SheetTransformConfig("Sheet1", identityStyles()); }
-
 const std::string R = " xmlns:r=\"urn:r\"";
 
 // The output's elements after sheetData, for a sheet holding only `around` there.

@@ -30,8 +30,6 @@ Result run(const std::string& extensions, const SheetTransformConfig& cfg) {
     return {out.xml.substr(begin, out.xml.size() - begin - 12), out.stats.droppedFeatures};
 }
 
-SheetTransformConfig plain() { return SheetTransformConfig("Sheet1", identityStyles()); }
-
 } // namespace
 
 TEST(SheetTransformerExtensionsTest, SlicersAndTimelinesGoOnceEachUnlessTheWorkbookIsRewrittenInPlace) {

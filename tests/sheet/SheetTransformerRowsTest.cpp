@@ -12,13 +12,9 @@ using namespace Corvalen::Testing;
 
 namespace {
 
-SheetTransformConfig plain() { return SheetTransformConfig("Sheet1", identityStyles()); }
-
 std::string dataOf(const std::string& rows, const SheetTransformConfig& cfg) {
     return sheetDataOf(transform(sheetWithRows(rows), cfg).xml);
 }
-
-std::string sd(const std::string& rows) { return "<sheetData>" + rows + "</sheetData>"; }
 
 std::shared_ptr<StyleBook> styleBook(const std::string& cellXfs) {
     return StyleBook::load("<styleSheet xmlns='" + std::string(sheetNS) + "'><cellXfs>" + cellXfs + "</cellXfs></styleSheet>",

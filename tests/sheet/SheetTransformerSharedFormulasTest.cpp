@@ -27,8 +27,6 @@ SheetTransformConfig config(const GridMap& grid) {
     return cfg;
 }
 
-std::string sd(const std::string& rows) { return "<sheetData>" + rows + "</sheetData>"; }
-
 } // namespace
 
 TEST(SheetTransformerSharedFormulasTest, GroupsAreExpandedFromSourcePositionsWhenRowsMove) {

@@ -11,9 +11,7 @@ using namespace Corvalen::Testing;
 
 namespace {
 
-SheetTransformConfig plain() { return SheetTransformConfig("Sheet1", identityStyles()); }
-
-const std::string mainNS = sheetNS;
+const std::string mainNamespace = sheetNS;
 
 } // namespace
 
@@ -39,17 +37,17 @@ TEST(SheetTransformerTest, IdentityTransformWritesCellsAndRowsBackAsTheyWere) {
 }
 
 TEST(SheetTransformerTest, RootPrefixBoundToTheMainNamespaceIsKeptAndDeclaredAsDefault) {
-    const std::string sheet = "<x:worksheet xmlns:x=\"" + mainNS + "\" xmlns:r=\"urn:r\"><x:cols><x:col min=\"1\" max=\"2\"/>"
+    const std::string sheet = "<x:worksheet xmlns:x=\"" + mainNamespace + "\" xmlns:r=\"urn:r\"><x:cols><x:col min=\"1\" max=\"2\"/>"
                               "</x:cols><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData>"
                               "</x:worksheet>";
     EXPECT_EQ(transform(sheet, plain()).xml,
-              "<x:worksheet xmlns:x=\"" + mainNS + "\" xmlns:r=\"urn:r\" xmlns=\"" + mainNS +
+              "<x:worksheet xmlns:x=\"" + mainNamespace + "\" xmlns:r=\"urn:r\" xmlns=\"" + mainNamespace +
                   "\"><cols><col min=\"1\" max=\"2\"/></cols><x:sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                   "</x:sheetData></x:worksheet>");
 }
 
 TEST(SheetTransformerTest, RootPrefixIsLeftAloneWithADefaultNamespaceOrAnotherBinding) {
-    for (const std::string& attrs : {"xmlns:x=\"" + mainNS + "\" xmlns=\"" + mainNS + "\"", std::string("xmlns:x=\"urn:other\"")}) {
+    for (const std::string& attrs : {"xmlns:x=\"" + mainNamespace + "\" xmlns=\"" + mainNamespace + "\"", std::string("xmlns:x=\"urn:other\"")}) {
         const std::string sheet = "<x:worksheet " + attrs + "><x:cols><x:col min=\"1\" max=\"2\"/></x:cols>"
                                   "<x:sheetData/></x:worksheet>";
         EXPECT_EQ(transform(sheet, plain()).xml, sheet) << attrs;
@@ -57,10 +55,10 @@ TEST(SheetTransformerTest, RootPrefixIsLeftAloneWithADefaultNamespaceOrAnotherBi
 }
 
 TEST(SheetTransformerTest, CommentsInstructionsAndWhitespaceBetweenElementsAreNotReproduced) {
-    const std::string sheet = "<worksheet xmlns=\"" + mainNS + "\">\n  <!-- note -->\n  <sheetPr><?pi x?><tabColor rgb=\"FF0000FF\"/>"
+    const std::string sheet = "<worksheet xmlns=\"" + mainNamespace + "\">\n  <!-- note -->\n  <sheetPr><?pi x?><tabColor rgb=\"FF0000FF\"/>"
                               "<!-- c --></sheetPr>\n  <sheetData>\n    <row r=\"1\">\n      <!-- in row --><c r=\"A1\"><v>1</v></c>\n"
                               "    </row>\n  </sheetData>\n</worksheet>";
-    EXPECT_EQ(transform(sheet, plain()).xml, "<worksheet xmlns=\"" + mainNS +
+    EXPECT_EQ(transform(sheet, plain()).xml, "<worksheet xmlns=\"" + mainNamespace +
                                                  "\"><sheetPr><tabColor rgb=\"FF0000FF\"/></sheetPr><sheetData>"
                                                  "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>");
 }
@@ -221,7 +219,7 @@ std::size_t allocationsFor(int rows) {
     cfg.grid.rows = AxisMap::deleted(deleted);
     cfg.formulaCtx.gridMaps["sheet1"] = cfg.grid;
     cfg.extraCells[rows + 5][1] = Cell(0, 0); // a row that never comes
-    const std::string head = "<worksheet xmlns=\"" + mainNS + "\"><sheetData>";
+    const std::string head = "<worksheet xmlns=\"" + mainNamespace + "\"><sheetData>";
     const std::string tail = "</sheetData></worksheet>";
     std::size_t bytes = 0;
     auto sink = [&](std::string_view s) { bytes += s.size(); };
@@ -262,7 +260,7 @@ TEST(SheetTransformerTest, ACellElementInsideACapturedElementStaysInIt) {
 
 TEST(SheetTransformerTest, EndTagsAreWrittenWithTheNamesOfTheirStartTags) {
     // The parser pairs end tags with start tags by depth, whatever name they carry.
-    const std::string damaged = "<worksheet xmlns=\"" + mainNS + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></bad>"
+    const std::string damaged = "<worksheet xmlns=\"" + mainNamespace + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></bad>"
                                 "</oops><pageMargins left=\"1\"></margins></wrong>";
     EXPECT_EQ(transform(damaged, plain()).xml,
               worksheet("<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><pageMargins left=\"1\"/>"));

@@ -20,6 +20,9 @@ struct TransformOutput {
 // An identity style map over the default style book.
 StyleMap& identityStyles();
 
+// A transform of Sheet1 that changes nothing.
+inline SheetTransformConfig plain() { return SheetTransformConfig("Sheet1", identityStyles()); }
+
 inline constexpr const char* sheetNS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
 // <worksheet xmlns=main>{inner}</worksheet>
@@ -34,5 +37,8 @@ TransformOutput transform(const std::string& sheet, SheetTransformConfig cfg, bo
 
 // The sheetData element of a transform's output, for tests about rows and cells.
 std::string sheetDataOf(const std::string& xml);
+
+// <sheetData>{rows}</sheetData>
+inline std::string sd(const std::string& rows) { return "<sheetData>" + rows + "</sheetData>"; }
 
 } // namespace Corvalen::Testing

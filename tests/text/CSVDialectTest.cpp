@@ -1,6 +1,7 @@
 #include "text/CSVDialect.h"
 
 #include "text/CSVEncoding.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ namespace CSV = Corvalen::CSV;
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
+using Corvalen::TestSupport::bytes;
 
 std::string utf16LE(std::string_view ascii) {
     std::string out;

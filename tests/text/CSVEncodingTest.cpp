@@ -1,5 +1,6 @@
 #include "text/CSVEncoding.h"
 #include "text/CodePages.h"
+#include "support/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,7 @@
 using Corvalen::TextEncoding;
 namespace CSV = Corvalen::CSV;
 
-namespace {
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out += static_cast<char>(v);
-    return out;
-}
-
-} // namespace
+using Corvalen::TestSupport::bytes;
 
 TEST(CSVEncoding, WellFormedUTF8FollowsTheUnicodeTable) {
     const std::vector<std::pair<std::string, bool>> cases = {

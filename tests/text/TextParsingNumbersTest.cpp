@@ -8,8 +8,7 @@ using namespace Corvalen::TextParsing;
 
 namespace {
 
-constexpr auto dot = Decimal::dot;
-constexpr auto comma = Decimal::comma;
+using enum Decimal;
 
 struct Rule {
     bool paren = false, longDigits = false, keepText = false, dotted = false;

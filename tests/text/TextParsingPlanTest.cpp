@@ -9,8 +9,7 @@ using Severity = Corvalen::NoteSeverity;
 
 namespace {
 
-constexpr auto dot = Decimal::dot;
-constexpr auto comma = Decimal::comma;
+using enum Decimal;
 
 // Pins the region's decimal mark for one test.
 struct RegionMark {

@@ -2,19 +2,17 @@
 
 #include "workbook/ContentTypeNames.h"
 #include "base/CorvalenError.h"
+#include "support/ErrorPrinting.h"
+#include "support/XMLDeclaration.h"
 
 #include <gtest/gtest.h>
 
 using Corvalen::ContentTypes;
 using Corvalen::CorvalenError;
 
-namespace Corvalen {
-static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
-} // namespace Corvalen
-
 namespace {
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using Corvalen::TestSupport::declaration;
 
 TEST(ContentTypes, ReadingDropsTheSlashAndLowerCasesExtensions) {
     const ContentTypes t = ContentTypes::parse(

@@ -2,15 +2,12 @@
 
 #include "support/WorkbookPackage.h"
 #include "base/CorvalenError.h"
+#include "support/ErrorPrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sys/stat.h>
-
-namespace Corvalen {
-static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
-} // namespace Corvalen
 
 using Corvalen::CorvalenError;
 using Corvalen::OPCPackage;

@@ -1,6 +1,7 @@
 #include "workbook/Relationships.h"
 
 #include "workbook/RelType.h"
+#include "support/XMLDeclaration.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace RelType = Corvalen::RelType;
 
 namespace {
 
-const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+using Corvalen::TestSupport::declaration;
 const std::string ns = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 TEST(Relationships, ReadingResolvesInternalTargetsAgainstTheHoldingPart) {

@@ -5,12 +5,9 @@
 #include "base/CorvalenError.h"
 #include "base/CorvalenLimits.h"
 #include "workbook/OPCPackage.h"
+#include "support/ErrorPrinting.h"
 
 #include <gtest/gtest.h>
-
-namespace Corvalen {
-static void PrintTo(const CorvalenError& error, std::ostream* out) { *out << error.description(); }
-} // namespace Corvalen
 
 using Corvalen::CorvalenError;
 using Corvalen::OPCPackage;

@@ -13,7 +13,7 @@ using Section = Corvalen::StyleBook::Section;
 
 namespace {
 
-std::shared_ptr<StyleBook> book(const std::string& inner, const Theme& theme = Theme()) {
+std::shared_ptr<StyleBook> themedBook(const std::string& inner, const Theme& theme = Theme()) {
     return StyleBook::load("<styleSheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main' "
                            "xmlns:x14ac='urn:x'>" +
                                inner + "</styleSheet>",
@@ -31,7 +31,7 @@ Theme otherTheme() {
 std::string xml(const std::optional<XElement>& e) { return e ? e->xmlData() : "(none)"; }
 
 TEST(StyleMapTest, IdentityMapAnswersEveryIndexWithItself) {
-    StyleMap map(book(""));
+    StyleMap map(themedBook(""));
     EXPECT_TRUE(map.isIdentity());
     for (std::int64_t i : {0, 5, -3, 100000}) {
         EXPECT_EQ(map.xf(i), i);
@@ -41,7 +41,7 @@ TEST(StyleMapTest, IdentityMapAnswersEveryIndexWithItself) {
 }
 
 TEST(StyleMapTest, ImportsAFormatWithEverythingItRefersTo) {
-    auto source = book("<numFmts><numFmt numFmtId='170' formatCode='0.0 \"kg\"'/></numFmts>"
+    auto source = themedBook("<numFmts><numFmt numFmtId='170' formatCode='0.0 \"kg\"'/></numFmts>"
                        "<fonts><font><sz val='11'/></font><font x14ac:knownFont='1'><i/></font></fonts>"
                        "<fills><fill/><fill/><fill><patternFill patternType='solid'/></fill></fills>"
                        "<cellStyleXfs><xf numFmtId='0' fontId='0'/><xf numFmtId='170' fontId='1' fillId='2'/></cellStyleXfs>"
@@ -49,7 +49,7 @@ TEST(StyleMapTest, ImportsAFormatWithEverythingItRefersTo) {
                        "<xf numFmtId='200' fontId='7' fillId='-1' xfId='9'/><xf numFmtId='14'/></cellXfs>"
                        "<cellStyles><cellStyle name='Normal' xfId='0' builtinId='0'/><cellStyle name='Weight' xfId='1'/>"
                        "</cellStyles>");
-    auto dest = book("");
+    auto dest = themedBook("");
     StyleMerger merger(dest);
     StyleMap map(source, merger);
     EXPECT_FALSE(map.resolveTheme() || map.resolveFonts() || map.resolvePalette());
@@ -84,9 +84,9 @@ TEST(StyleMapTest, ThemeColoursBecomeRGBWhenThemesDiffer) {
                               "<font><color theme='20'/><scheme val='major'/></font>"
                               "<font><color theme='4' tint='inf'/><scheme val='none'/></font>"
                               "<font><color theme='x' rgb='FF000001'/><scheme/></font></fonts>";
-    auto source = book(fonts + "<cellXfs><xf fontId='0'/><xf fontId='1'/><xf fontId='2'/><xf fontId='3'/></cellXfs>",
+    auto source = themedBook(fonts + "<cellXfs><xf fontId='0'/><xf fontId='1'/><xf fontId='2'/><xf fontId='3'/></cellXfs>",
                        otherTheme());
-    auto dest = book("");
+    auto dest = themedBook("");
     StyleMerger merger(dest);
     StyleMap map(source, merger);
     EXPECT_TRUE(map.resolveTheme());
@@ -104,10 +104,10 @@ TEST(StyleMapTest, ThemeColoursBecomeRGBWhenThemesDiffer) {
 }
 
 TEST(StyleMapTest, EqualThemesKeepThemeReferences) {
-    auto source = book("<fonts><font><color theme='1' tint='-0.25'/><scheme val='minor'/></font></fonts>"
+    auto source = themedBook("<fonts><font><color theme='1' tint='-0.25'/><scheme val='minor'/></font></fonts>"
                        "<fills><fill/><fill/><fill><patternFill><fgColor indexed='10'/></patternFill></fill></fills>"
                        "<cellXfs><xf fontId='0' fillId='2'/></cellXfs>");
-    auto dest = book("");
+    auto dest = themedBook("");
     StyleMerger merger(dest);
     StyleMap map(source, merger);
     const XElement xf = *dest->xf(map.xf(0));
@@ -121,15 +121,15 @@ TEST(StyleMapTest, PaletteColoursBecomeRGBWhenPalettesDiffer) {
     const std::string fills = "<fills><fill/><fill/><fill><patternFill><fgColor indexed='10'/><bgColor indexed='64'/>"
                               "</patternFill></fill><fill><patternFill><fgColor indexed='3'/></patternFill></fill></fills>"
                               "<cellXfs><xf fillId='2'/><xf fillId='3'/></cellXfs>";
-    auto dest = book("<colors><indexedColors><rgbColor rgb='FF123456'/></indexedColors></colors>");
+    auto dest = themedBook("<colors><indexedColors><rgbColor rgb='FF123456'/></indexedColors></colors>");
     StyleMerger merger(dest);
 
-    StyleMap defaults(book(fills), merger); // no palette: the default one
+    StyleMap defaults(themedBook(fills), merger); // no palette: the default one
     EXPECT_TRUE(defaults.resolvePalette());
     EXPECT_EQ(xml(dest->element(Section::fills, std::stoll(*dest->xf(defaults.xf(0))->attr("fillId")))),
               "<fill><patternFill><fgColor rgb=\"FFFF0000\"/><bgColor indexed=\"64\"/></patternFill></fill>");
 
-    StyleMap custom(book(fills + "<colors><indexedColors><rgbColor rgb='FFABCDEF'/><rgbColor/><rgbColor/>"
+    StyleMap custom(themedBook(fills + "<colors><indexedColors><rgbColor rgb='FFABCDEF'/><rgbColor/><rgbColor/>"
                                  "<rgbColor rgb='ff00ff00'/></indexedColors></colors>"),
                     merger);
     // Index 10 is past the short custom palette and stays; index 3 resolves from it.
@@ -153,10 +153,10 @@ TEST(StyleMapTest, CellStylesComeInOnceByName) {
                                "<cellXfs><xf xfId='1'/></cellXfs>"
                                "<cellStyles><cellStyle name='Normal' xfId='1'/><cellStyle name='Shared' xfId='1'/>"
                                "</cellStyles>";
-    auto dest = book("");
+    auto dest = themedBook("");
     StyleMerger merger(dest);
-    StyleMap first(book(styles), merger);
-    StyleMap second(book(styles + "<numFmts/>"), merger);
+    StyleMap first(themedBook(styles), merger);
+    StyleMap second(themedBook(styles + "<numFmts/>"), merger);
     first.xf(0);
     second.xf(0);
     std::vector<std::string> names;
@@ -166,14 +166,14 @@ TEST(StyleMapTest, CellStylesComeInOnceByName) {
 }
 
 TEST(StyleMapTest, DifferentialFormatsAndTableStyles) {
-    auto source = book("<dxfs><dxf><font><b/></font></dxf><dxf><fill><patternFill><bgColor theme='1'/></patternFill>"
+    auto source = themedBook("<dxfs><dxf><font><b/></font></dxf><dxf><fill><patternFill><bgColor theme='1'/></patternFill>"
                        "</fill></dxf><dxf><font><i/></font></dxf></dxfs>"
                        "<tableStyles count='2'><tableStyle name='Mine' pivot='0' x14ac:q='1'>"
                        "<tableStyleElement type='wholeTable' dxfId='1'/><tableStyleElement type='headerRow' dxfId='0'/>"
                        "<tableStyleElement type='firstColumn' dxfId='z'/></tableStyle>"
                        "<tableStyle name='TableStyleLight1'/><tableStyle name='Kept'/></tableStyles>",
                        otherTheme());
-    auto dest = book("<dxfs><dxf><font><i/></font></dxf></dxfs><colors/>");
+    auto dest = themedBook("<dxfs><dxf><font><i/></font></dxf></dxfs><colors/>");
     StyleMerger merger(dest);
     StyleMap map(source, merger);
     EXPECT_EQ(map.dxf(2), 0); // equal to the destination's own

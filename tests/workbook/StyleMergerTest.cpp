@@ -11,7 +11,7 @@ using Section = Corvalen::StyleBook::Section;
 
 namespace {
 
-std::shared_ptr<StyleBook> book(const std::string& inner) {
+std::shared_ptr<StyleBook> mergeBook(const std::string& inner) {
     return StyleBook::load("<styleSheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'>" + inner +
                                "</styleSheet>",
                            Theme(), "d");
@@ -20,7 +20,7 @@ std::shared_ptr<StyleBook> book(const std::string& inner) {
 XElement element(const std::string& xml) { return XElement::parse(xml, "t"); }
 
 TEST(StyleMergerTest, EqualElementsAreOneEntry) {
-    auto dest = book("<fonts><font><b/><sz val='11'/></font><font><i/></font><font/>"
+    auto dest = mergeBook("<fonts><font><b/><sz val='11'/></font><font><i/></font><font/>"
                      "<font>\n  <b/>  <sz val='11'/>\n</font></fonts>");
     StyleMerger m(dest);
     // The first of equal destination entries is the one used.
@@ -36,14 +36,14 @@ TEST(StyleMergerTest, EqualElementsAreOneEntry) {
 }
 
 TEST(StyleMergerTest, NumberFormatIdsCountUpFromTheLargestUsed) {
-    StyleMerger fresh(book(""));
+    StyleMerger fresh(mergeBook(""));
     EXPECT_EQ(fresh.numFmtId("0.000"), 164);
     EXPECT_EQ(fresh.numFmtId("0.0000"), 165);
     EXPECT_EQ(fresh.numFmtId("0.000"), 164);
     EXPECT_EQ(fresh.numFmtId("0.00"), 166); // a built-in code still gets a custom id here
     EXPECT_EQ(fresh.dest().formatCode(165), "0.0000");
 
-    auto dest = book("<numFmts><numFmt numFmtId='164' formatCode='a'/><numFmt numFmtId='170' formatCode='b'/>"
+    auto dest = mergeBook("<numFmts><numFmt numFmtId='164' formatCode='a'/><numFmt numFmtId='170' formatCode='b'/>"
                      "<numFmt numFmtId='300'/></numFmts>");
     StyleMerger m(dest);
     EXPECT_EQ(m.numFmtId("b"), 170);
@@ -53,13 +53,13 @@ TEST(StyleMergerTest, NumberFormatIdsCountUpFromTheLargestUsed) {
 }
 
 TEST(StyleMergerTest, NumberFormatIdsOutsideTheAttributeRangeDoNotMoveTheNextId) {
-    StyleMerger high(book("<numFmts><numFmt numFmtId='4294967295' formatCode='a'/>"
+    StyleMerger high(mergeBook("<numFmts><numFmt numFmtId='4294967295' formatCode='a'/>"
                           "<numFmt numFmtId='9999999999' formatCode='b'/><numFmt numFmtId='-5' formatCode='c'/>"
                           "</numFmts>"));
     EXPECT_EQ(high.numFmtId("new"), 164);
     EXPECT_EQ(high.numFmtId("b"), 9999999999); // the file's own mapping still holds
 
-    StyleMerger top(book("<numFmts><numFmt numFmtId='4294967294' formatCode='a'/>"
+    StyleMerger top(mergeBook("<numFmts><numFmt numFmtId='4294967294' formatCode='a'/>"
                          "<numFmt numFmtId='164' formatCode='b'/><numFmt numFmtId='165'/></numFmts>"));
     EXPECT_EQ(top.numFmtId("x"), 4294967295);
     // No id above the largest is handed out: the lowest free custom id follows.
@@ -75,7 +75,7 @@ TEST(StyleMergerTest, FullCellXfsFallsBackToSimilarFormats) {
         else if (i == 41) xfs += "<xf numFmtId='9'/>";
         else xfs += "<xf numFmtId='1' fontId='1' fillId='" + std::to_string(i) + "'/>";
     }
-    auto dest = book("<cellXfs>" + xfs + "</cellXfs>");
+    auto dest = mergeBook("<cellXfs>" + xfs + "</cellXfs>");
     StyleMerger m(dest);
     EXPECT_EQ(m.intern(Section::cellXfs, element("<xf numFmtId='7' fontId='3' fillId='2'/>")), 12);
     EXPECT_EQ(m.intern(Section::cellXfs, element("<xf numFmtId='7' fontId='4'/>")), 12); // same number format
@@ -93,7 +93,7 @@ TEST(StyleMergerTest, FullCellXfsFallsBackToSimilarFormats) {
 }
 
 TEST(StyleMergerTest, DerivedFormats) {
-    auto dest = book("<fonts><font><sz val='11'/></font><font><b/></font></fonts>"
+    auto dest = mergeBook("<fonts><font><sz val='11'/></font><font><b/></font></fonts>"
                      "<cellXfs><xf numFmtId='0' fontId='0' fillId='0' borderId='0' xfId='0' x:y='1'>"
                      "<alignment horizontal='center'/><protection/></xf>"
                      "<xf numFmtId='0' fontId='1'/></cellXfs>");

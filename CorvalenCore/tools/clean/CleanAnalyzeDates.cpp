@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <variant>
 
 namespace Corvalen::CleanAnalyzer {
@@ -43,10 +44,11 @@ void datesStep(AnalysisState& s) {
         return TextParsing::parseDate(value.text);
     };
 
-    // First the proofs of each column's order; the dates are read again to convert them, which
-    // costs less than keeping every reading.
+    // First the proofs of each column's order, unless the order is chosen; the dates are read again
+    // to convert them, which costs less than keeping every reading.
+    const bool chosenOrder = s.options.dateOrder != CleanOptions::DateOrder::automatic;
     std::map<std::int64_t, DateColumn> columns;
-    for (const Cell& cell : s.grid.cells) {
+    for (const Cell& cell : chosenOrder ? std::span<const Cell>() : std::span<const Cell>(s.grid.cells)) {
         s.poll();
         const auto reading = readingOf(cell);
         if (!reading) continue;
@@ -67,12 +69,14 @@ void datesStep(AnalysisState& s) {
     const std::size_t sampleRoom = s.sampleLimit - std::min(s.sampleLimit, s.plan.samples.size());
     std::vector<Candidate> candidates; // a heap of the first ones, the last of them on top
     std::int64_t converted = 0;
-    for (std::size_t place = 0; place < (columns.empty() ? 0 : s.grid.cells.size()); ++place) {
+    const Order chosen = s.options.dateOrder == CleanOptions::DateOrder::dayFirst ? Order::dayFirst : Order::monthFirst;
+    for (std::size_t place = 0; place < (columns.empty() && !chosenOrder ? 0 : s.grid.cells.size()); ++place) {
         const Cell& cell = s.grid.cells[place];
         s.poll();
         const auto reading = readingOf(cell);
         if (!reading) continue;
         DateColumn& column = columns[cell.col()];
+        if (chosenOrder) column.order = chosen;
         if (column.mixed) continue;
         std::int64_t y = 0, m = 0, day = 0;
         double time = 0;

@@ -104,10 +104,18 @@ void fillDownStep(AnalysisState& s) {
         std::int64_t carriedRow = 0;
         const Cell* carriedCell = nullptr;
         std::optional<CellValue> carried;
-        for (auto it = first; it != grid.rows.end() && *it <= lastRow; ++it) {
-            const std::int64_t row = *it;
+        // The cells a fill may create are the column's missing ones: their indexes are sized once.
+        const auto begin = static_cast<std::size_t>(first - grid.rows.begin());
+        auto end = begin;
+        std::size_t absent = 0;
+        for (; end < grid.rows.size() && grid.rows[end] <= lastRow; ++end)
+            absent += cellInRow(cellsAtRowIndex(grid, end), col) ? 0 : 1;
+        s.plan.missing.reserve(s.plan.missing.size() + absent);
+        s.plan.edits.reserveKeyed(absent);
+        for (std::size_t index = begin; index < end; ++index) {
+            const std::int64_t row = grid.rows[index];
             s.poll();
-            const Cell* cell = grid.cell(row, col);
+            const Cell* cell = cellInRow(cellsAtRowIndex(grid, index), col);
             const auto edit = cell ? s.plan.edits.find(*cell) : s.plan.edits.find(cellKey(row, col));
             const CellValue::Kind kind = edit ? s.plan.edits.kindAt(*edit)
                                        : cell ? s.ownView(*cell, scratch).kind
@@ -152,8 +160,7 @@ void rowsAndColumnsStep(AnalysisState& s) {
         std::string lowerBuffer;
         // Hands each key text of a row, lower-cased unless case counts, to `visit`: the row's cells
         // are swept once when the key columns ascend.
-        auto forEachKeyText = [&](std::int64_t row, auto&& visit) {
-            const std::span<const Cell> cells = grid.cellsInRow(row);
+        auto forEachKeyText = [&](std::int64_t row, std::span<const Cell> cells, auto&& visit) {
             std::size_t next = 0;
             for (const std::int64_t col : keyColumns) {
                 const Cell* cell = nullptr;
@@ -185,17 +192,18 @@ void rowsAndColumnsStep(AnalysisState& s) {
         auto keyTexts = [&](std::int64_t row) {
             std::vector<std::string> texts;
             texts.reserve(keyColumns.size());
-            forEachKeyText(row, [&](std::string_view text) { texts.emplace_back(text); });
+            forEachKeyText(row, grid.cellsInRow(row), [&](std::string_view text) { texts.emplace_back(text); });
             return texts;
         };
         SeenRows seen(grid.rows.size());
         std::int64_t duplicates = 0;
-        for (const std::int64_t row : grid.rows) {
+        for (std::size_t index = 0; index < grid.rows.size(); ++index) {
+            const std::int64_t row = grid.rows[index];
             if (row <= options.headerRows) continue;
             s.poll();
             RowHasher hasher;
             bool allEmpty = true;
-            forEachKeyText(row, [&](std::string_view text) {
+            forEachKeyText(row, cellsAtRowIndex(grid, index), [&](std::string_view text) {
                 hasher.add(text);
                 allEmpty = allEmpty && text.empty();
             });
@@ -212,10 +220,13 @@ void rowsAndColumnsStep(AnalysisState& s) {
     if (options.removeEmptyRows) {
         s.emptyRowsRemoved = true;
         std::int64_t emptyRows = 0;
+        std::size_t index = 0; // of the first row the grid holds from `row` on
         for (std::int64_t row = 1; row <= grid.maxRow; ++row) {
+            while (index < grid.rows.size() && grid.rows[index] < row) ++index;
             if (removed[static_cast<std::size_t>(row)]) continue;
             s.poll();
-            if (rowHasContent(grid.cellsInRow(row), s.plan.edits, grid, row)) continue;
+            const bool held = index < grid.rows.size() && grid.rows[index] == row;
+            if (held && rowHasContent(cellsAtRowIndex(grid, index), s.plan.edits, grid, row)) continue;
             removed[static_cast<std::size_t>(row)] = 1;
             ++emptyRows;
         }

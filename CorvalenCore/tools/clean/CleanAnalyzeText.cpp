@@ -76,20 +76,26 @@ void numbersStep(AnalysisState& s) {
     if (s.options.decimalMark == CleanOptions::DecimalMark::comma) fixed = TextParsing::Decimal::comma;
 
     std::map<std::int64_t, TextParsing::ColumnEvidence> evidence;
+    // Each column's evidence, then its plan, by column number, so that a cell finds its own at once.
+    std::vector<TextParsing::ColumnEvidence*> evidenceOf(static_cast<std::size_t>(std::max<std::int64_t>(s.grid.maxCol, 0)) + 1);
     CellValue scratch;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
         const AnalysisState::View value = s.currentView(cell, scratch);
         if (value.kind != CellValue::Kind::string) continue;
-        TextParsing::ColumnEvidence& e = evidence[cell.col()];
+        const auto col = static_cast<std::size_t>(cell.col());
+        if (col >= evidenceOf.size()) evidenceOf.resize(col + 1);
+        TextParsing::ColumnEvidence*& known = evidenceOf[col];
+        if (!known) known = &evidence[cell.col()];
+        TextParsing::ColumnEvidence& e = *known;
         if (s.leftAlone(cell)) e.header = std::string(value.text);
         else e.observe(value.text);
     }
 
     const auto dots = static_cast<std::int64_t>(dotColumns(evidence).size());
     const auto commas = static_cast<std::int64_t>(commaColumns(evidence).size());
-    std::unordered_map<std::int64_t, TextParsing::ColumnPlan> plans;
+    std::vector<std::optional<TextParsing::ColumnPlan>> plans(evidenceOf.size());
     for (const auto& [col, e] : evidence) {
         const std::string label = "Column " + A1::columnLetters(col);
         TextParsing::ColumnPlan plan =
@@ -98,7 +104,7 @@ void numbersStep(AnalysisState& s) {
         // notes on them would contradict what it does.
         if (plan.note && !(s.options.standardiseDates && plan.note->aboutDates))
             s.note(plan.note->severity, plan.note->text);
-        plans.emplace(col, std::move(plan));
+        plans[static_cast<std::size_t>(col)] = std::move(plan);
     }
 
     std::int64_t converted = 0;
@@ -108,9 +114,10 @@ void numbersStep(AnalysisState& s) {
         const AnalysisState::View value = s.currentView(cell, scratch);
         if (value.kind != CellValue::Kind::string) continue;
         if (isRichText(cell, s.grid) || s.leftAlone(cell)) continue;
-        const auto found = plans.find(cell.col());
-        if (found == plans.end()) continue;
-        const TextParsing::ColumnPlan& plan = found->second;
+        const auto col = static_cast<std::size_t>(cell.col());
+        if (col >= plans.size() || !plans[col]) continue;
+        const std::optional<TextParsing::ColumnPlan>& found = plans[col];
+        const TextParsing::ColumnPlan& plan = *found;
         // The edit below may move the texts of edits, so such a text is copied first.
         std::string copy;
         const std::string_view text = value.edited ? std::string_view(copy.assign(value.text)) : value.text;

@@ -3,6 +3,8 @@
 #include "base/CorvalenError.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 namespace Corvalen::CleanAnalyzer {
@@ -95,6 +97,26 @@ void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional
     const Cell* cell = grid.cell(row, col);
     if (!cell) plan.missing.insert(key);
     plan.edits.setKeepingFormat(cell, key, value, styleFrom);
+}
+
+std::optional<double> plainNumber(const Cell& cell) {
+    if ((cell.tcode != Cell::typeNone && cell.tcode != Cell::typeNumber) || !cell.v || cell.ext) return std::nullopt;
+    const std::string_view text = cell.v.view();
+    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits || i - digits > 15) return std::nullopt;
+    if (i < text.size()) {
+        if (text[i] != '.') return std::nullopt;
+        const std::size_t decimals = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == decimals || i != text.size() || i - decimals > 15) return std::nullopt;
+    }
+    // Correctly rounded, as the cell's own reader is.
+    double x = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    return x;
 }
 
 void pollCancel(std::int64_t& counter, CancelTest isCancelled) {

@@ -4,7 +4,14 @@
 #include "workbook/A1.h"
 #include "workbook/NumFmt.h"
 
+#include <algorithm>
+#include <span>
+
 namespace Corvalen::CleanAnalyzer {
+
+// The number of a number cell written plainly (digits, an optional minus sign and decimals), as
+// the cell's own reading gives it, without its general reader; absent for anything else.
+std::optional<double> plainNumber(const Cell& cell);
 
 struct AnalysisState {
     const SheetGrid& grid;
@@ -66,6 +73,7 @@ struct AnalysisState {
             if (!index) return View{};
             return View{CellValue::Kind::string, (*grid.sst)[*index].plain, 0};
         }
+        if (const auto number = plainNumber(cell)) return View{CellValue::Kind::number, {}, *number};
         scratch = grid.valueOfCell(cell);
         const double number = scratch.kind() == CellValue::Kind::boolean ? (scratch.boolValue() ? 1 : 0)
                                                                           : scratch.numberValue();
@@ -77,6 +85,18 @@ struct AnalysisState {
         return grid.valueOfCell(cell);
     }
 };
+
+// The cells of the grid's row at `index` in its rows, and the cell of a column among them: the steps
+// that walk the rows in order find cells without searching the rows.
+inline std::span<const Cell> cellsAtRowIndex(const SheetGrid& grid, std::size_t index) {
+    return std::span<const Cell>(grid.cells).subspan(static_cast<std::size_t>(grid.rowStarts[index]),
+                                                    static_cast<std::size_t>(grid.rowEnds[index] - grid.rowStarts[index]));
+}
+inline const Cell* cellInRow(std::span<const Cell> cells, std::int64_t col) {
+    const auto found = std::lower_bound(cells.begin(), cells.end(), col,
+                                        [](const Cell& c, std::int64_t column) { return c.col() < column; });
+    return found == cells.end() || found->col() != col ? nullptr : &*found;
+}
 
 inline std::string address(std::int64_t row, std::int64_t col) { return CellAddr{row, col}.description(); }
 

@@ -90,7 +90,7 @@ std::optional<EditMap::Index> EditMap::find(CellKey key) const {
         if (found == order_.end() || records_[*found].key() != key) return std::nullopt;
         return *found;
     }
-    if (keyed_ == 0) return std::nullopt;
+    if (keyed_ == 0 || !keyedColumn(key)) return std::nullopt;
     const std::uint64_t found = slots_[slotOf(key)];
     if (found == 0) return std::nullopt;
     return static_cast<Index>((found & recordMask) - 1);
@@ -103,7 +103,10 @@ void EditMap::reopen() {
     // Every cell is found by key from now on.
     keyed_ = records_.size();
     slots_.assign(std::bit_ceil(std::max<std::size_t>(16, keyed_ * 2 + 2)), 0);
-    for (Index i = 0; i < records_.size(); ++i) slots_[slotOf(keyAt(i))] = packedCell(keyAt(i)) | (i + 1);
+    for (Index i = 0; i < records_.size(); ++i) {
+        slots_[slotOf(keyAt(i))] = packedCell(keyAt(i)) | (i + 1);
+        markKeyedColumn(keyAt(i));
+    }
 }
 
 EditMap::Index EditMap::append(CellKey key, const Edit& edit) {
@@ -129,14 +132,16 @@ void EditMap::set(const Cell& cell, const Edit& edit) {
 
 void EditMap::set(CellKey key, const Edit& edit) {
     reopen();
-    if (const auto i = find(key)) {
-        assign(*i, edit);
-        return;
-    }
+    // Room first, so that the one slot found is the key's, whether it holds it or not.
     if ((keyed_ + 1) * 2 > slots_.size()) rehash(std::bit_ceil(std::max<std::size_t>(16, (keyed_ + 1) * 2)));
     const std::size_t slot = slotOf(key);
+    if (slots_[slot] != 0) {
+        assign(static_cast<Index>((slots_[slot] & recordMask) - 1), edit);
+        return;
+    }
     const Index i = append(key, edit);
     slots_[slot] = packedCell(key) | (i + 1);
+    markKeyedColumn(key);
     ++keyed_;
 }
 
@@ -151,30 +156,39 @@ void EditMap::setKeepingFormat(const Cell* cell, CellKey key, const CellValue& v
     else set(key, edit);
 }
 
+void EditMap::reserveKeyed(std::size_t count) {
+    if (ordered_) return;
+    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, (keyed_ + count + 1) * 2));
+    if (slots > slots_.size()) rehash(slots);
+}
+
 void EditMap::finish() {
     if (ordered_) return;
-    order_.clear();
-    order_.reserve(records_.size());
     // The positioned cells come in grid order, which is key order for a sheet written in order;
-    // the others are few. Anything out of order is sorted.
-    std::vector<char> positioned(byPosition_.empty() ? 0 : records_.size(), 0);
-    for (const Index r : byPosition_)
-        if (r != 0) {
-            order_.push_back(r - 1);
-            positioned[r - 1] = 1;
-        }
-    const std::size_t byKeyStart = order_.size();
-    for (Index i = 0; i < records_.size(); ++i)
-        if (positioned.empty() || !positioned[i]) order_.push_back(i);
+    // the others, found through the slots, are few. The order is built in the positions' own
+    // array, which it never outgrows, so that both are not held at once.
+    std::vector<Index> order = std::move(byPosition_);
+    std::size_t n = 0;
+    for (const Index r : order)
+        if (r != 0) order[n++] = r - 1;
+    order.resize(n);
+    const std::size_t byKeyStart = order.size();
+    order.reserve(records_.size());
+    for (const std::uint64_t slot : slots_)
+        if (slot != 0) order.push_back(static_cast<Index>((slot & recordMask) - 1));
     auto byKey = [&](Index a, Index b) { return records_[a].cell() < records_[b].cell(); };
-    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order_.end(), byKey);
-    std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order_.end(), byKey);
-    if (!std::is_sorted(order_.begin(), order_.end(), byKey)) std::sort(order_.begin(), order_.end(), byKey);
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order.end(), byKey);
+    std::inplace_merge(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(byKeyStart), order.end(), byKey);
+    if (!std::is_sorted(order.begin(), order.end(), byKey)) std::sort(order.begin(), order.end(), byKey);
+    // Plans wait for the rewrite side by side: a sheet that edits few of its cells gives the
+    // positions' room back.
+    if (order.capacity() > 2 * order.size() + 1024) order.shrink_to_fit();
+    order_ = std::move(order);
     ordered_ = true;
     cells_ = nullptr;
-    byPosition_ = {};
     slots_ = {};
     keyed_ = 0;
+    keyedColumns_ = {};
 }
 
 const std::vector<EditMap::Index>& EditMap::keyOrder() {

@@ -41,6 +41,8 @@ public:
     // From now on the edits of these cells are found by their position among them. Call before the
     // first edit; the cells must stay where they are until finish().
     void usePositions(std::span<const Cell> cells);
+    // Room for this many more edits of cells found by key, so that their index is not regrown.
+    void reserveKeyed(std::size_t count);
     // Ends finding by position: every edit is found by key, and keyOrder() lists them.
     void finish();
 
@@ -140,6 +142,18 @@ private:
     // slot. A power of two long, at most half full.
     std::vector<std::uint64_t> slots_;
     std::size_t keyed_ = 0;
+    // The columns that have edits found by key, one bit each, so that most cells outside the
+    // positions learn they have none without probing.
+    std::vector<std::uint64_t> keyedColumns_;
+    bool keyedColumn(CellKey key) const {
+        const auto col = static_cast<std::size_t>(key & 0xFFFFF);
+        return col / 64 < keyedColumns_.size() && (keyedColumns_[col / 64] >> (col % 64) & 1);
+    }
+    void markKeyedColumn(CellKey key) {
+        const auto col = static_cast<std::size_t>(key & 0xFFFFF);
+        if (col / 64 >= keyedColumns_.size()) keyedColumns_.resize(col / 64 + 1, 0);
+        keyedColumns_[col / 64] |= 1ULL << (col % 64);
+    }
     // Every record in key order, once finished; finding by key then searches it.
     std::vector<Index> order_;
     bool ordered_ = false;

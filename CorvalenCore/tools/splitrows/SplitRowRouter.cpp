@@ -76,7 +76,10 @@ void SplitRowRouter::startRow(const XEvent& event) {
         allTargets_ = true;
     } else if (const auto group = groupOf(rowNumber_)) {
         const auto g = static_cast<std::size_t>(*group);
-        if (g < outputOfGroup_.size() && outputOfGroup_[g] >= 0) target_ = outputs_[static_cast<std::size_t>(outputOfGroup_[g])];
+        if (g < outputOfGroup_.size() && outputOfGroup_[g] >= 0) {
+            targetIndex_ = static_cast<std::size_t>(outputOfGroup_[g]);
+            target_ = outputs_[targetIndex_];
+        }
     }
     inRow_ = true;
     if (!allTargets_ && !target_) {
@@ -133,6 +136,13 @@ void SplitRowRouter::handle(const XEvent& event) {
         // whatever its end tag says, as it does for the transformers.
         if (inRow_ && depth_ == 3) {
             forwardTargets(event);
+            if (rowWritten) {
+                if (allTargets_) {
+                    for (std::size_t k = 0; k < outputs_.size(); ++k) rowWritten(k);
+                } else if (target_) {
+                    rowWritten(targetIndex_);
+                }
+            }
             inRow_ = false;
             allTargets_ = false;
             target_ = nullptr;

@@ -30,6 +30,9 @@ public:
     void handle(const XEvent& event);
 
     XMLPushParser::SkipSignal skipSignal;
+    // Called, when set, with the position in `outputs` of each output that received a row, once
+    // the row's end was handed on.
+    FunctionRef<void(std::size_t)> rowWritten;
     std::int64_t rowsSeen() const { return rowsSeen_; }
 
     // The number of a row element as the planning pass gives it: its "r" attribute when that is a
@@ -54,6 +57,7 @@ private:
     bool inRow_ = false;
     bool allTargets_ = false;  // the current row goes to every output
     SheetTransformer* target_ = nullptr; // else its one output, or none
+    std::size_t targetIndex_ = 0;        // that output's position
     std::int64_t rowNumber_ = 0;
     std::int64_t rowsSeen_ = 0;
     std::size_t cursor_ = 0; // where the last data row was found in plan.dataRows

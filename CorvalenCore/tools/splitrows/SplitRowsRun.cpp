@@ -9,9 +9,9 @@
 #include "sheet/FormulaRewriter.h"
 #include "sheet/SheetTransformer.h"
 #include "tools/copying/ChosenWorksheet.h"
+#include "tools/splitrows/DeflatedRuns.h"
 #include "tools/splitrows/SplitPlan.h"
 #include "tools/splitrows/SplitRowRouter.h"
-#include "tools/splitrows/SplitRowsBatches.h"
 #include "tools/splitrows/SplitRowsOptions.h"
 #include "workbook/SourceWorkbook.h"
 
@@ -26,9 +26,17 @@ namespace fs = std::filesystem;
 using Severity = ReportNote::Severity;
 
 constexpr std::uint64_t themeLimit = 268'435'456;
-// An output's sheet XML is reserved from its share of the source part, up to this much, so that
-// the in-memory writers do not copy themselves while growing.
-constexpr std::uint64_t maxWriterReserve = std::uint64_t{8} << 20;
+// Outputs written by one pass over the source sheet: each holds an open file.
+constexpr std::size_t maxOutputsPerBatch = 100;
+// An output's sheet XML goes into its deflated entry in runs of about this size; no more of it
+// stays in memory.
+constexpr std::size_t runBytes = 131'072;
+
+// The groups first ..< end of the plan, written by one pass.
+struct SplitBatch {
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
 
 // One group's output while its batch is written. Releasing it closes an unfinished package but
 // deletes nothing; the run's own clean-up removes the temporary file.
@@ -38,10 +46,10 @@ struct SplitOut {
     std::unique_ptr<OutputWorkbook> o;
     std::unique_ptr<SourceBinding> b;
     std::optional<SheetCopyJob> job;
-    std::unique_ptr<XMLWriter> writer;
+    std::unique_ptr<DeflatedEntry> entry; // the sheet entry, open during the pass
+    std::unique_ptr<XMLWriter> writer;    // writes into entry
     std::unique_ptr<SheetTransformer> transformer;
     bool committed = false;
-    bool streamed = false;
 };
 
 struct Input {
@@ -57,7 +65,6 @@ struct Input {
     std::map<std::string, SheetTransformStats> stats; // by source sheet name
     PartRewriters::AnnotationCache annotations;
     std::int64_t filesDone = 0;
-    std::uint64_t partBytes = 0; // the sheet part's uncompressed size
     std::size_t index = 0; // i of n
     std::size_t inputs = 1;
 };
@@ -76,7 +83,7 @@ private:
     void skip(const std::string& file, std::string reason) { report_.skippedInputs.push_back({file, std::move(reason)}); }
     void prepare(Input& in) const;
     void writeBatch(Input& in, const SplitBatch& batch);
-    std::unique_ptr<SplitOut> createOutput(Input& in, std::int32_t group, bool direct);
+    std::unique_ptr<SplitOut> createOutput(Input& in, std::int32_t group);
     void route(Input& in, const SplitBatch& batch, std::vector<std::unique_ptr<SplitOut>>& outs);
     void finishOutput(Input& in, SplitOut& out);
     void summaryNotes(const Input& in);
@@ -85,6 +92,7 @@ private:
     OperationReport& report_;
     const SplitRowsOptions& options_;
     const RunControl& control_;
+    RunDeflater deflater_; // shared by the sheet entries of a batch
 };
 
 void SplitRun::input(const fs::path& url, std::size_t i, std::size_t n) {
@@ -114,7 +122,8 @@ void SplitRun::input(const fs::path& url, std::size_t i, std::size_t n) {
         return;
     }
     prepare(in);
-    for (const SplitBatch& batch : splitBatches(in.plan.counts, splitRowBudget(in.plan.maxCol))) writeBatch(in, batch);
+    for (std::size_t first = 0; first < in.plan.names.size(); first += maxOutputsPerBatch)
+        writeBatch(in, SplitBatch{first, std::min(first + maxOutputsPerBatch, in.plan.names.size())});
     summaryNotes(in);
 }
 
@@ -128,7 +137,6 @@ void SplitRun::prepare(Input& in) const {
         }
     }
     in.stylesBytes = workbook.styles()->xml();
-    if (const ZipArchive::Entry* entry = workbook.package().zip().entry(in.sheet.part)) in.partBytes = entry->size;
 
     FormulaContext& ctx = in.formulaCtx;
     for (const SheetRef& s : workbook.sheets())
@@ -143,7 +151,7 @@ void SplitRun::prepare(Input& in) const {
     in.rowsByGroup = in.plan.rowsByGroup();
 }
 
-std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group, bool direct) {
+std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group) {
     auto out = std::make_unique<SplitOut>();
     out->group = group;
     out->temp = out_.temporaryURL();
@@ -174,23 +182,11 @@ std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group, 
         copy.annotations = &in.annotations;
         const std::string name = o.uniqueSheetName(in.sheet.name);
         out->job = o.copySheet(*out->b, in.sheet, name, copy);
-        const SheetCopyJob& job = *out->job;
-        if (direct) {
-            SheetTransformStats stats;
-            o.zip().addEntry(job.part, [&](ZipSink& sink) {
-                streamTransformedSheet(sink, job.cfg, in.workbook->package(), job.sheet, o, stats);
-            });
-            o.finishSheet(job, stats);
-            out->streamed = true;
-        } else {
-            out->writer = std::make_unique<XMLWriter>();
-            const double share = static_cast<double>(in.plan.headerRows.size() + rows.size()) /
-                                 static_cast<double>(std::max<std::size_t>(1, in.plan.headerRows.size() + in.plan.dataRows.size()));
-            out->writer->buf.reserve(static_cast<std::size_t>(
-                std::min<double>(static_cast<double>(maxWriterReserve), share * static_cast<double>(in.partBytes) + 4096)));
-            out->writer->declaration();
-            out->transformer = std::make_unique<SheetTransformer>(job.cfg, *out->writer);
-        }
+        out->entry = std::make_unique<DeflatedEntry>(o.zip(), out->job->part, deflater_);
+        out->writer = std::make_unique<XMLWriter>(*out->entry);
+        out->writer->buf.reserve(runBytes + runBytes / 2);
+        out->writer->declaration();
+        out->transformer = std::make_unique<SheetTransformer>(out->job->cfg, *out->writer);
     } catch (...) {
         o.zip().discard();
         throw;
@@ -202,9 +198,8 @@ void SplitRun::writeBatch(Input& in, const SplitBatch& batch) {
     checkCancel();
     std::vector<std::unique_ptr<SplitOut>> outs;
     outs.reserve(batch.end - batch.first);
-    for (std::size_t g = batch.first; g < batch.end; ++g)
-        outs.push_back(createOutput(in, static_cast<std::int32_t>(g), batch.direct));
-    if (!batch.direct) route(in, batch, outs);
+    for (std::size_t g = batch.first; g < batch.end; ++g) outs.push_back(createOutput(in, static_cast<std::int32_t>(g)));
+    route(in, batch, outs);
     for (std::unique_ptr<SplitOut>& out : outs) {
         finishOutput(in, *out);
         out.reset(); // its package is closed; its memory goes now, not at the batch's end
@@ -231,6 +226,12 @@ void SplitRun::route(Input& in, const SplitBatch& batch, std::vector<std::unique
                           progressText);
     };
     SplitRowRouter router(in.plan, transformers, outputOfGroup, poll);
+    // A writer hands its bytes on once it holds a run's worth.
+    auto drain = [&outs](std::size_t k) {
+        XMLWriter& writer = *outs[k]->writer;
+        if (writer.buf.size() >= runBytes) writer.flush();
+    };
+    router.rowWritten = drain;
     XMLPushParser parser(in.fileName + ": " + in.sheet.part, router);
     parser.fastCells = true;
     parser.skipSignal = &router.skipSignal;
@@ -244,14 +245,13 @@ void SplitRun::finishOutput(Input& in, SplitOut& out) {
     checkCancel();
     OutputWorkbook& o = *out.o;
     const SheetCopyJob& job = *out.job;
-    if (!out.streamed) {
-        out.writer->flush();
-        o.zip().addData(job.part, out.writer->buf);
-        const SheetTransformStats stats = out.transformer->stats;
-        out.transformer.reset();
-        out.writer.reset();
-        o.finishSheet(job, stats);
-    }
+    out.writer->flush();
+    out.entry->finish();
+    const SheetTransformStats stats = out.transformer->stats;
+    out.transformer.reset();
+    out.writer.reset();
+    out.entry.reset();
+    o.finishSheet(job, stats);
     o.setPrintTitles(*out.b, in.sheet.index, 0);
     if (in.workbook->hasVBA())
         o.note(Severity::dropped, std::nullopt,

@@ -5,6 +5,11 @@ A script whose outside reader is missing skips (exit 77) saying which one, so th
 tests where a reader is not installed; with CORVALEN_REQUIRE_READERS=1 (scripts/test sets it, since
 it installs every reader) a missing reader fails the script instead. Nothing else skips: a missing
 engine-probe command is a failure like any other.
+
+With CORVALEN_OUTSIDE_READERS=0 a script that honours it (see outside_readers) runs engine-probe
+as always but checks only the driver's own answers: scripts/test sets it for the run under the
+sanitizers, after the same scripts ran with every reader on the plain build, where a reader would
+only check again the same outputs at many times the cost.
 """
 
 import argparse
@@ -54,6 +59,18 @@ def _absent(reader):
 
 
 HINTS = {"PIL": "Pillow (python3-pil)", "validator": "the schema validator (" + VALIDATOR + ")"}
+
+
+def outside_readers():
+    """Whether the outside readers (LibreOffice, openpyxl reading our outputs, the schema validator)
+    check this run; False under CORVALEN_OUTSIDE_READERS=0."""
+    return os.environ.get("CORVALEN_OUTSIDE_READERS", "1") != "0"
+
+
+def checked_by(*readers):
+    """The readers a script needs only to check outputs: all of them, or none when the outside
+    readers are off. For require: require("openpyxl", *checked_by("soffice", "validator"))."""
+    return readers if outside_readers() else ()
 
 
 def missing_readers(readers=("openpyxl", "soffice")):

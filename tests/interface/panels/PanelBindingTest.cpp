@@ -69,7 +69,6 @@ struct ControlCase {
     std::set<std::string> options;
 };
 
-void none(AppModel&) {}
 void oneSheet(AppModel& m) { m.updateMerge([](MergeSettings& s) { s.mode = MergeMode::oneSheet; }); }
 void manualHeader(AppModel& m) {
     m.updateMerge([](MergeSettings& s) { s.mode = MergeMode::oneSheet; s.autoHeader = false; });

@@ -67,8 +67,6 @@ const QString perSheetCSVHint = "One CSV per sheet. Dates are written as yyyy-mm
 const QString keyHint = "Tick a column that is unique per row, such as an ID. With none ticked, rows are compared by "
                         "position, so one inserted row makes every row below it show as changed.";
 
-void none(AppModel&) {}
-
 const std::vector<StateCase>& stateCases() {
     static const std::vector<StateCase> cases = {
         {"merge at launch", Tool::merge, none,

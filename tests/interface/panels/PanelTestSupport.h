@@ -110,6 +110,9 @@ public:
     }
 };
 
+// A case's preparation of the model that changes nothing.
+inline void none(AppModel&) {}
+
 // Waits until the model has read the test's header row after a change of tool or settings.
 inline void awaitHeader(AppModel& m) {
     const auto expected = PanelFixture::instance()->headerRow()->get();

@@ -2,8 +2,12 @@
 
 #include "base/CorvalenError.h"
 #include "tools/clean/CleanBook.h"
+#include "tools/clean/CleanSteps.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 using namespace Corvalen;
 using namespace Corvalen::Testing;
@@ -158,4 +162,41 @@ TEST(CleanAnalyzer, RowsWithCollidingKeysAreConfirmedByTheirTexts) {
     EXPECT_FALSE(seen.repeats(3, same, textsOf));
     EXPECT_TRUE(seen.repeats(4, same, textsOf));
     EXPECT_TRUE(seen.repeats(5, same, textsOf));
+}
+
+TEST(CleanAnalyzer, PlainNumbersReadAsTheCellsOwnReadingDoes) {
+    const SharedStringList none;
+    struct Case { const char* v; bool plain; };
+    for (const Case& c : std::vector<Case>{{"12", true}, {"-0", true}, {"0.50", true}, {"00012", true},
+                                           {"123456789012345", true}, {"0.1000000000000001", false},
+                                           {"1234567890123456", false}, {"1.", false}, {".5", false},
+                                           {"1e5", false}, {" 1", false}, {"-", false}, {"1.2.3", false},
+                                           {"+1", false}, {"", false}}) {
+        Cell cell(2, 1);
+        cell.v = c.v;
+        const auto plain = CA::plainNumber(cell);
+        EXPECT_EQ(plain.has_value(), c.plain) << c.v;
+        if (plain) {
+            const CellValue own = cell.value(none);
+            ASSERT_EQ(own.kind(), CellValue::Kind::number) << c.v;
+            EXPECT_EQ(std::signbit(*plain), std::signbit(own.numberValue())) << c.v;
+            EXPECT_EQ(*plain, own.numberValue()) << c.v;
+        }
+    }
+    Cell text(2, 1);
+    text.v = "12";
+    text.setTypeAttribute("str");
+    EXPECT_FALSE(CA::plainNumber(text));
+
+    // Decimals of every length the fast reading takes round as the general reader does.
+    std::mt19937 random(7);
+    for (int n = 0; n < 20'000; ++n) {
+        std::string v = random() % 2 ? "-" : "";
+        for (int d = 1 + static_cast<int>(random() % 15); d > 0; --d) v += static_cast<char>('0' + random() % 10);
+        v += '.';
+        for (int d = 1 + static_cast<int>(random() % 15); d > 0; --d) v += static_cast<char>('0' + random() % 10);
+        Cell cell(2, 1);
+        cell.v = v;
+        ASSERT_EQ(CA::plainNumber(cell), std::optional<double>(cell.value(none).numberValue())) << v;
+    }
 }

@@ -5,6 +5,7 @@
 #include "support/ScratchFolder.h"
 #include "support/WorkbookPackage.h"
 #include "base/CorvalenError.h"
+#include "tools/convert/ConvertFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +66,9 @@ void writeBook(const fs::path& path, const std::vector<TestSheet>& sheets, const
     p.writeTo(path);
 }
 
-std::string row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
-std::string num(const std::string& ref, const std::string& v) { return "<c r=\"" + ref + "\"><v>" + v + "</v></c>"; }
-std::string str(const std::string& ref, const std::string& text) {
-    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
+using ConvertTesting::num;
+using ConvertTesting::row;
+using ConvertTesting::str;
 
 class ConvertXLSX : public ::testing::Test {
 protected:

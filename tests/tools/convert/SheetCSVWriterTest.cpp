@@ -2,6 +2,7 @@
 
 #include "package/XMLPushParser.h"
 #include "base/CorvalenError.h"
+#include "tools/convert/ConvertFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +71,9 @@ protected:
     bool fast() const { return GetParam(); }
 };
 
-std::string row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
-std::string num(const std::string& ref, const std::string& v, int style = 0) {
-    return "<c r=\"" + ref + "\"" + (style ? " s=\"" + std::to_string(style) + "\"" : "") + "><v>" + v + "</v></c>";
-}
-std::string str(const std::string& ref, const std::string& text) {
-    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
+using ConvertTesting::num;
+using ConvertTesting::row;
+using ConvertTesting::str;
 std::string styledEmpty(const std::string& ref) { return "<c r=\"" + ref + "\" s=\"1\"/>"; }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "package/Cell.h"
 #include "workbook/SharedStrings.h"
+#include "tools/find/FindFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ std::shared_ptr<SharedStringList> strings() {
     return sst;
 }
 
-FindOptions opts(std::string find, std::string replace) {
-    FindOptions o;
-    o.find = std::move(find);
-    o.replace = std::move(replace);
-    return o;
-}
+using FindTesting::opts;
 
 std::unique_ptr<FindEvaluator> evaluator(const FindOptions& o, std::vector<TableRange> tables = {}) {
     TextReplacer rep(o);

@@ -3,6 +3,7 @@
 #include "base/CorvalenError.h"
 #include "platform/Region.h"
 #include "support/WorkbookPackage.h"
+#include "tools/find/FindFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,7 @@ fs::path book(const fs::path& path, const std::vector<std::string>& sheetRows) {
     return path;
 }
 
-FindOptions opts(std::string find, std::string replace) {
-    FindOptions o;
-    o.find = std::move(find);
-    o.replace = std::move(replace);
-    return o;
-}
+using FindTesting::opts;
 
 std::vector<std::string> messages(const std::vector<ReportNote>& notes) {
     std::vector<std::string> out;

@@ -65,6 +65,10 @@ inline std::string row(int r, const std::string& cells) { return "<row r=\"" + s
 inline std::string textCell(const std::string& ref, const std::string& text) {
     return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
 }
+// A sheet holding the number 1 in A1.
+inline Tab sheet(const std::string& name, const std::string& state = "") {
+    return Tab{name, row(1, numberCell("A1", "1")), state};
+}
 
 struct OutputSheet {
     std::string name;

@@ -55,8 +55,6 @@ protected:
     }
 };
 
-Tab sheet(const std::string& name, const std::string& state = "") { return Tab{name, row(1, numberCell("A1", "1")), state}; }
-
 TEST_F(Merge, ThreeSheetsOfOneNameAreNumberedAndTheReportSaysWhatWasMerged) {
     const std::vector<fs::path> inputs{book("a.xlsx", {sheet("Data")}), book("b.xlsx", {sheet("Data")}),
                                        book("c.xlsx", {sheet("Data")})};

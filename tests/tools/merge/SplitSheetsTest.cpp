@@ -44,8 +44,6 @@ protected:
     }
 };
 
-Tab sheet(const std::string& name, const std::string& state = "") { return Tab{name, row(1, numberCell("A1", "1")), state}; }
-
 TEST_F(SplitSheets, OneFilePerVisibleSheetAndANoteOnTheHiddenOnes) {
     const fs::path q1 = book("Q1.xlsx", {sheet("North"), sheet("Old", "hidden"), Tab{"Chart", "", "", true},
                                          sheet("South"), sheet("Calc", "veryHidden")});

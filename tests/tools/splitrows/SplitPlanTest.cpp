@@ -3,7 +3,6 @@
 #include "base/CorvalenError.h"
 #include "support/ScratchFolder.h"
 #include "tools/splitrows/SplitBook.h"
-#include "tools/splitrows/SplitRowsBatches.h"
 
 #include <gtest/gtest.h>
 
@@ -245,23 +244,4 @@ TEST_F(SplitPlanning, SharedFormulaMastersAreKeptWhenAskedFor) {
     const SplitPlan p = plan(data, SplitRowsOptions(Mode::everyRows(1)));
     ASSERT_EQ(p.masters.count("0"), 1u);
     EXPECT_EQ(p.masters.at("0"), (SharedMaster{2, 1, "B2*2"}));
-}
-
-TEST(SplitRowBatches, BatchesHoldAtMost100GroupsWithinTheRowBudget) {
-    EXPECT_EQ(splitRowBudget(5), 150'000);
-    EXPECT_EQ(splitRowBudget(16), 150'000);
-    EXPECT_EQ(splitRowBudget(17), 2'500'000 / 17);
-    EXPECT_EQ(splitRowBudget(20), 125'000);
-    EXPECT_EQ(splitRowBudget(16'384), 152);
-
-    const std::vector<SplitBatch> small = splitBatches(Counts(600, 10), splitRowBudget(5));
-    ASSERT_EQ(small.size(), 6u);
-    for (std::size_t b = 0; b < small.size(); ++b) EXPECT_EQ(small[b], (SplitBatch{b * 100, b * 100 + 100, false}));
-
-    EXPECT_EQ(splitBatches(Counts(12, 20'000), splitRowBudget(5)),
-              (std::vector<SplitBatch>{{0, 7, false}, {7, 12, false}}));
-    EXPECT_EQ(splitBatches(Counts{400'000}, splitRowBudget(5)), (std::vector<SplitBatch>{{0, 1, true}}));
-    // A large group between small ones stands alone; the budget itself still fits a routed batch.
-    EXPECT_EQ(splitBatches(Counts{10, 400'000, 150'000, 5}, splitRowBudget(5)),
-              (std::vector<SplitBatch>{{0, 1, false}, {1, 2, true}, {2, 3, false}, {3, 4, false}}));
 }

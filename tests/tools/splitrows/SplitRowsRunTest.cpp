@@ -169,7 +169,7 @@ TEST_F(SplitRowsRun, ManyGroupsSpanSeveralBatchesAndEveryRowLandsOnceInOrder) {
 }
 
 TEST_F(SplitRowsRun, AGroupOverTheBudgetIsWrittenDirectlyWithTheSameCells) {
-    // A cell in column XFD makes the budget 152 rows: the 200-row group goes alone, the others routed.
+    // A cell in column XFD beside a 200-row group and a one-row group.
     std::string data = row(1, str("A1", "Key") + str("XFD1", "wide"));
     for (int r = 2; r < 202; ++r) data += row(r, str("A" + std::to_string(r), "big") + num("B" + std::to_string(r), std::to_string(r)));
     data += row(202, str("A202", "small") + num("B202", "202"));
@@ -181,6 +181,27 @@ TEST_F(SplitRowsRun, AGroupOverTheBudgetIsWrittenDirectlyWithTheSameCells) {
     EXPECT_EQ(big.at(1).at(16'384), "wide");
     for (int r = 2; r < 202; ++r) EXPECT_EQ(big.at(r), (std::map<std::int64_t, std::string>{{1, "big"}, {2, std::to_string(r)}}));
     EXPECT_EQ(cellsOf(report.outputs[1].url).at(2).at(2), "202");
+}
+
+TEST_F(SplitRowsRun, LargeAndWideGroupsKeepEveryCell) {
+    // A cell in column XFD, and a group whose sheet is many times the run in which an output's XML
+    // is deflated, beside a group of one row.
+    std::string data = row(1, str("A1", "Key") + str("XFD1", "wide"));
+    for (int r = 2; r < 6002; ++r)
+        data += row(r, str("A" + std::to_string(r), "big") + num("B" + std::to_string(r), std::to_string(r)) +
+                           str("C" + std::to_string(r), "some text to make the row longer " + std::to_string(r)));
+    data += row(6002, str("A6002", "small") + num("B6002", "6002"));
+    const fs::path input = book("Wide.xlsx", data);
+    const OperationReport report = splitRows({input}, out.path(), SplitRowsOptions(Mode::byColumn(1)), control);
+    ASSERT_EQ(report.outputs.size(), 2u);
+    const Cells big = cellsOf(report.outputs[0].url);
+    ASSERT_EQ(big.size(), 6001u);
+    EXPECT_EQ(big.at(1).at(16'384), "wide");
+    for (int r = 2; r < 6002; ++r)
+        ASSERT_EQ(big.at(r), (std::map<std::int64_t, std::string>{
+                                 {1, "big"}, {2, std::to_string(r)}, {3, "some text to make the row longer " + std::to_string(r)}}));
+    EXPECT_EQ(cellsOf(report.outputs[1].url),
+              (Cells{{1, {{1, "Key"}, {16'384, "wide"}}}, {2, {{1, "small"}, {2, "6002"}}}}));
 }
 
 TEST_F(SplitRowsRun, ARowWithoutANumberFollowsThePreviousOne) {
