@@ -61,7 +61,9 @@ TEST_F(FileListLoadTest, FiveThousandFilesNeverBlocksTheMainThread) {
 
     QListView* list = shownChild<QListView>(window, "files.list");
     ASSERT_TRUE(list);
-    // Whole rows, the rest scrolled.
+    // Whole rows, the rest scrolled, once the list has laid out its rows (it does so later, on a
+    // timer, which a slow build may not have reached yet).
+    ASSERT_TRUE(waitFor([&] { return list->indexAt(QPoint(5, 5)).isValid(); }));
     const QModelIndex lastShown = list->indexAt(QPoint(5, list->viewport()->height() - 1));
     EXPECT_EQ(list->visualRect(lastShown).bottom(), list->viewport()->height() - 1);
     EXPECT_EQ(labelText(window, "sidebar.fileCount"), QStringLiteral("5000 files ready"));
