@@ -355,6 +355,17 @@ def install(build, prefix, failures):
     return program
 
 
+def expect_help_opened(record, key, failures):
+    """The browser stub's record of opened addresses holds the online help page alone."""
+    try:
+        with open(record, encoding="utf-8") as f:
+            opened = f.read().split()
+    except OSError:
+        opened = []
+    if opened != ["https://pellmoor.dev/mac/corvalen/help"]:
+        failures.append(f"{key} on the home screen opened {opened}, not the online help page")
+
+
 def inside(rect, bounds):
     x, y, w, h = rect
     bx, by, bw, bh = bounds
@@ -415,13 +426,7 @@ def desktop(args, work, failures):
                 if abs(x + w / 2 - (mx + mw / 2)) > CENTRED or abs(y + h / 2 - (my + mh / 2)) > CENTRED:
                     failures.append(f"desktop: the {name} window {shapes[name]} is not centred over the main "
                                     f"window {shapes['main']}")
-    try:
-        with open(env["OPENED"], encoding="utf-8") as f:
-            opened = f.read().split()
-    except OSError:
-        opened = []
-    if opened != ["https://pellmoor.dev/mac/corvalen/help"]:
-        failures.append(f"desktop: F1 on the home screen opened {opened}, not the online help page")
+    expect_help_opened(env["OPENED"], "desktop: F1", failures)
 
 
 def main():
@@ -483,13 +488,7 @@ def main():
                             f"one of the second start")
     except (OSError, ValueError, KeyError) as error:
         failures.append(f"no file list was written: {error}")
-    try:
-        with open(env["OPENED"], encoding="utf-8") as f:
-            opened = f.read().split()
-    except OSError:
-        opened = []
-    if opened != ["https://pellmoor.dev/mac/corvalen/help"]:
-        failures.append(f"Ctrl+? on the home screen opened {opened}, not the online help page")
+    expect_help_opened(env["OPENED"], "Ctrl+?", failures)
     long_run(args, app, work, failures)
     desktop(args, work, failures)
     return harness.finish(failures, work, "app_window: the window opened with both files, took a third from a "

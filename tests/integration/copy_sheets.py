@@ -284,6 +284,20 @@ def soffice_run(work, target, outdir, paths):
     return harness.libreoffice(work, target, outdir, paths, TIMEOUT, settings=RECALC_PROFILE)
 
 
+def resave_with_libreoffice(work, inputs_dir, made, stems):
+    """Saves the inputs `stems` again through LibreOffice as made["lo_" + stem]; False when it fails."""
+    lo_dir = os.path.join(work, "lo")
+    run = soffice_run(work, "xlsx", lo_dir, [made[stem] for stem in stems])
+    for stem in stems:
+        saved = os.path.join(lo_dir, stem + ".xlsx")
+        if not os.path.exists(saved):
+            print("FAIL: LibreOffice did not save %s: %r" % (stem, run.stderr[-300:]))
+            return False
+        made["lo_" + stem] = os.path.join(inputs_dir, "lo_" + stem + ".xlsx")
+        shutil.move(saved, made["lo_" + stem])
+    return True
+
+
 def read_csv(path):
     with open(path, newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f))
@@ -667,16 +681,8 @@ def main():
     shared_workbook(made["shared_b"], 1000)
     poison = os.path.join(inputs_dir, "poisoned.xlsx")
     poisoned_workbook(poison)
-    lo_dir = os.path.join(work, "lo")
-    resaved = ("report_a", "report_b", "calc")
-    run = soffice_run(work, "xlsx", lo_dir, [made[stem] for stem in resaved])
-    for stem in resaved:
-        saved = os.path.join(lo_dir, stem + ".xlsx")
-        if not os.path.exists(saved):
-            print("FAIL: LibreOffice did not save %s: %r" % (stem, run.stderr[-300:]))
-            return 1
-        made["lo_" + stem] = os.path.join(inputs_dir, "lo_" + stem + ".xlsx")
-        shutil.move(saved, made["lo_" + stem])
+    if not resave_with_libreoffice(work, inputs_dir, made, ("report_a", "report_b", "calc")):
+        return 1
 
     sources = [made[s] for s in ("report_a", "calc", "shared_a", "lo_report_a", "lo_calc")]
     generated = set(sources)

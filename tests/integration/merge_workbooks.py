@@ -287,16 +287,8 @@ def main():
     cs.report_workbook(made["report"], png, ["North", "South", "East"], 100, 10.5, "0.2")
     cs.calc_workbook(made["calc"])
     styled_workbook(made["styled"])
-    lo_dir = os.path.join(work, "lo")
-    if harness.outside_readers():
-        run = cs.soffice_run(work, "xlsx", lo_dir, [made["report"], made["styled"]])
-        for stem in ("report", "styled"):
-            saved = os.path.join(lo_dir, stem + ".xlsx")
-            if not os.path.exists(saved):
-                print("FAIL: LibreOffice did not save %s: %r" % (stem, run.stderr[-300:]))
-                return 1
-            made["lo_" + stem] = os.path.join(inputs_dir, "lo_" + stem + ".xlsx")
-            shutil.move(saved, made["lo_" + stem])
+    if harness.outside_readers() and not cs.resave_with_libreoffice(work, inputs_dir, made, ("report", "styled")):
+        return 1
     # Without the outside readers there are no LibreOffice saves among the inputs.
     lo_saves = [made[k] for k in ("lo_report", "lo_styled") if k in made]
     corpus_dir = os.path.join(args.corpus or "", "xlsx")
