@@ -232,7 +232,7 @@ public:
     void swapCompareFiles();
     void chooseFiles();
     void chooseFolders();
-    void startInspections(const std::vector<std::filesystem::path>& urls);
+    void startInspections(std::vector<std::filesystem::path> urls);
     void downloadCloudFiles();
     void skipCloudFiles();
     void finishCloudDownload(const std::vector<std::filesystem::path>& arrived,
@@ -377,7 +377,7 @@ private:
     void mergeScan(CollectResult result, const FileIdentities& identities);
     // A found path that leads to a listed file: the listed path.
     using ListedAs = std::unordered_map<std::string, std::filesystem::path>;
-    std::vector<std::filesystem::path> newFiles(const std::vector<std::filesystem::path>& found,
+    std::vector<std::filesystem::path> newFiles(std::vector<std::filesystem::path> found,
                                                 const FileIdentities& identities, ListedAs& listedAs);
     // The file-name order keys of the listed files, made by the walks off the main thread.
     std::unordered_map<std::string, std::string> orderKeys_;

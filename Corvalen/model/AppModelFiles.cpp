@@ -69,7 +69,7 @@ void AppModel::applyWalk(const std::vector<std::uint64_t>& covered, CollectResul
 
 void AppModel::applyScan(CollectResult result) { mergeScan(std::move(result), {}); }
 
-std::vector<std::filesystem::path> AppModel::newFiles(const std::vector<std::filesystem::path>& found,
+std::vector<std::filesystem::path> AppModel::newFiles(std::vector<std::filesystem::path> found,
                                                      const FileIdentities& identities, ListedAs& listedAs) {
     // A file is new unless its path is listed or a listed path leads to the same file on disk; the
     // listed path stays. A listed file the walk did not read keeps what an earlier walk read.
@@ -88,7 +88,8 @@ std::vector<std::filesystem::path> AppModel::newFiles(const std::vector<std::fil
             onDisk.try_emplace(known->second, &file);
     }
     std::vector<std::filesystem::path> added;
-    for (const auto& file : found) {
+    added.reserve(found.size());
+    for (auto& file : found) {
         if (!present.insert(file.native()).second) continue;
         if (const auto read = identities.find(file.native()); read != identities.end() && read->second) {
             const auto [at, fresh] = onDisk.try_emplace(*read->second, &file);
@@ -98,7 +99,7 @@ std::vector<std::filesystem::path> AppModel::newFiles(const std::vector<std::fil
             }
             identities_.insert_or_assign(file.native(), *read->second);
         }
-        added.push_back(file);
+        added.push_back(std::move(file));
     }
     return added;
 }
@@ -108,9 +109,12 @@ void AppModel::mergeScan(CollectResult result, const FileIdentities& identities)
     if (result.cancelled) return;
 
     ListedAs listedAs;
-    const std::vector<std::filesystem::path> added = newFiles(result.files, identities, listedAs);
+    std::vector<std::filesystem::path> added = newFiles(std::move(result.files), identities, listedAs);
+    const auto addedCount = static_cast<std::int64_t>(added.size());
 
-    std::vector<std::filesystem::path> list = files_;
+    std::vector<std::filesystem::path> list;
+    list.reserve(files_.size() + added.size());
+    list.assign(files_.begin(), files_.end());
     list.insert(list.end(), added.begin(), added.end());
     std::vector<std::string_view> keys;
     keys.reserve(list.size());
@@ -122,7 +126,7 @@ void AppModel::mergeScan(CollectResult result, const FileIdentities& identities)
     sortByKeys(list, keys);
     publish(files_, std::move(list), Field::files);
 
-    publish(addNotice_, std::optional<std::string>(composeAddNotice(result, static_cast<std::int64_t>(added.size()))),
+    publish(addNotice_, std::optional<std::string>(composeAddNotice(result, addedCount)),
             Field::addNotice);
 
     auto cloud = cloudFiles_;
@@ -139,7 +143,7 @@ void AppModel::mergeScan(CollectResult result, const FileIdentities& identities)
 
     publish(report_, std::optional<OperationReport>(), Field::report);
     publish(errorText_, std::optional<std::string>(), Field::errorText);
-    startInspections(added);
+    startInspections(std::move(added));
     inputsFollowUp();
 }
 

@@ -36,9 +36,8 @@ WorkbookInspection inspectSafely(const std::function<WorkbookInspection(const st
 
 } // namespace
 
-void AppModel::startInspections(const std::vector<std::filesystem::path>& urls) {
-    std::vector<std::filesystem::path> kept;
-    std::copy_if(urls.begin(), urls.end(), std::back_inserter(kept), isInspected);
+void AppModel::startInspections(std::vector<std::filesystem::path> kept) {
+    std::erase_if(kept, [](const std::filesystem::path& url) { return !isInspected(url); });
     if (kept.empty()) return;
     if (!inspectionPool_) {
         // One thread: batches run one after another in the order they were started.

@@ -5,8 +5,14 @@
 namespace Corvalen {
 
 std::string lowerExtension(const std::filesystem::path& url) {
-    std::string extension = url.extension().string();
-    if (!extension.empty()) extension.erase(0, 1);
+    // Read from the path's text as extension() would, without building the path objects it
+    // returns: this runs for every listed file whenever the list changes.
+    const std::string& text = url.native();
+    const std::size_t slash = text.find_last_of('/');
+    const std::string_view name = std::string_view(text).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
+    std::string extension(name.substr(dot + 1));
     for (char& c : extension)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return extension;

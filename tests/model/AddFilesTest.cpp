@@ -1,12 +1,11 @@
 // Adding files through the model: the walk in the background, the merge, the notice and the edits
 // of the file list.
 #include "FilesFixture.h"
+#include "support/StallMeter.h"
 #include "support/TimingChecks.h"
 
 #include "model/AddNotice.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTimer>
 
 namespace Corvalen::Testing {
 namespace {
@@ -298,29 +297,21 @@ TEST_F(FilesFixture, AGoneModelDropsTheWalk) {
     pump(100); // the result arrives with nobody to take it
 }
 
-// The walk runs off the main thread: a timer ticking every 2 ms must never wait long.
+// The walk runs off the main thread: a timer ticking every 2 ms never waits long for it.
 TEST_F(FilesFixture, AWalkOfTenThousandFilesNeverBlocksTheMainThread) {
     AppModel& m = makeFiles();
     for (int i = 0; i < 10000; ++i)
         touch(in / ("d" + std::to_string(i % 20)) / ("file " + std::to_string(i) + ".csv"), "");
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer ticker;
-    ticker.setInterval(2);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    ticker.start();
+    StallMeter meter(2);
     m.addURLs({in});
     ASSERT_TRUE(waitFor([&] { return !m.isScanning(); }, 30000));
     pump(30);
-    ticker.stop();
-    std::printf("longest main-thread stall during the walk of 10000 files: %.1f ms\n", longest / 1e6);
+    meter.stop();
+    std::printf("longest main-thread stall during the walk of 10000 files: %lld ms (%lld ms with the wait for a "
+                "processor)\n",
+                static_cast<long long>(meter.longestOwn()), static_cast<long long>(meter.longest()));
     EXPECT_EQ(m.files().size(), 5000u);
-    if (timingChecks) { EXPECT_LT(longest, 50'000'000) << "longest stall " << longest / 1e6 << " ms"; }
+    if (timingChecks) { EXPECT_LT(meter.longestOwn(), 50); }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace Corvalen {
 namespace {
 
@@ -66,6 +68,25 @@ TEST(UsableFiles, EachToolTakesItsKindsAndNoFailedWorkbook) {
     EXPECT_TRUE(inspectionFailed("/f/bad.xlsx", inspections));
     EXPECT_FALSE(inspectionFailed("/f/pending.xlsx", inspections));
     EXPECT_TRUE(acceptsExtension("/elsewhere/never-added.XLSM", Tool::merge, ConvertMode::csvToXlsx));
+}
+
+// The kind of a file is read from its name as the file system library reads an extension.
+TEST(UsableFiles, TheExtensionIsTheLastDottedPartOfTheNameLowerCased) {
+    const struct {
+        const char* path;
+        const char* extension;
+    } cases[] = {
+        {"/f/Book.XLSX", "xlsx"},     {"/f/a.b.Csv", "csv"},    {"/f.d/book", ""},      {"/f/.xlsx", ""},
+        {"/f/.hidden.tsv", "tsv"},    {"/f/trailing.", ""},     {"/f/..", ""},          {"/f/.", ""},
+        {"relative.xlsm", "xlsm"},    {"/f/dir/", ""},          {"/f/a..TXT", "txt"},   {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lowerExtension(c.path), c.extension) << c.path;
+        std::string expected = std::filesystem::path(c.path).extension().string();
+        if (!expected.empty()) expected.erase(0, 1);
+        for (char& ch : expected) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(lowerExtension(c.path), expected) << c.path << " as the library reads it";
+    }
 }
 
 TEST(UsableFiles, TheNoticesCountAndNameTheFirst) {

@@ -2,13 +2,13 @@
 // engine moves the run bar while the main thread stays free, and Cancel leaves the output folder
 // as it was.
 #include "ScreenTestSupport.h"
+#include "support/StallMeter.h"
 #include "support/TimingChecks.h"
 
 #include "interface/screen/ElidedLine.h"
 #include "interface/screen/ToolView.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -19,48 +19,6 @@
 
 namespace Corvalen::Testing {
 namespace {
-
-// The longest gap between the ticks of a timer that wants to run every 5 ms. On a loaded machine
-// the main thread also waits for a processor; the kernel counts that wait (schedstat), and what
-// is left of a gap is the main thread's own stall: its work or its blocking.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 gap = clock_.restart();
-            const qint64 queued = runQueueWait();
-            const qint64 own = gap - (queued - lastQueued_) / 1'000'000;
-            lastQueued_ = queued;
-            longest_ = std::max(longest_, gap);
-            longestOwn_ = std::max(longestOwn_, own);
-        });
-        lastQueued_ = runQueueWait();
-        clock_.start();
-        timer_.start();
-    }
-    // Wall-clock milliseconds, waiting for a processor included.
-    qint64 longest() const { return longest_; }
-    // Without the time spent waiting for a processor.
-    qint64 longestOwn() const { return longestOwn_; }
-
-private:
-    // Nanoseconds this thread has waited on the run queue; 0 where the kernel does not say.
-    static qint64 runQueueWait() {
-        std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
-        if (!file) return 0;
-        long long onCpu = 0, waiting = 0;
-        const int read = std::fscanf(file, "%lld %lld", &onCpu, &waiting);
-        std::fclose(file);
-        return read == 2 ? waiting : 0;
-    }
-
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 lastQueued_ = 0;
-    qint64 longest_ = 0;
-    qint64 longestOwn_ = 0;
-};
 
 // Rows of a CSV file: an id, a name, an amount and a date.
 void writeRows(const std::filesystem::path& path, int first, int count) {

@@ -1,12 +1,11 @@
 // Five thousand files in the list: adding them and scrolling through them never holds up the main
-// thread for more than 100 ms. A timer ticking every 5 ms measures the longest gap between ticks.
+// thread for more than 100 ms of its own (a wait for a processor on a loaded machine not counted).
 #include "WindowTestSupport.h"
+#include "support/StallMeter.h"
 #include "support/TimingChecks.h"
 
 #include "interface/window/MainWindow.h"
 
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QTimer>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollBar>
 
@@ -16,25 +15,6 @@ namespace Corvalen::Testing {
 namespace {
 
 class FileListLoadTest : public WindowFixture {};
-
-// The longest time the main thread went without running its timer, while it is running.
-class StallMeter {
-public:
-    StallMeter() {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            longest_ = std::max(longest_, clock_.restart());
-        });
-        clock_.start();
-        timer_.start();
-    }
-    qint64 longest() const { return longest_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
 
 TEST_F(FileListLoadTest, FiveThousandFilesNeverBlocksTheMainThread) {
     const auto folder = in / "many";
@@ -57,7 +37,7 @@ TEST_F(FileListLoadTest, FiveThousandFilesNeverBlocksTheMainThread) {
     ASSERT_TRUE(waitFor([&] { return !m.isScanning() && m.files().size() == 5000; }, 60000));
     ASSERT_TRUE(waitFor([&] { return allInspected(m); }, 120000));
     pump(50);
-    const qint64 addingStall = adding.longest();
+    adding.stop();
 
     QListView* list = shownChild<QListView>(window, "files.list");
     ASSERT_TRUE(list);
@@ -80,14 +60,16 @@ TEST_F(FileListLoadTest, FiveThousandFilesNeverBlocksTheMainThread) {
     EXPECT_EQ(list->indexAt(list->viewport()->rect().bottomLeft() + QPoint(5, -5)).row(), 4999);
     bar->setValue(0);
     pump(20);
-    const qint64 scrollingStall = scrolling.longest();
+    scrolling.stop();
     saveScreenshot(window, QStringLiteral("window-five-thousand"), 1040);
 
-    std::printf("longest stall: adding 5000 files %lld ms, scrolling %lld ms\n", static_cast<long long>(addingStall),
-                static_cast<long long>(scrollingStall));
+    std::printf("longest stall: adding 5000 files %lld ms (%lld ms with the wait for a processor), scrolling %lld ms "
+                "(%lld ms)\n",
+                static_cast<long long>(adding.longestOwn()), static_cast<long long>(adding.longest()),
+                static_cast<long long>(scrolling.longestOwn()), static_cast<long long>(scrolling.longest()));
     if (timingChecks) {
-        EXPECT_LE(addingStall, 100);
-        EXPECT_LE(scrollingStall, 100);
+        EXPECT_LE(adding.longestOwn(), 100);
+        EXPECT_LE(scrolling.longestOwn(), 100);
     }
 }
 
