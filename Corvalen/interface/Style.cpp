@@ -56,6 +56,13 @@ int lineHeight(const QFont& font) {
     return metrics.ascent() + std::max(metrics.descent(), underscoreBottom);
 }
 
+Tone toneNamed(std::string_view name) {
+    if (name == "orange") return Tone::orange;
+    if (name == "red") return Tone::red;
+    if (name == "blue") return Tone::blue;
+    return Tone::secondary;
+}
+
 QString toneName(Tone tone) {
     switch (tone) {
     case Tone::primary: return QStringLiteral("primary");

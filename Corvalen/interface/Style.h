@@ -1,9 +1,11 @@
 #pragma once
 // Text styles and colour tones shared by every view. A widget given a tone or a symbol carries it
 // in the dynamic properties "tone" and "symbol" too, so checks can read what the pixels show.
+#include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
-#include <QtCore/QString>
+
+#include <string_view>
 
 class QWidget;
 
@@ -26,6 +28,8 @@ int lineHeight(const QFont& font);
 enum class Tone { primary, secondary, red, orange, green, blue, accent };
 
 QString toneName(Tone tone);
+// The tone the model names: "orange", "red", "blue"; anything else is secondary.
+Tone toneNamed(std::string_view name);
 QColor toneColor(Tone tone);
 // Colours the widget's text (and its icon when it shows a symbol) and records the tone.
 void applyTone(QWidget* widget, Tone tone);

@@ -47,10 +47,6 @@ void writeMoved(const XElement& comment, std::int64_t row, std::int64_t col, XML
     writer.end(name);
 }
 
-bool onSheet(std::int64_t row, std::int64_t col) {
-    return row >= 1 && row <= A1::maxRows && col >= 1 && col <= A1::maxColumns;
-}
-
 } // namespace
 
 CommentSource::CommentSource(XElement root, std::optional<XElement> list, std::vector<Item> items,
@@ -116,7 +112,7 @@ CommentSource::Written CommentSource::write(const GridMap& grid) const {
             const std::optional<std::int64_t> row = grid.rows.map(item.row);
             const std::optional<std::int64_t> col = grid.cols.map(item.col);
             // A note whose cell lands beyond the sheet's edges goes with that cell.
-            if (!row || !col || !onSheet(*row, *col)) {
+            if (!row || !col || !A1::isInGrid(*row, *col)) {
                 ++out.notWritten;
                 continue;
             }

@@ -211,10 +211,6 @@ std::optional<TagSpan> elementText(std::string_view shape, std::string_view name
     return TagSpan{start + open.size(), end};
 }
 
-bool onSheet(std::int64_t row, std::int64_t col) {
-    return row >= 1 && row <= A1::maxRows && col >= 1 && col <= A1::maxColumns;
-}
-
 } // namespace
 
 VMLSource::VMLSource(std::string textIn, std::string vpIn, std::string xpIn)
@@ -253,7 +249,7 @@ std::string VMLSource::write(const GridMap& grid, std::int64_t idmap, bool keepI
             const std::optional<std::int64_t> row = grid.rows.map(oldRow);
             const std::optional<std::int64_t> col = grid.cols.map(oldCol);
             // The note of a cell that is gone, or lands beyond the sheet's edges, goes with it.
-            if (!row || !col || !onSheet(*row, *col)) continue;
+            if (!row || !col || !A1::isInGrid(*row, *col)) continue;
             std::string shape = replaceVMLElementText(piece.shape, "Row", std::to_string(*row - 1), xp);
             shape = replaceVMLElementText(shape, "Column", std::to_string(*col - 1), xp);
             std::int64_t rowDelta, colDelta;

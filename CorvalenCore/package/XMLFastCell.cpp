@@ -1,4 +1,5 @@
 #include "package/XMLPushParser.h"
+#include "package/XMLBytes.h"
 
 #include "package/XMLEscaping.h"
 #include "platform/UnicodeText.h"
@@ -20,10 +21,8 @@ namespace {
 
 enum class Step : std::uint8_t { ok, more, no };
 
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
 inline std::size_t skipSpace(const char* b, std::size_t n, std::size_t p) {
-    while (p < n && isSpace(b[p])) ++p;
+    while (p < n && isXMLSpace(b[p])) ++p;
     return p;
 }
 
@@ -36,14 +35,6 @@ inline Step expect(const char* b, std::size_t n, std::size_t p, const char (&lit
     const std::size_t have = n - p < len ? n - p : len;
     if (std::memcmp(b + p, literal, have) != 0) return Step::no;
     return have < len ? Step::more : Step::ok;
-}
-
-// Values and attributes of cells are short: a few bytes are looked at before memchr.
-inline const char* findByte(const char* b, std::size_t n, std::size_t p, char c) {
-    const std::size_t near = n - p < 16 ? n : p + 16;
-    for (; p < near; ++p)
-        if (b[p] == c) return b + p;
-    return p < n ? static_cast<const char*>(std::memchr(b + p, c, n - p)) : nullptr;
 }
 
 // Text that every decoding step leaves as it is: ASCII without CR or "&". One pass without an
@@ -198,7 +189,7 @@ Step readFormulaAttributes(const char* b, std::size_t n, std::size_t& p, CellFor
             return Step::ok;
         }
         const std::size_t nameStart = p;
-        while (p < n && !isSpace(b[p]) && b[p] != '/' && b[p] != '=' && b[p] != '>') ++p;
+        while (p < n && !isXMLSpace(b[p]) && b[p] != '/' && b[p] != '=' && b[p] != '>') ++p;
         if (p >= n) return Step::more;
         const std::string_view name(b + nameStart, p - nameStart);
         if (name.empty() || b[p] != '=') return Step::no;
@@ -208,10 +199,10 @@ Step readFormulaAttributes(const char* b, std::size_t n, std::size_t& p, CellFor
         if (p >= n) return Step::more;
         if (b[p] != '"') return Step::no;
         ++p;
-        const char* quote = findByte(b, n, p, '"');
-        if (!quote) return Step::more;
-        const std::string_view raw(b + p, static_cast<std::size_t>(quote - (b + p)));
-        p = static_cast<std::size_t>(quote - b) + 1;
+        const std::size_t quote = findByte(b, p, n, '"');
+        if (quote == n) return Step::more;
+        const std::string_view raw(b + p, quote - p);
+        p = quote + 1;
         // A repeated t, ref or si is left to the ordinary path.
         if (name == "t") {
             if (sawType) return Step::no;
@@ -284,10 +275,10 @@ Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size
         if (p >= n) return Step::more;
         if (b[p] != '"') return Step::no;
         ++p;
-        const char* quote = findByte(b, n, p, '"');
-        if (!quote) return Step::more;
-        const std::string_view value(b + p, static_cast<std::size_t>(quote - (b + p)));
-        p = static_cast<std::size_t>(quote - b) + 1;
+        const std::size_t quote = findByte(b, p, n, '"');
+        if (quote == n) return Step::more;
+        const std::string_view value(b + p, quote - p);
+        p = quote + 1;
         bool read = false;
         if (name == 'r') read = readReference(value, cell.rowS, cell.colS);
         else if (name == 's') read = readStyle(value, cell.styleS);
@@ -316,9 +307,8 @@ Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size
             }
             if (b[q] != '>') return Step::no;
             ++q;
-            const char* lt = findByte(b, n, q, '<');
-            if (!lt) return Step::more;
-            const std::size_t textEnd = static_cast<std::size_t>(lt - b);
+            const std::size_t textEnd = findByte(b, q, n, '<');
+            if (textEnd == n) return Step::more;
             if (const Step s = expect(b, n, textEnd, "</v>"); s != Step::ok) return s;
             cell.v = decoder.decode(std::string_view(b + q, textEnd - q), false);
             p = textEnd + 4;
@@ -329,14 +319,13 @@ Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size
             sawFormula = true;
             std::size_t q = p + 2;
             if (q >= n) return Step::more;
-            if (!isSpace(b[q]) && b[q] != '/' && b[q] != '>') return Step::no; // another element, such as fx
+            if (!isXMLSpace(b[q]) && b[q] != '/' && b[q] != '>') return Step::no; // another element, such as fx
             CellFormula& formula = startFormula(cell, spareExt);
             bool selfClosing = false;
             if (const Step s = readFormulaAttributes(b, n, q, formula, selfClosing, decoder); s != Step::ok) return s;
             if (!selfClosing) {
-                const char* lt = findByte(b, n, q, '<');
-                if (!lt) return Step::more;
-                const std::size_t textEnd = static_cast<std::size_t>(lt - b);
+                const std::size_t textEnd = findByte(b, q, n, '<');
+                if (textEnd == n) return Step::more;
                 if (const Step s = expect(b, n, textEnd, "</f>"); s != Step::ok) return s;
                 formula.text.assign(decoder.decode(std::string_view(b + q, textEnd - q), false));
                 q = textEnd + 4;
@@ -360,9 +349,8 @@ Step readCell(const char* b, std::size_t n, std::size_t i, Cell& cell, std::size
                 if (const Step s = expect(b, n, q, " xml:space=\"preserve\">"); s != Step::ok) return s;
                 q += 22;
             }
-            const char* lt = findByte(b, n, q, '<');
-            if (!lt) return Step::more;
-            const std::size_t textEnd = static_cast<std::size_t>(lt - b);
+            const std::size_t textEnd = findByte(b, q, n, '<');
+            if (textEnd == n) return Step::more;
             if (textEnd == q) return Step::no;
             if (const Step s = expect(b, n, textEnd, "</t></is>"); s != Step::ok) return s;
             cell.v = decoder.decode(std::string_view(b + q, textEnd - q), true);

@@ -1,4 +1,5 @@
 #include "package/XMLPushParser.h"
+#include "package/XMLBytes.h"
 
 #include "package/XMLEscaping.h"
 #include "platform/UnicodeText.h"
@@ -17,8 +18,6 @@ namespace Corvalen {
 
 namespace {
 
-inline bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
 // Marks a waiting cell that the fast path refused, so it is not asked again.
 constexpr std::size_t fastRefused = ~std::size_t{0};
 
@@ -36,16 +35,6 @@ bool isValidUTF8(const char* p, std::size_t n) {
 
 // A name worth quoting in a sentence: short, well-formed and free of control characters.
 bool readableName(std::string_view name) { return name.size() <= 64 && visibleText(name) == name; }
-
-// First `c` at or after `from`, or n. Cell values are short: look at a few bytes before memchr.
-inline std::size_t findByte(const char* p, std::size_t from, std::size_t n, char c) {
-    const std::size_t near = std::min(n, from + 16);
-    for (std::size_t k = from; k < near; ++k)
-        if (p[k] == c) return k;
-    if (near == n) return n;
-    const void* hit = std::memchr(p + near, c, n - near);
-    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
-}
 
 // First "a b" pair at or after `from`, or npos.
 std::size_t findPair(const char* p, std::size_t from, std::size_t n, char a, char b) {
@@ -359,8 +348,8 @@ std::size_t XMLPushParser::tokenize(const char* p, std::size_t n, bool final) {
         }
         if (second == '/') {
             std::size_t a = i + 2, b = gt;
-            while (a < b && isSpace(p[a])) ++a;
-            while (b > a && isSpace(p[b - 1])) --b;
+            while (a < b && isXMLSpace(p[a])) ++a;
+            while (b > a && isXMLSpace(p[b - 1])) --b;
             if (depth_ <= 0) fail("unbalanced end tag");
             --depth_;
             XEvent event;
@@ -379,7 +368,7 @@ std::size_t XMLPushParser::startTag(const char* p, std::size_t i, std::size_t gt
     const bool selfClosing = gt > i + 1 && p[gt - 1] == '/';
     const std::size_t contentEnd = selfClosing ? gt - 1 : gt;
     std::size_t j = i + 1;
-    while (j < contentEnd && !isSpace(p[j]) && p[j] != '/') ++j;
+    while (j < contentEnd && !isXMLSpace(p[j]) && p[j] != '/') ++j;
     if (j == i + 1) fail("a tag has no name");
     const std::string_view elementName = name(p + i + 1, j - i - 1, nameScratch_);
 
@@ -391,15 +380,15 @@ std::size_t XMLPushParser::startTag(const char* p, std::size_t i, std::size_t gt
         throw CorvalenError::corrupt(label_, "attribute " + std::string(attrName) + what);
     };
     for (;;) {
-        while (j < contentEnd && isSpace(p[j])) ++j;
+        while (j < contentEnd && isXMLSpace(p[j])) ++j;
         if (j == contentEnd) break;
         const std::size_t nameStart = j;
-        while (j < contentEnd && !isSpace(p[j]) && p[j] != '=') ++j;
+        while (j < contentEnd && !isXMLSpace(p[j]) && p[j] != '=') ++j;
         const std::size_t nameEnd = j;
-        while (j < contentEnd && isSpace(p[j])) ++j;
+        while (j < contentEnd && isXMLSpace(p[j])) ++j;
         if (j == contentEnd || p[j] != '=') attrError(nameStart, nameEnd, " has no value");
         ++j;
-        while (j < contentEnd && isSpace(p[j])) ++j;
+        while (j < contentEnd && isXMLSpace(p[j])) ++j;
         if (j == contentEnd || (p[j] != '"' && p[j] != '\'')) attrError(nameStart, nameEnd, " is not quoted");
         const char quote = p[j++];
         const void* close = std::memchr(p + j, quote, contentEnd - j);

@@ -1,4 +1,5 @@
 #include "package/XMLWellFormed.h"
+#include "package/XMLBytes.h"
 
 #include "package/XMLEscaping.h"
 
@@ -19,7 +20,6 @@ struct Fault {
     const char* what;
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool isChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -78,7 +78,7 @@ public:
 
     void run() {
         if (at("\xEF\xBB\xBF")) i_ += 3;
-        if (at("<?xml") && i_ + 5 < d_.size() && isSpace(d_[i_ + 5])) declaration();
+        if (at("<?xml") && i_ + 5 < d_.size() && isXMLSpace(d_[i_ + 5])) declaration();
         misc();
         if (i_ == d_.size()) fail("there is no root element");
         if (d_[i_] != '<') fail("there is text outside the root element");
@@ -112,7 +112,7 @@ private:
 
     bool skipSpace() {
         const std::size_t from = i_;
-        while (i_ < d_.size() && isSpace(d_[i_])) ++i_;
+        while (i_ < d_.size() && isXMLSpace(d_[i_])) ++i_;
         return i_ > from;
     }
 

@@ -1,6 +1,7 @@
 // Looking entries up and reading their bytes: stored entries as they are, deflated ones through
 // the raw DEFLATE decoder, each checked for its declared size and CRC-32.
 #include "package/ZipArchive.h"
+#include "package/ZipFormat.h"
 
 #include "package/CRC32.h"
 #include "platform/RawInflate.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::size_t inputBufferSize = 65'536;
 constexpr std::size_t outputBufferSize = 262'144;
-constexpr std::uint64_t localHeaderSize = 30;
 
 } // namespace
 
@@ -66,7 +66,7 @@ void ZipArchive::verify(const Entry& e, std::uint64_t limit, CancelTest cancel) 
 void ZipArchive::readEntry(const Entry& e, std::uint64_t limit, Consumer consumer, CancelTest cancel) const {
     if (e.size > limit) throw CorvalenError::tooLarge(label_ + ": part " + e.name + " is too large.");
     // An entry that never passed the local-header check has dataOffset 0 and fails here.
-    if (e.dataOffset < e.headerOffset || e.dataOffset - e.headerOffset < localHeaderSize ||
+    if (e.dataOffset < e.headerOffset || e.dataOffset - e.headerOffset < ZipFormat::localHeaderSize ||
         e.dataOffset > fileSize_ || fileSize_ - e.dataOffset < e.compressedSize)
         throw CorvalenError::corrupt(label_, "part " + e.name + " is truncated");
 

@@ -1,5 +1,6 @@
 // Opening a ZIP archive: the end records, the central directory and the checks of every entry.
 #include "package/ZipArchive.h"
+#include "package/ZipFormat.h"
 
 #include "platform/UnicodeText.h"
 #include "base/CorvalenError.h"
@@ -20,10 +21,9 @@ constexpr std::uint64_t endRecordSize = 22;
 constexpr std::uint64_t zip64LocatorSize = 20;
 constexpr std::uint64_t zip64RecordSize = 56;
 constexpr std::uint64_t centralHeaderSize = 46;
-constexpr std::uint64_t localHeaderSize = 30;
 // The longest comment, the end record, the ZIP64 locator and the ZIP64 record.
 constexpr std::uint64_t maxTailSize = 65'535 + endRecordSize + zip64LocatorSize + zip64RecordSize;
-constexpr std::uint64_t maxNameBytes = 1'024;
+constexpr std::uint64_t maxReadableNameBytes = 1'024;
 constexpr std::uint64_t ratioTestFloor = 1'048'576; // smaller entries cannot make a bomb worth refusing
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
@@ -108,7 +108,7 @@ std::optional<std::string> ZipArchive::nameProblem(std::string_view name) {
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    if (name.size() > maxNameBytes) return "name too long";
+    if (name.size() > maxReadableNameBytes) return "name too long";
     return std::nullopt;
 }
 
@@ -325,15 +325,15 @@ std::vector<std::size_t> ZipArchive::checkLocalHeaders(std::vector<Entry>& list)
         Entry& e = list[i];
         bool ok = false;
         try {
-            header.resize(localHeaderSize + static_cast<std::uint64_t>(e.nameLength));
-            readExactly(header.data(), localHeaderSize, e.headerOffset);
+            header.resize(ZipFormat::localHeaderSize + static_cast<std::uint64_t>(e.nameLength));
+            readExactly(header.data(), ZipFormat::localHeaderSize, e.headerOffset);
             if (hasSignature(header.data(), 3, 4) && le16(header.data() + 26) == e.nameLength) {
-                readExactly(header.data() + localHeaderSize, e.nameLength, e.headerOffset + localHeaderSize);
-                const std::string_view localName(reinterpret_cast<const char*>(header.data() + localHeaderSize),
+                readExactly(header.data() + ZipFormat::localHeaderSize, e.nameLength, e.headerOffset + ZipFormat::localHeaderSize);
+                const std::string_view localName(reinterpret_cast<const char*>(header.data() + ZipFormat::localHeaderSize),
                                                  static_cast<std::size_t>(e.nameLength));
                 const std::string decoded = decodeName(localName);
                 // headerOffset < fileSize, so these sums stay far below 2^64.
-                const std::uint64_t dataOffset = e.headerOffset + localHeaderSize +
+                const std::uint64_t dataOffset = e.headerOffset + ZipFormat::localHeaderSize +
                                                  static_cast<std::uint64_t>(e.nameLength) +
                                                  le16(header.data() + 28);
                 ok = (decoded == e.name || UnicodeText::textKey(decoded) == UnicodeText::textKey(e.name)) &&

@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t initialBuffer = 65'536;
 constexpr std::size_t directRun = 524'288; // runs this long skip the buffer
 constexpr std::size_t flushAt = 1'048'576;
-constexpr std::size_t maxNameBytes = 65'534;
+constexpr std::size_t maxWritableNameBytes = 65'534;
 constexpr std::size_t shownNameCharacters = 40;
 
 } // namespace
@@ -64,7 +64,7 @@ std::pair<std::uint16_t, std::uint16_t> ZipFileWriter::dosTimeAndDate(int year, 
 }
 
 void ZipFileWriter::checkName(std::string_view name) {
-    bool refused = name.empty() || name.size() > maxNameBytes || name.front() == '/' ||
+    bool refused = name.empty() || name.size() > maxWritableNameBytes || name.front() == '/' ||
                    name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos;
     for (std::size_t start = 0; !refused && start <= name.size();) {
         const std::size_t end = std::min(name.find('/', start), name.size());

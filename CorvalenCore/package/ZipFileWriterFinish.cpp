@@ -1,5 +1,6 @@
 // ZipFileWriter: the central directory, the end records, finish and discard.
 #include "package/ZipFileWriter.h"
+#include "package/ZipFormat.h"
 
 #include "package/ZipRecord.h"
 #include "base/CorvalenError.h"
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::uint64_t maxPlainOffset = 0xfffffffe;
 constexpr std::uint64_t maxPlainCount = 65'534;
-constexpr std::uint16_t utf8Flag = 0x0800;
-constexpr std::uint16_t descriptorFlags = 0x0808;
 
 } // namespace
 
@@ -25,7 +24,7 @@ void ZipFileWriter::putCentralHeader(const CEntry& entry) {
     header.u32(0x02014b50)
         .u16(version)
         .u16(version)
-        .u16(entry.hasDescriptor ? descriptorFlags : utf8Flag)
+        .u16(entry.hasDescriptor ? ZipFormat::descriptorFlags : ZipFormat::utf8Flag)
         .u16(entry.method)
         .u16(dosTime_)
         .u16(dosDate_)

@@ -1,6 +1,7 @@
 // ZipFileWriter: raw copies of a source package's entries, stored bytes unchanged, and entries the
 // caller has deflated already.
 #include "package/ZipFileWriter.h"
+#include "package/ZipFormat.h"
 
 #include "base/CorvalenError.h"
 
@@ -16,8 +17,6 @@ namespace {
 constexpr std::size_t copyAreaSize = 262'144;
 constexpr std::uint64_t verifyLimit = std::uint64_t{2} << 30;
 constexpr std::uint64_t sizeLimit = 0xffffffff;
-constexpr std::uint16_t utf8Flag = 0x0800;
-constexpr std::uint16_t methodDeflate = 8;
 
 } // namespace
 
@@ -40,7 +39,7 @@ void ZipFileWriter::copyRaw(const ZipArchive::Entry& entry, const ZipArchive& so
 
     // Any method is copied as stored: the bytes travel unchanged with the source's method.
     const std::uint64_t headerOffset = position_;
-    putLocalHeader(name, utf8Flag, entry.method, entry.crc, static_cast<std::uint32_t>(entry.compressedSize),
+    putLocalHeader(name, ZipFormat::utf8Flag, entry.method, entry.crc, static_cast<std::uint32_t>(entry.compressedSize),
                    static_cast<std::uint32_t>(entry.size));
 
     const std::uint64_t fileSize = source.fileSize();
@@ -78,7 +77,7 @@ void ZipFileWriter::addPredeflated(std::string_view name, std::uint32_t crc, std
     if (compressedSize >= sizeLimit || size >= sizeLimit) throw CorvalenError::tooLarge("A part is larger than 4 GB.");
 
     const std::uint64_t headerOffset = position_;
-    putLocalHeader(name, utf8Flag, methodDeflate, crc, static_cast<std::uint32_t>(compressedSize),
+    putLocalHeader(name, ZipFormat::utf8Flag, ZipFormat::methodDeflate, crc, static_cast<std::uint32_t>(compressedSize),
                    static_cast<std::uint32_t>(size));
     const std::uint64_t dataStart = position_;
     ZipSink sink(&ZipFileWriter::putChunk, this);
@@ -86,7 +85,7 @@ void ZipFileWriter::addPredeflated(std::string_view name, std::uint32_t crc, std
     // A header that states other sizes than the data would make the package unreadable.
     if (position_ - dataStart != compressedSize) throw CorvalenError::cannotWrite("compression failed");
 
-    central_.push_back(CEntry{std::string(name), methodDeflate, crc, static_cast<std::uint32_t>(compressedSize),
+    central_.push_back(CEntry{std::string(name), ZipFormat::methodDeflate, crc, static_cast<std::uint32_t>(compressedSize),
                               static_cast<std::uint32_t>(size), headerOffset, false});
 }
 

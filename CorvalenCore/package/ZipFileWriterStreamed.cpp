@@ -1,6 +1,7 @@
 // ZipFileWriter: streamed entries, deflated as their body writes them or by the caller in runs, with
 // a data descriptor.
 #include "package/ZipFileWriter.h"
+#include "package/ZipFormat.h"
 
 #include "package/CRC32.h"
 #include "package/ZipRecord.h"
@@ -15,8 +16,6 @@ namespace Corvalen {
 namespace {
 
 constexpr std::size_t deflateAreaSize = 262'144;
-constexpr std::uint16_t descriptorFlags = 0x0808; // sizes in the data descriptor; UTF-8 name
-constexpr std::uint16_t methodDeflate = 8;
 constexpr std::uint64_t maxEntryBytes = 0xfffffffe;
 
 CorvalenError partTooLarge() { return CorvalenError::tooLarge("A part is larger than 4 GB."); }
@@ -43,7 +42,7 @@ void ZipFileWriter::addStreamed(std::string_view name, BodyFunction body, void* 
     checkName(name);
 
     const std::uint64_t headerOffset = position_;
-    putLocalHeader(name, descriptorFlags, methodDeflate, 0, 0, 0);
+    putLocalHeader(name, ZipFormat::descriptorFlags, ZipFormat::methodDeflate, 0, 0, 0);
 
     // The encoder and its output area are made once and restarted for every entry.
     try {
@@ -74,7 +73,7 @@ void ZipFileWriter::endEntry(std::string name, std::uint64_t headerOffset, std::
         .u32(static_cast<std::uint32_t>(size));
     put(descriptor.data(), descriptor.size());
 
-    central_.push_back(CEntry{std::move(name), methodDeflate, crc, static_cast<std::uint32_t>(compressed),
+    central_.push_back(CEntry{std::move(name), ZipFormat::methodDeflate, crc, static_cast<std::uint32_t>(compressed),
                               static_cast<std::uint32_t>(size), headerOffset, true});
 }
 
@@ -82,7 +81,7 @@ void ZipFileWriter::beginDeflated(std::string_view name) {
     assert(!inBody_ && "an entry is open already");
     checkName(name);
     const std::uint64_t headerOffset = position_;
-    putLocalHeader(name, descriptorFlags, methodDeflate, 0, 0, 0);
+    putLocalHeader(name, ZipFormat::descriptorFlags, ZipFormat::methodDeflate, 0, 0, 0);
     flushBuffer();
     open_ = OpenEntry{std::string(name), headerOffset, position_};
     inBody_ = true;

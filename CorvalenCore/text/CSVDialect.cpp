@@ -16,10 +16,6 @@ constexpr std::size_t delimiterScanRecords = 50;
 constexpr std::size_t dialectSampleBytes = 1'048'576;
 constexpr std::array<std::uint8_t, 4> candidates = {',', ';', '\t', '|'};
 
-bool startsWith(std::string_view data, std::string_view prefix) {
-    return data.size() >= prefix.size() && data.substr(0, prefix.size()) == prefix;
-}
-
 // Score of one candidate over the scanned range, or a negative value when it does not qualify.
 double delimiterScore(std::string_view range, char candidate) {
     std::array<std::size_t, delimiterScanRecords> counts{};
@@ -125,7 +121,7 @@ std::string_view delimiterName(std::uint8_t delimiter) {
 }
 
 std::optional<SepLine> parseSepLine(std::string_view utf8) {
-    if (utf8.size() < 6 || !startsWith(utf8, "sep=")) return std::nullopt;
+    if (utf8.size() < 6 || !utf8.starts_with("sep=")) return std::nullopt;
     const auto delimiter = static_cast<std::uint8_t>(utf8[4]);
     if (std::find(candidates.begin(), candidates.end(), delimiter) == candidates.end()) return std::nullopt;
     if (utf8[5] == '\n') return SepLine{delimiter, 6};
@@ -134,11 +130,11 @@ std::optional<SepLine> parseSepLine(std::string_view utf8) {
 }
 
 TextEncoding detectEncoding(std::string_view data) {
-    if (startsWith(data, "\xEF\xBB\xBF")) return TextEncoding::utf8BOM;
-    if (startsWith(data, std::string_view("\0\0\xFE\xFF", 4))) return TextEncoding::utf32BE;
-    if (startsWith(data, std::string_view("\xFF\xFE\0\0", 4))) return TextEncoding::utf32LE;
-    if (startsWith(data, "\xFF\xFE")) return TextEncoding::utf16LE;
-    if (startsWith(data, "\xFE\xFF")) return TextEncoding::utf16BE;
+    if (data.starts_with("\xEF\xBB\xBF")) return TextEncoding::utf8BOM;
+    if (data.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return TextEncoding::utf32BE;
+    if (data.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return TextEncoding::utf32LE;
+    if (data.starts_with("\xFF\xFE")) return TextEncoding::utf16LE;
+    if (data.starts_with("\xFE\xFF")) return TextEncoding::utf16BE;
 
     if (const auto wide = wideEncoding(data.substr(0, std::min(data.size(), nulSampleBytes)))) return *wide;
     if (isValidUTF8(data)) return TextEncoding::utf8;

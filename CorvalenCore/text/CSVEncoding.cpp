@@ -15,10 +15,6 @@ namespace {
 
 inline unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
-bool startsWith(std::string_view data, std::string_view prefix) {
-    return data.size() >= prefix.size() && data.substr(0, prefix.size()) == prefix;
-}
-
 void appendUTF8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -199,20 +195,20 @@ std::optional<std::string> decodeToUTF8OrReject(std::string data, TextEncoding e
     const std::string_view view(data);
     switch (encoding) {
     case TextEncoding::utf8:
-        if (startsWith(view, "\xEF\xBB\xBF")) data.erase(0, 3);
+        if (view.starts_with("\xEF\xBB\xBF")) data.erase(0, 3);
         return data;
     case TextEncoding::utf8BOM:
         data.erase(0, std::min<std::size_t>(3, data.size()));
         return data;
     case TextEncoding::utf16LE:
     case TextEncoding::utf16BE: {
-        const bool marked = startsWith(view, "\xFF\xFE") || startsWith(view, "\xFE\xFF");
+        const bool marked = view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF");
         return decodeUTF16(view.substr(marked ? 2 : 0), encoding == TextEncoding::utf16LE);
     }
     case TextEncoding::utf32LE:
-        return decodeUTF32(view.substr(startsWith(view, std::string_view("\xFF\xFE\0\0", 4)) ? 4 : 0), true);
+        return decodeUTF32(view.substr(view.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ? 4 : 0), true);
     case TextEncoding::utf32BE:
-        return decodeUTF32(view.substr(startsWith(view, std::string_view("\0\0\xFE\xFF", 4)) ? 4 : 0), false);
+        return decodeUTF32(view.substr(view.starts_with(std::string_view("\0\0\xFE\xFF", 4)) ? 4 : 0), false);
     case TextEncoding::windows1252:
         if (auto text = decodeHigh(view, &CodePages::windows1252High)) return text;
         return decodeHigh(view, nullptr);

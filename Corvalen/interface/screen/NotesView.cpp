@@ -11,13 +11,6 @@ namespace Corvalen {
 
 namespace {
 
-Tone toneNamed(std::string_view name) {
-    if (name == "orange") return Tone::orange;
-    if (name == "red") return Tone::red;
-    if (name == "blue") return Tone::blue;
-    return Tone::secondary;
-}
-
 QWidget* groupBlock(const NoteGroup& group) {
     const SeverityLook& look = severityLook(group.severity);
     auto* block = new QWidget;

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int progressSteps = 1000;
 
-Tone toneNamed(std::string_view name) { return name == "orange" ? Tone::orange : Tone::secondary; }
 
 } // namespace
 

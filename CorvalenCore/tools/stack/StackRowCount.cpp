@@ -1,5 +1,6 @@
 #include "tools/stack/StackRowCount.h"
 
+#include "package/XMLEscaping.h"
 #include "package/XMLPushParser.h"
 #include "workbook/A1.h"
 #include "workbook/WorkbookInspection.h"
@@ -10,11 +11,6 @@
 namespace Corvalen {
 
 namespace {
-
-std::string_view localName(std::string_view name) {
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 // A decimal integer with an optional sign, nothing else.
 std::optional<std::int64_t> parseRowNumber(std::string_view text) {
@@ -44,7 +40,7 @@ std::int64_t countDataRows(const SourceWorkbook& workbook, const SheetRef& sheet
     auto handler = [&](const XEvent& event) {
         if (event.kind == XEvent::Kind::start) {
             ++depth;
-            if (depth == 3 && localName(event.name) == "row") {
+            if (depth == 3 && XML::localName(event.name) == "row") {
                 std::optional<std::int64_t> number;
                 for (const XAttr& attr : event.attrs)
                     if (attr.name == "r") number = parseRowNumber(attr.value);

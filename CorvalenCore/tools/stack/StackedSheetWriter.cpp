@@ -3,6 +3,7 @@
 #include "base/CorvalenError.h"
 #include "package/CRC32.h"
 #include "package/XMLNamespaces.h"
+#include "package/XMLEscaping.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
 #include "platform/FileIO.h"
@@ -23,18 +24,13 @@ struct Stop {};
 
 constexpr std::size_t chunkBytes = 1'048'576;
 
-std::string_view localName(std::string_view name) {
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 } // namespace
 
 SheetLook readSheetLook(const SourceWorkbook& workbook, const SheetRef& sheet) {
     SheetLook look;
     auto handler = [&look](const XEvent& event) {
         if (event.kind != XEvent::Kind::start) return;
-        const std::string_view name = localName(event.name);
+        const std::string_view name = XML::localName(event.name);
         if (name == "tabColor") {
             look.tabColor = XElement("tabColor", std::vector<XAttr>(event.attrs.begin(), event.attrs.end())).xmlData();
         } else if (name == "sheetView") {

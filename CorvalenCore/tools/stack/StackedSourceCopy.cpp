@@ -2,6 +2,7 @@
 
 #include "base/CorvalenError.h"
 #include "output/SourceBinding.h"
+#include "package/XMLEscaping.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
 #include "platform/UnicodeText.h"
@@ -20,11 +21,6 @@ namespace {
 using TailCell = SheetTransformConfig::TailCell;
 
 constexpr std::size_t writerReserve = 65'536;
-
-std::string_view localName(std::string_view name) {
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 // The workbook of the source: the one opened last when the URL is the same, else opened again,
 // which also forgets the bindings of the one before.
@@ -197,7 +193,7 @@ void copyStackedSource(std::size_t index, const StackSource& source, const Stack
 
     for (XElement element : transformer.collected) {
         element.removePrefixedAttributes();
-        const std::string name(localName(element.name()));
+        const std::string name(XML::localName(element.name()));
         if (name == "cols") {
             if (!state.cols) state.cols = element;
         } else if (name == "mergeCells") {
