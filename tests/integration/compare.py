@@ -224,7 +224,10 @@ def check_output(work, path, second, result, failures, label, copied):
     if lo.returncode != 0 or not os.path.exists(os.path.join(work, "lo-" + label, os.path.basename(path))):
         failures.append(f"{label}: LibreOffice could not open the difference workbook: {lo.stderr[-300:]!r}")
     verdict, why = harness.validate(path)
-    before, why_before = harness.validate(second)
+    # The input is judged only where the output has errors to look up there.
+    before, why_before = ({"errors": []}, None)
+    if verdict is None or verdict.get("errors"):
+        before, why_before = harness.validate(second)
     if verdict is None or before is None:
         failures.append(f"{label}: {why or why_before}")
     else:
@@ -536,7 +539,7 @@ def check_identical(exe, work, corpus, failures, remarks):
         if subprocess.run(["unzip", "-tq", doc["outputs"][0]["path"]], capture_output=True).returncode != 0:
             failures.append(f"identical {os.path.basename(a)}: unzip -t fails")
         verdict, why = harness.validate(doc["outputs"][0]["path"])
-        before, _ = harness.validate(b)
+        before, _ = harness.validate(b) if verdict is not None and not verdict.get("ok") else (None, None)
         if verdict is None:
             failures.append(f"identical {os.path.basename(a)}: {why}")
         elif before is not None and before.get("ok") and not verdict.get("ok"):

@@ -333,11 +333,13 @@ def error_keys(result):
 def check_validator(check, label, source, copy):
     if not harness.outside_readers():
         return
-    before, why = harness.validate(source)
     after, why_after = harness.validate(copy)
     if after is None:
         check.fail(f"{label}: {why_after}")
         return
+    if not error_keys(after):
+        return  # nothing to look up in the input
+    before, why = harness.validate(source)
     if before is None:
         check.fail(f"{label}: the input: {why}")
         return

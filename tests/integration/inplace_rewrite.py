@@ -135,9 +135,16 @@ def main():
         failures.append("no workbook rewritten")
     if not harness.outside_readers():
         return harness.finish(failures, work, "%d workbooks rewritten, stored parts compared" % len(pairs))
-    # Schema errors: the copy may have none the original did not have.
+    # Schema errors: the copy may have none the original did not have. The original is judged only
+    # where the copy has errors or no verdict: a copy without errors passes whatever it had.
+    def verdicts_of(pair):
+        after = schema_errors(pair[2])
+        if after[0] is not None and not after[0]:
+            return (set(), None), after
+        return schema_errors(pair[1]), after
+
     with concurrent.futures.ThreadPoolExecutor(max_workers=3) as pool:
-        verdicts = list(pool.map(lambda p: (schema_errors(p[1]), schema_errors(p[2])), pairs))
+        verdicts = list(pool.map(verdicts_of, pairs))
     for (book, _, _), ((before, why_before), (after, why_after)) in zip(pairs, verdicts):
         if before is None:
             continue  # the validator cannot judge the original

@@ -22,8 +22,13 @@ import subprocess
 import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
-# Installed by scripts/install-deps at the version pinned in scripts/npm-packages.txt.
-VALIDATOR = os.path.join(ROOT, "build-tools", "node_modules", ".bin", "ooxml-validator")
+# Installed by scripts/install-deps at the version pinned in scripts/npm-packages.txt. The package's
+# command is a Node script that starts the platform's binary and prints its answer: the binary is
+# run directly where it is, which spares a Node start-up for each of the suite's many packages.
+_VALIDATOR_SCRIPT = os.path.join(ROOT, "build-tools", "node_modules", ".bin", "ooxml-validator")
+_VALIDATOR_BINARY = os.path.join(ROOT, "build-tools", "node_modules", "@xarsh", "ooxml-validator-linux-x64",
+                                 "ooxml-validator")
+VALIDATOR = _VALIDATOR_BINARY if os.access(_VALIDATOR_BINARY, os.X_OK) else _VALIDATOR_SCRIPT
 SKIP = 77
 
 
