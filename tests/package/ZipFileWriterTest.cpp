@@ -1,8 +1,8 @@
 #include "package/ZipFileWriter.h"
 
 #include "package/CRC32.h"
+#include "platform/DeflatedRun.h"
 #include "platform/RawDeflate.h"
-#include "tools/stack/DeflatedRun.h"
 #include "support/RawZipBuilder.h"
 #include "base/CorvalenError.h"
 

@@ -3,8 +3,8 @@
 #include "base/CorvalenError.h"
 #include "package/CRC32.h"
 #include "package/ZipFileWriter.h"
+#include "platform/DeflatedRun.h"
 #include "platform/RawDeflate.h"
-#include "tools/stack/DeflatedRun.h"
 
 #include <new>
 #include <span>

@@ -2,8 +2,8 @@
 
 #include "base/CorvalenError.h"
 #include "package/CRC32.h"
+#include "platform/DeflatedRun.h"
 #include "platform/FileCalls.h"
-#include "tools/stack/DeflatedRun.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -6,8 +6,8 @@
 #include "package/XMLEscaping.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
+#include "platform/DeflatedRun.h"
 #include "platform/FileIO.h"
-#include "tools/stack/DeflatedRun.h"
 #include "workbook/A1.h"
 
 #include <cerrno>
