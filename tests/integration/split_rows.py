@@ -344,17 +344,20 @@ def check_valid(failures, label, source, doc):
             if subprocess.run([sys.executable, "-m", "zipfile", "-t", out["path"]], capture_output=True).returncode != 0:
                 failures.append("%s: %s fails zipfile" % (label, os.path.basename(out["path"])))
         return
-    src_errors, why = validator_errors(source)
-    if src_errors is None:
-        failures.append("%s: %s" % (label, why))
-        return
-    allowed = error_kinds(src_errors)
+    # The source is judged only when an output has errors to look up there.
+    allowed = None
     for out in doc["outputs"]:
         errors, why = validator_errors(out["path"])
         if errors is None:
             failures.append("%s: %s" % (label, why))
             continue
-        new = error_kinds(errors) - allowed
+        if errors and allowed is None:
+            src_errors, why = validator_errors(source)
+            if src_errors is None:
+                failures.append("%s: %s" % (label, why))
+                return
+            allowed = error_kinds(src_errors)
+        new = error_kinds(errors) - (allowed or set())
         if new:
             failures.append("%s: %s has schema errors the source has not: %s" %
                             (label, os.path.basename(out["path"]), sorted(new)[:3]))
