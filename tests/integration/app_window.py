@@ -39,7 +39,7 @@ LONG_DRIVER = r"""
 "$APP" "$@" &
 pid=$!
 window=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name '^Corvalen$' 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   sleep 0.1
@@ -77,7 +77,7 @@ echo "ended $(echo "$end - $start" | bc) status $status"
 NEXT_DRIVER = r"""
 "$APP" &
 pid=$!
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name '^Corvalen$' 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   sleep 0.1
@@ -176,7 +176,7 @@ DRIVER = r"""
 "$APP" "$@" &
 pid=$!
 window=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name '^Corvalen$' 2>/dev/null | head -n 1)
   [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || { wait "$pid"; echo "the application ended before its window appeared"; exit 91; }
@@ -189,8 +189,9 @@ for _ in $(seq 300); do
     "$CORVALEN_FILE_LIST_OUT" 2>/dev/null && break
   sleep 0.1
 done
-# A second start with a third file hands it over and ends.
-timeout 20 "$APP" "$THIRD"; second=$?
+# A second start with a third file hands it over and ends (a sanitizer build on a busy machine
+# takes many seconds to start).
+timeout 90 "$APP" "$THIRD"; second=$?
 [ "$second" -eq 0 ] || { echo "the second start ended with $second"; kill "$pid"; exit 94; }
 for _ in $(seq 300); do
   /usr/bin/python3 -c 'import json,sys; sys.exit(0 if len(json.load(open(sys.argv[1]))["files"]) >= 3 else 1)' \

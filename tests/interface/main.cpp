@@ -7,6 +7,22 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+namespace {
+
+// A run in shards (the sanitizer build's) takes its shard before the first test; the tests that
+// start this program again for one test of their own must not pass the sharding on to it.
+class ShardsStayHere : public ::testing::Environment {
+public:
+    void SetUp() override {
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     // The tests need no display; a caller may still choose another platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -22,5 +38,6 @@ int main(int argc, char** argv) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvalen-tests-bus");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new ShardsStayHere);
     return RUN_ALL_TESTS();
 }
