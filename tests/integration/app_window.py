@@ -135,7 +135,7 @@ def long_run(args, app, work, failures):
     with open(os.path.join(env["XDG_CONFIG_HOME"], "Corvalen", "Corvalen.ini"), "w") as f:
         f.write("[General]\ncorvalen.onboarded=true\ncorvalen.outputFolderBookmark=%s\n" % bookmark_ini(out))
 
-    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "bash", "-c", LONG_DRIVER, "driver"] + files,
+    run = subprocess.run(harness.xvfb_run("1280x800") + ["bash", "-c", LONG_DRIVER, "driver"] + files,
                          env=env, capture_output=True, text=True, timeout=TIMEOUT)
     print(run.stdout.strip())
     if run.returncode != 0:
@@ -153,7 +153,7 @@ def long_run(args, app, work, failures):
 
     left_after_exit = sorted(os.listdir(out))
     os.remove(env["CORVALEN_FILE_LIST_OUT"])
-    nxt = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "bash", "-c", NEXT_DRIVER, "driver"],
+    nxt = subprocess.run(harness.xvfb_run("1280x800") + ["bash", "-c", NEXT_DRIVER, "driver"],
                          env=env, capture_output=True, text=True, timeout=TIMEOUT)
     if nxt.returncode != 0:
         failures.append(f"next start: status {nxt.returncode}: {nxt.stderr[-500:]!r}")
@@ -400,7 +400,7 @@ def desktop(args, work, failures):
     stubs = os.path.join(work, "bin")
     env["PATH"] = stubs + os.pathsep + env.get("PATH", "")
     size = "%dx%d" % SCREEN
-    run = subprocess.run(["xvfb-run", "-a", "-s", f"-screen 0 {size}x24", "bash", "-c", DESKTOP_DRIVER, "driver"],
+    run = subprocess.run(harness.xvfb_run(size) + ["bash", "-c", DESKTOP_DRIVER, "driver"],
                          env=env, capture_output=True, text=True, timeout=TIMEOUT)
     print(run.stdout.strip())
     if run.returncode != 0:
@@ -473,7 +473,7 @@ def main():
     with open(os.path.join(env["XDG_CONFIG_HOME"], "Corvalen", "Corvalen.ini"), "w") as f:
         f.write("[General]\ncorvalen.onboarded=true\n")
 
-    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "bash", "-c", DRIVER, "driver"] + files,
+    run = subprocess.run(harness.xvfb_run("1280x800") + ["bash", "-c", DRIVER, "driver"] + files,
                          env=env, capture_output=True, text=True, timeout=TIMEOUT)
     if run.returncode != 0:
         failures.append(f"exit status {run.returncode}: {run.stdout[-500:]!r} {run.stderr[-500:]!r}")

@@ -118,6 +118,13 @@ def probe_json(exe, work, args, timeout):
         raise RuntimeError(f"probe gave no JSON (exit {run.returncode}): {run.stdout[-300:]!r} {run.stderr[-300:]!r}")
 
 
+def xvfb_run(screen):
+    """The start of an xvfb-run command with a virtual X server of `screen` ("1280x800"). With -a
+    alone every search for a free display starts at :99, and two runs at once (this script and a
+    test program that starts one too) can both take it: each search starts where its pid says."""
+    return ["xvfb-run", "-a", "-n", str(100 + os.getpid() % 800), "-s", f"-screen 0 {screen}x24"]
+
+
 def libreoffice(work, target, outdir, paths, timeout, settings=None):
     """Runs LibreOffice's --convert-to in a profile of this call alone (two instances sharing one
     profile hand their work to each other or refuse to start). `settings`: the text of the profile's

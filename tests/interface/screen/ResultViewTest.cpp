@@ -337,7 +337,10 @@ TEST(WorkspaceOnX, ShowInFolderStartsXdgOpenOnADesktopPlatform) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(xvfbRun, {QStringLiteral("-a"), QCoreApplication::applicationFilePath(),
+    // A search for a free display of its own: -a alone starts at :99 for every caller, and a
+    // script may be starting a server at the same moment.
+    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(1000 + QCoreApplication::applicationPid() % 800),
+                          QCoreApplication::applicationFilePath(),
                           QStringLiteral("--gtest_filter=WorkspaceTest.*")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
