@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     std::vector<std::filesystem::path> handed = commandLineFiles(argc, argv);
     const std::optional<QString> instanceDir = instanceFolder(runtimeFolder());
     const QString socketPath = instanceDir ? *instanceDir + QStringLiteral("/instance") : QString();
-    if (instanceDir && forwardToRunningInstance(socketPath, handed)) return 0;
+    // A live instance busy for a moment (a batch of files being read) still takes the files: only
+    // when nothing listens does this start open a window of its own, and then it learns so at once.
+    if (instanceDir && forwardToRunningInstance(socketPath, handed, 30000)) return 0;
 
     QWidget* window = nullptr;
     const AppModel* made = nullptr;
