@@ -37,7 +37,9 @@ TEST_F(PanelScreenshotTest, EachPanelInEachMode) {
         {"panel-clean-defaults", Tool::clean, [](AppModel&) {}, ""},
         {"panel-clean-every-step", Tool::clean,
          [](AppModel& m) {
-             m.updateClean([](CleanSettings& s) { s.textNumbers = s.dates = s.duplicates = s.unmerge = true; });
+             m.updateClean([](CleanSettings& s) {
+                 s.textNumbers = s.dates = s.duplicates = s.unmerge = s.emptyRows = s.emptyColumns = true;
+             });
          },
          "opt.clean.sheetPicker"},
         {"panel-find-defaults", Tool::findReplace, [](AppModel&) {}, ""},
