@@ -1,6 +1,7 @@
 #include "sheet/SheetGrid.h"
 
 #include "base/CorvalenError.h"
+#include "platform/HugePages.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/WorkbookInspection.h"
 
@@ -76,6 +77,8 @@ SheetGrid SheetGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet,
         grid.rowStarts.reserve(static_cast<std::size_t>(rowCount));
         grid.rowEnds.reserve(static_cast<std::size_t>(rowCount));
     }
+    // The cells are written once, in order: 2 MiB pages spare a fault per 4 KiB.
+    if (grid.cells.capacity() > 0) HugePages::advise(grid.cells.data(), grid.cells.capacity() * sizeof(Cell));
 
     // The row index holds 32-bit cell positions, so no limit goes past them.
     const std::int64_t cellLimit = std::min<std::int64_t>(maxCells, std::numeric_limits<std::int32_t>::max());

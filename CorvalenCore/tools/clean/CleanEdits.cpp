@@ -120,20 +120,20 @@ bool cleanHook(CleanHookState& state, Cell& cell) {
     return true;
 }
 
-std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells(const CleanPlan& plan, DerivedFormats& formats) {
-    // In key order every cell goes at the end of its row, and every row at the end of the map.
+ExtraCells extraCells(const CleanPlan& plan, DerivedFormats& formats) {
+    // In key order every cell goes at the end.
     std::vector<CellKey> keys(plan.missing.begin(), plan.missing.end());
     std::sort(keys.begin(), keys.end());
-    std::map<std::int64_t, std::map<std::int64_t, Cell>> cells;
-    auto row = cells.end();
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    ExtraCells cells;
+    cells.reserve(keys.size());
     for (const CellKey key : keys) {
         const auto i = plan.edits.find(key);
         if (!i) continue;
         Cell cell(static_cast<std::int32_t>(keyRow(key)), static_cast<std::int32_t>(keyColumn(key)));
         cell.styleS = static_cast<std::int32_t>(plan.edits.styleFromAt(*i).value_or(0));
         applyEdit(plan.edits, *i, cell, formats);
-        if (row == cells.end() || row->first != keyRow(key)) row = cells.emplace_hint(cells.end(), keyRow(key), std::map<std::int64_t, Cell>{});
-        row->second.emplace_hint(row->second.end(), keyColumn(key), std::move(cell));
+        cells.add(keyRow(key), keyColumn(key), std::move(cell));
     }
     return cells;
 }

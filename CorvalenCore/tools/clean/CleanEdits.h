@@ -59,6 +59,6 @@ struct CleanHookState {
 bool cleanHook(CleanHookState& state, Cell& cell);
 
 // The cells the plan fills where the sheet holds none, by row and then column.
-std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells(const CleanPlan& plan, DerivedFormats& formats);
+ExtraCells extraCells(const CleanPlan& plan, DerivedFormats& formats);
 
 } // namespace Corvalen::CleanAnalyzer

@@ -95,7 +95,8 @@ void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional
               const SheetGrid& grid, CleanPlan& plan) {
     const CellKey key = cellKey(row, col);
     const Cell* cell = grid.cell(row, col);
-    if (!cell) plan.missing.insert(key);
+    // A missing cell is listed when its first edit is made.
+    if (!cell && !plan.edits.contains(key)) plan.missing.push_back(key);
     plan.edits.setKeepingFormat(cell, key, value, styleFrom);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/clean/EditMap.h"
 
 #include "base/CorvalenError.h"
+#include "platform/HugePages.h"
 
 #include <algorithm>
 #include <bit>
@@ -46,9 +47,13 @@ CellKey keyOf(const Cell& cell) { return (cell.row() << 20) | cell.col(); }
 void EditMap::usePositions(std::span<const Cell> cells) {
     if (!records_.empty()) throw std::logic_error("positions must be chosen before the first edit");
     cells_ = cells.data();
+    // Large tables are asked for 2 MiB pages before they are first written, to fault them in fewer steps.
+    byPosition_.reserve(cells.size());
+    HugePages::advise(byPosition_.data(), byPosition_.capacity() * sizeof(Index));
     byPosition_.assign(cells.size(), 0);
     // Claimed, not touched, beyond what the plan uses: a sheet rarely edits more cells than it holds.
     records_.reserve(cells.size());
+    HugePages::advise(records_.data(), records_.capacity() * sizeof(Record));
 }
 
 std::optional<std::size_t> EditMap::positionOf(const Cell& cell) const {
