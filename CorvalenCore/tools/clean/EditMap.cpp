@@ -42,6 +42,10 @@ std::uint64_t slotHash(CellKey key) {
 
 CellKey keyOf(const Cell& cell) { return (cell.row() << 20) | cell.col(); }
 
+// The fewest slots that keep `keys` at most three quarters full: a fill down keys most rows of a
+// column, and its table is rounded up to a power of two besides.
+std::size_t slotsFor(std::size_t keys) { return std::max<std::size_t>(16, keys + keys / 3 + 1); }
+
 } // namespace
 
 void EditMap::usePositions(std::span<const Cell> cells) {
@@ -138,7 +142,7 @@ void EditMap::set(const Cell& cell, const Edit& edit) {
 void EditMap::set(CellKey key, const Edit& edit) {
     reopen();
     // Room first, so that the one slot found is the key's, whether it holds it or not.
-    if ((keyed_ + 1) * 2 > slots_.size()) rehash(std::bit_ceil(std::max<std::size_t>(16, (keyed_ + 1) * 2)));
+    if (slotsFor(keyed_ + 1) > slots_.size()) rehash(std::bit_ceil(slotsFor(keyed_ + 1)));
     const std::size_t slot = slotOf(key);
     if (slots_[slot] != 0) {
         assign(static_cast<Index>((slots_[slot] & recordMask) - 1), edit);
@@ -163,7 +167,7 @@ void EditMap::setKeepingFormat(const Cell* cell, CellKey key, const CellValue& v
 
 void EditMap::reserveKeyed(std::size_t count) {
     if (ordered_) return;
-    const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, (keyed_ + count + 1) * 2));
+    const std::size_t slots = std::bit_ceil(slotsFor(keyed_ + count + 1));
     if (slots > slots_.size()) rehash(slots);
 }
 

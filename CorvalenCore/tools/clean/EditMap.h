@@ -139,7 +139,7 @@ private:
     std::vector<Index> byPosition_;
     // The records set by key: each slot packs the cell (row - 1 in 20 bits, column - 1 in 14 bits)
     // above the record position + 1 in 24 bits, so probing never leaves the slot array; 0 is a free
-    // slot. A power of two long, at most half full.
+    // slot. A power of two long, at most three quarters full.
     std::vector<std::uint64_t> slots_;
     std::size_t keyed_ = 0;
     // The columns that have edits found by key, one bit each, so that most cells outside the
