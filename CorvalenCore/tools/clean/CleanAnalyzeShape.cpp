@@ -249,11 +249,11 @@ void rowsAndColumnsStep(AnalysisState& s) {
             if (isRemovedRow(cell.row()) || content[static_cast<std::size_t>(cell.col())]) continue;
             if (cell.formula() || !s.current(cell).isEmpty()) content[static_cast<std::size_t>(cell.col())] = 1;
         }
-        for (EditMap::Index i = 0; i < s.plan.edits.size(); ++i) {
+        for (EditMap::Walk edit = s.plan.edits.walk(); edit.valid(); edit.advance()) {
             s.poll();
-            const CellKey key = s.plan.edits.keyAt(i);
+            const CellKey key = edit.key();
             const std::int64_t col = keyColumn(key);
-            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || s.plan.edits.valueIsEmpty(i)) continue;
+            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || s.plan.edits.valueIsEmpty(edit.index())) continue;
             content[static_cast<std::size_t>(col)] = 1;
         }
         std::vector<char> inTable(static_cast<std::size_t>(grid.maxCol) + 1, 0);

@@ -90,14 +90,24 @@ std::optional<double> numberOf(const Cell& cell) {
 bool cleanHook(CleanHookState& state, Cell& cell) {
     if (!state.edits.empty()) {
         const CellKey key = cellKey(cell.row(), cell.col());
-        const std::vector<EditMap::Index>& ordered = state.edits.keyOrder();
+        if (!state.walk) {
+            state.edits.finish();
+            state.walk = state.edits.walk();
+        }
+        EditMap::Walk& walk = *state.walk;
         std::optional<EditMap::Index> found;
-        if (state.cursor > 0 && state.edits.keyAt(ordered[state.cursor - 1]) >= key) {
+        if (state.passed >= key) {
             found = state.edits.find(key); // a cell out of order
         } else {
-            while (state.cursor < ordered.size() && state.edits.keyAt(ordered[state.cursor]) < key) ++state.cursor;
-            if (state.cursor < ordered.size() && state.edits.keyAt(ordered[state.cursor]) == key)
-                found = ordered[state.cursor++];
+            while (walk.valid() && walk.key() < key) {
+                state.passed = walk.key();
+                walk.advance();
+            }
+            if (walk.valid() && walk.key() == key) {
+                found = walk.index();
+                state.passed = key;
+                walk.advance();
+            }
         }
         if (found) {
             applyEdit(state.edits, *found, cell, state.formats);

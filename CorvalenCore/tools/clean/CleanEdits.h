@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,8 +42,9 @@ void applyEdit(const EditMap& edits, EditMap::Index i, Cell& cell, DerivedFormat
 struct CleanHookState {
     EditMap edits;
     // How far the streamed cells have come through the edits in key order: cells arrive row by
-    // row, so most lookups only step forward.
-    std::size_t cursor = 0;
+    // row, so most lookups only step forward. The key last stepped over, -1 for none.
+    std::optional<EditMap::Walk> walk;
+    CellKey passed = -1;
     bool reformatDates = false;
     CleanOptions options;
     std::vector<NumFmt::DateKind> dateKinds;

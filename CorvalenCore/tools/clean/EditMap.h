@@ -1,10 +1,10 @@
 #pragma once
-// The planned edits of one sheet by cell, held compactly: a plan of a large sheet may edit millions
-// of cells, so an edit is one small record, its text lives in one shared buffer and its number
-// format in a short table. While a sheet is analysed, the cells of its grid find their edits by
-// their position in the grid (one array read, in the order the steps visit cells); cells the grid
-// does not hold, through a small hash index by key. Once the analysis is done the edits are listed
-// in key order, which is also how they are found by key from then on.
+// The planned edits of one sheet by cell, held compactly: a plan of a large sheet may edit most of
+// its cells while the whole sheet is in memory, so an edit takes five bytes beside its grid cell.
+// While a sheet is analysed, the cells of its grid find their edits by their position in the grid
+// (a value word and a format byte per cell, in the order the steps visit cells); cells the grid does
+// not hold, through a small hash index by key. Once the analysis is done the edits are walked in
+// key order: the keys of the positioned ones are kept delta-coded, as the grid itself goes away.
 #include "package/Cell.h"
 #include "package/CellValue.h"
 
@@ -33,17 +33,19 @@ struct Edit {
 
 class EditMap {
 public:
+    // A position in the grid, or past the positions, a cell found by key.
     using Index = std::uint32_t;
 
-    std::size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
+    std::size_t size() const { return positioned_ + keyedKeys_.size(); }
+    bool empty() const { return size() == 0; }
 
     // From now on the edits of these cells are found by their position among them. Call before the
     // first edit; the cells must stay where they are until finish().
     void usePositions(std::span<const Cell> cells);
     // Room for this many more edits of cells found by key, so that their index is not regrown.
     void reserveKeyed(std::size_t count);
-    // Ends finding by position: every edit is found by key, and keyOrder() lists them.
+    // Ends finding by position: the edits are walked in key order, and found by key. Positions
+    // handed out before stay valid; those of cells found by key do not.
     void finish();
 
     // The edit of a cell: by its position when it is one of the positioned cells, else by its key.
@@ -51,24 +53,22 @@ public:
     // The edit of a key. While positions are in use it sees only the cells outside them.
     std::optional<Index> find(CellKey key) const;
     bool contains(CellKey key) const { return find(key).has_value(); }
-    // Records the edit, replacing an earlier one of the same cell.
+    // Records the edit, replacing an earlier one of the same cell. An edit by key after finish()
+    // turns every edit into one found by key.
     void set(const Cell& cell, const Edit& edit);
     void set(CellKey key, const Edit& edit);
     // Replaces only the value (and the style source) of the cell's edit, keeping its number format.
     void setKeepingFormat(const Cell* cell, CellKey key, const CellValue& value, std::optional<std::int64_t> styleFrom);
 
-    // The positions of all edits in ascending key order.
-    const std::vector<Index>& keyOrder();
-
-    // The parts of the edit at a position.
-    CellKey keyAt(Index i) const { return records_[i].key(); }
-    CellValue::Kind kindAt(Index i) const { return records_[i].kind(); }
+    // The key of the edit at a position (slow for a grid position once finished: it is searched).
+    CellKey keyAt(Index i) const;
+    CellValue::Kind kindAt(Index i) const { return static_cast<CellValue::Kind>(metaAt(i) & kindMask); }
     double numberAt(Index i) const;
     std::string_view textAt(Index i) const;
     bool valueIsEmpty(Index i) const { return kindAt(i) == CellValue::Kind::empty; }
     CellValue valueAt(Index i) const;
     std::optional<std::string_view> numFmtAt(Index i) const {
-        const std::uint64_t id = records_[i].field(numFmtShift, numFmtBits);
+        const std::uint32_t id = metaAt(i) >> numFmtShift & numFmtMask;
         if (id == 0) return std::nullopt;
         return std::string_view(numFmts_[id - 1]);
     }
@@ -80,68 +80,105 @@ public:
         return editAt(*i);
     }
 
-    // Iteration in the order edits were first made, as (key, edit) pairs.
-    class Iterator {
+    // Every edit once: in key order when finished, else grid positions first, then the others.
+    class Walk {
     public:
-        Iterator(const EditMap* map, Index i) : map_(map), i_(i) {}
-        std::pair<CellKey, Edit> operator*() const { return {map_->keyAt(i_), map_->editAt(i_)}; }
-        Iterator& operator++() {
-            ++i_;
-            return *this;
-        }
-        bool operator!=(const Iterator& other) const { return i_ != other.i_; }
-        bool operator==(const Iterator& other) const { return i_ == other.i_; }
+        explicit Walk(const EditMap* map);
+        bool valid() const { return hasPositioned_ || keyed_ < map_->keyedKeys_.size(); }
+        CellKey key() const { return fromPositioned() ? positionedKey_ : map_->keyedKeys_[keyed_]; }
+        Index index() const { return fromPositioned() ? position_ : map_->keyedIndex(keyed_); }
+        void advance();
+        const EditMap& map() const { return *map_; }
 
     private:
+        bool fromPositioned() const {
+            return hasPositioned_ && (keyed_ >= map_->keyedKeys_.size() || !map_->finished_ ||
+                                      positionedKey_ < map_->keyedKeys_[keyed_]);
+        }
+        void nextPositioned();
+
         const EditMap* map_;
-        Index i_;
+        std::size_t keyed_ = 0;
+        // The positioned edit in hand: read from the key stream once finished, else the next
+        // position with an edit.
+        bool hasPositioned_ = false;
+        CellKey positionedKey_ = 0;
+        Index position_ = 0;
+        std::size_t offset_ = 0, taken_ = 0;
+        std::int64_t row_ = 0, col_ = 0;
     };
-    Iterator begin() const { return Iterator(this, 0); }
-    Iterator end() const { return Iterator(this, static_cast<Index>(records_.size())); }
+    Walk walk() const { return Walk(this); }
+
+    // Iteration as (key, edit) pairs, in the order of walk().
+    class Iterator {
+    public:
+        Iterator(const EditMap* map, bool atEnd) : walk_(map), atEnd_(atEnd) {}
+        std::pair<CellKey, Edit> operator*() const;
+        Iterator& operator++() {
+            walk_.advance();
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return done() == other.done(); }
+        bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+    private:
+        bool done() const { return atEnd_ || !walk_.valid(); }
+        Walk walk_;
+        bool atEnd_;
+    };
+    Iterator begin() const { return Iterator(this, false); }
+    Iterator end() const { return Iterator(this, true); }
 
 private:
-    // The head of a record, from its low bits: the cell (row - 1 in 20 bits above column - 1 in 14,
-    // so that heads order as keys do), the value's kind, whether a style source is given, the
-    // number format (1-based into numFmts_, 0 for none) and the style source (its all-ones value
-    // sends a large one to bigStyles_).
-    static constexpr unsigned cellBits = 34, kindShift = 34, kindBits = 3, styleFlagShift = 37,
-                              numFmtShift = 38, numFmtBits = 9, styleShift = 47, styleBits = 17;
-    static constexpr std::uint64_t bigStyle = (1ULL << styleBits) - 1;
+    // An edit's meta word, from its low bits: the value's kind, how its value word is read, whether
+    // a style source is given, the number format (1-based into numFmts_, 0 for none) and the style
+    // source (its all-ones value sends a large one to bigStyles_). Its value word is a text's start
+    // in texts_, a boolean, or a number as itself, in hundredths or in ten-thousandths when that
+    // reads back exactly, else the number's place in wide_.
+    static constexpr unsigned formShift = 3, styleFlagShift = 5, numFmtShift = 6, styleShift = 15;
+    static constexpr std::uint32_t kindMask = 7, formMask = 3, numFmtMask = 511, bigStyle = (1U << 17) - 1;
+    static constexpr unsigned numFmtBits = 9;
+    enum Form : std::uint32_t { whole = 0, hundredths = 1, tenThousandths = 2, wideNumber = 3 };
+    // Meta words are shared through a short table: a byte per edit names one (0 for no edit); its
+    // last value sends a rare word to bigMetas_.
+    static constexpr std::uint8_t bigMeta = 255;
 
-    // 16 bytes: the payload is the number's bits, or the text's start (low half) and length.
-    struct Record {
-        std::uint64_t head = 0;
-        std::uint64_t payload = 0;
-
-        std::uint64_t field(unsigned shift, unsigned bits) const { return head >> shift & ((1ULL << bits) - 1); }
-        void setField(unsigned shift, unsigned bits, std::uint64_t value) {
-            const std::uint64_t mask = ((1ULL << bits) - 1) << shift;
-            head = (head & ~mask) | (value << shift & mask);
-        }
-        std::uint64_t cell() const { return field(0, cellBits); }
-        CellKey key() const { return static_cast<CellKey>((cell() >> 14) + 1) << 20 | static_cast<CellKey>((cell() & 0x3FFF) + 1); }
-        CellValue::Kind kind() const { return static_cast<CellValue::Kind>(field(kindShift, kindBits)); }
+    struct Stored {
+        std::uint32_t meta = 0;
+        std::uint32_t value = 0;
     };
-    static_assert(sizeof(Record) == 16);
 
+    std::uint32_t metaAt(Index i) const;
+    std::uint32_t valueWordAt(Index i) const { return i < positions_ ? positionValues_[i] : keyedValues_[i - positions_]; }
+    Index keyedIndex(std::size_t k) const { return static_cast<Index>(positions_ + k); }
     std::optional<std::size_t> positionOf(const Cell& cell) const;
     std::size_t slotOf(CellKey key) const;
     void rehash(std::size_t slots);
-    Index append(CellKey key, const Edit& edit);
     void assign(Index i, const Edit& edit);
-    void store(Record& record, const CellValue& value);
+    Stored stored(const Edit& edit);
+    std::uint32_t storeText(std::string_view text);
+    std::uint8_t metaId(std::uint32_t meta);
     std::uint16_t numFmtId(const std::optional<std::string>& numFmt);
+    void growLimit() const;
     void reopen();
+    void encodePositioned(CellKey key, Index position);
+    std::optional<Index> findPositioned(CellKey key) const;
 
-    std::vector<Record> records_;
-    // The positioned cells and, for each, its record + 1 (0 for none).
+    // The grid positions: the cells, and for each its value word and meta byte.
     const Cell* cells_ = nullptr;
-    std::vector<Index> byPosition_;
-    // The records set by key: each slot packs the cell (row - 1 in 20 bits, column - 1 in 14 bits)
-    // above the record position + 1 in 24 bits, so probing never leaves the slot array; 0 is a free
-    // slot. A power of two long, at most three quarters full.
+    std::size_t positions_ = 0;
+    std::vector<std::uint32_t> positionValues_;
+    std::vector<std::uint8_t> positionMetas_;
+    std::size_t positioned_ = 0; // positions with an edit
+
+    // The edits set by key, in the order made until finished, then in key order.
+    std::vector<CellKey> keyedKeys_;
+    std::vector<std::uint32_t> keyedValues_;
+    std::vector<std::uint8_t> keyedMetas_;
+    // Each slot packs the cell (row - 1 in 20 bits, column - 1 in 14 bits) above the keyed edit + 1
+    // in 24 bits, so probing never leaves the slot array; 0 is a free slot. A power of two long, at
+    // most three quarters full. Unused once finished.
     std::vector<std::uint64_t> slots_;
-    std::size_t keyed_ = 0;
     // The columns that have edits found by key, one bit each, so that most cells outside the
     // positions learn they have none without probing.
     std::vector<std::uint64_t> keyedColumns_;
@@ -154,14 +191,31 @@ private:
         if (col / 64 >= keyedColumns_.size()) keyedColumns_.resize(col / 64 + 1, 0);
         keyedColumns_[col / 64] |= 1ULL << (col % 64);
     }
-    // Every record in key order, once finished; finding by key then searches it.
-    std::vector<Index> order_;
-    bool ordered_ = false;
-    std::string texts_;
+
+    // Once finished: the positioned edits in key order, each as its row step (or column step in the
+    // same row) and its position step, in variable-length bytes; every 64th edit's place in them is
+    // marked, so that a key is found by a short read.
+    bool finished_ = false;
+    std::vector<std::uint8_t> stream_;
+    struct Mark {
+        CellKey key = 0;                 // the key of the edit it marks
+        std::int64_t row = 0, col = 0;   // the cell before it
+        Index position = 0;              // the position before it
+        std::uint32_t offset = 0;        // where it starts in stream_
+    };
+    std::vector<Mark> marks_;
+    std::int64_t lastRow_ = 0, lastCol_ = 0;
+    Index lastPosition_ = 0;
+    std::size_t encoded_ = 0;
+
+    std::vector<std::uint32_t> metas_; // the meta words, by byte - 1
+    std::uint8_t lastMetaId_ = 0;
+    std::string texts_;                // each text after its length in variable-length bytes
+    std::vector<double> wide_;
     std::vector<std::string> numFmts_;
-    std::unordered_map<Index, std::int64_t> bigStyles_; // style sources too large for a head
-    std::uint64_t lastTextStart_ = 0;
-    std::size_t lastTextLength_ = 0;
+    std::unordered_map<Index, std::uint32_t> bigMetas_;
+    std::unordered_map<Index, std::int64_t> bigStyles_; // style sources too large for a meta word
+    std::optional<std::uint32_t> lastTextStart_; // the last text stored, which a fill repeats
 };
 
 } // namespace Corvalen

@@ -15,7 +15,8 @@ Edit number(double x) { return Edit{CellValue::number(x), std::nullopt, std::nul
 
 std::vector<CellKey> keysInOrder(EditMap& edits) {
     std::vector<CellKey> keys;
-    for (const EditMap::Index i : edits.keyOrder()) keys.push_back(edits.keyAt(i));
+    edits.finish();
+    for (EditMap::Walk w = edits.walk(); w.valid(); w.advance()) keys.push_back(w.key());
     return keys;
 }
 
