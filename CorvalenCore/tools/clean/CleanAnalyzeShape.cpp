@@ -174,8 +174,10 @@ void rowsAndColumnsStep(AnalysisState& s) {
                 const auto i = s.plan.edits.empty() ? std::nullopt
                                : cell              ? s.plan.edits.find(*cell)
                                                    : s.plan.edits.find(cellKey(row, col));
-                if (i)
-                    v = AnalysisState::View{s.plan.edits.kindAt(*i), s.plan.edits.textAt(*i), s.plan.edits.numberAt(*i)};
+                if (i) {
+                    const EditMap::ValueView edited = s.plan.edits.viewAt(*i);
+                    v = AnalysisState::View{edited.kind, edited.text, edited.number};
+                }
                 else if (cell)
                     v = s.ownView(*cell, scratch);
                 std::string_view text;

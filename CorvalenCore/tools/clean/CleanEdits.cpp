@@ -70,7 +70,8 @@ void applyEdit(const Edit& edit, Cell& cell, DerivedFormats& formats) {
 }
 
 void applyEdit(const EditMap& edits, EditMap::Index i, Cell& cell, DerivedFormats& formats) {
-    writeValue(cell, edits.kindAt(i), edits.numberAt(i), edits.textAt(i), edits.numFmtAt(i), edits.styleFromAt(i),
+    const EditMap::ValueView v = edits.viewAt(i);
+    writeValue(cell, v.kind, v.number, v.text, edits.numFmtAt(i), edits.styleFromAt(i),
                formats);
 }
 

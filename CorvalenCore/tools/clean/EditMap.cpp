@@ -14,19 +14,17 @@ namespace Corvalen {
 
 namespace {
 
-constexpr std::uint64_t recordBits = 24;
-constexpr std::uint64_t recordMask = (1ULL << recordBits) - 1;
+constexpr std::uint64_t editLimit = (1ULL << 24) - 1;
 constexpr std::uint64_t textLimit = 0xFFFF'FFFFULL;
 constexpr std::size_t markEvery = 64;
 
 const char* const tooManyEdits = "Too many cells would change on one sheet.";
 
-// The cell part of a slot; a key outside the sheet grid is refused.
-std::uint64_t packedCell(CellKey key) {
+// A key outside the sheet grid is refused.
+void checkKey(CellKey key) {
     const std::int64_t row = key >> 20, col = key & 0xFFFFF;
     if (row < 1 || row > 1'048'576 || col < 1 || col > 16'384)
         throw CorvalenError::tooLarge("A cell outside the sheet's grid cannot be changed.");
-    return (static_cast<std::uint64_t>(row - 1) << 14 | static_cast<std::uint64_t>(col - 1)) << recordBits;
 }
 
 // Blocks of eight cells of a row land anywhere, the cells of one block next to each other (one
@@ -71,6 +69,25 @@ std::uint64_t getVarint(const Byte* bytes, std::size_t& offset) {
 std::uint64_t zigzag(std::int64_t x) { return static_cast<std::uint64_t>(x) << 1 ^ static_cast<std::uint64_t>(x >> 63); }
 std::int64_t unzigzag(std::uint64_t x) { return static_cast<std::int64_t>(x >> 1) ^ -static_cast<std::int64_t>(x & 1); }
 
+// One positioned edit of the key stream: a new row (its step, then the column and the position's
+// step), or a column step in the same row, the position stepping alike or by its own step after.
+void decodeStep(const std::uint8_t* bytes, std::size_t& offset, std::int64_t& row, std::int64_t& col,
+                std::uint32_t& position) {
+    const std::uint64_t step = getVarint(bytes, offset);
+    if (step & 1) {
+        row += static_cast<std::int64_t>(step >> 1);
+        col = static_cast<std::int64_t>(getVarint(bytes, offset));
+    } else {
+        col += static_cast<std::int64_t>(step >> 2);
+        if (step & 2) {
+            position += static_cast<std::uint32_t>(step >> 2);
+            return;
+        }
+    }
+    position = static_cast<std::uint32_t>(static_cast<std::int64_t>(position) + unzigzag(getVarint(bytes, offset)));
+}
+
+// The scales of the whole, hundredths and ten-thousandths forms, as numberOf reads them.
 constexpr double formScale[3] = {1, 100, 10000};
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -99,12 +116,6 @@ std::optional<std::size_t> EditMap::positionOf(const Cell& cell) const {
     return (at - first) / sizeof(Cell);
 }
 
-std::uint32_t EditMap::metaAt(Index i) const {
-    const std::uint8_t id = i < positions_ ? positionMetas_[i] : keyedMetas_[i - positions_];
-    if (id == bigMeta) return bigMetas_.at(i);
-    return metas_[id - 1];
-}
-
 CellKey EditMap::keyAt(Index i) const {
     if (i >= positions_) return keyedKeys_[i - positions_];
     if (cells_ != nullptr) return keyOf(cells_[i]);
@@ -115,16 +126,16 @@ CellKey EditMap::keyAt(Index i) const {
 
 std::size_t EditMap::slotOf(CellKey key) const {
     const std::size_t mask = slots_.size() - 1;
-    const std::uint64_t cell = packedCell(key);
+    checkKey(key);
     std::size_t s = slotHash(key) & mask;
-    while (slots_[s] != 0 && (slots_[s] & ~recordMask) != cell) s = (s + 1) & mask;
+    while (slots_[s] != 0 && keyedKeys_[slots_[s] - 1] != key) s = (s + 1) & mask;
     return s;
 }
 
 void EditMap::rehash(std::size_t slots) {
-    const std::vector<std::uint64_t> old = std::exchange(slots_, std::vector<std::uint64_t>(slots, 0));
-    for (const std::uint64_t slot : old)
-        if (slot != 0) slots_[slotOf(keyedKeys_[(slot & recordMask) - 1])] = slot;
+    const std::vector<std::uint32_t> old = std::exchange(slots_, std::vector<std::uint32_t>(slots, 0));
+    for (const std::uint32_t slot : old)
+        if (slot != 0) slots_[slotOf(keyedKeys_[slot - 1])] = slot;
 }
 
 std::optional<EditMap::Index> EditMap::find(const Cell& cell) const {
@@ -142,9 +153,9 @@ std::optional<EditMap::Index> EditMap::find(CellKey key) const {
         return findPositioned(key);
     }
     if (keyedKeys_.empty() || !keyedColumn(key)) return std::nullopt;
-    const std::uint64_t found = slots_[slotOf(key)];
+    const std::uint32_t found = slots_[slotOf(key)];
     if (found == 0) return std::nullopt;
-    return keyedIndex((found & recordMask) - 1);
+    return keyedIndex(found - 1);
 }
 
 std::optional<EditMap::Index> EditMap::findPositioned(CellKey key) const {
@@ -157,14 +168,7 @@ std::optional<EditMap::Index> EditMap::findPositioned(CellKey key) const {
     Index position = mark->position;
     const std::size_t first = static_cast<std::size_t>(mark - marks_.begin()) * markEvery;
     for (std::size_t n = first; n < std::min(positioned_, first + markEvery); ++n) {
-        const std::uint64_t step = getVarint(stream_.data(), offset);
-        if (step & 1) {
-            row += static_cast<std::int64_t>(step >> 1);
-            col = static_cast<std::int64_t>(getVarint(stream_.data(), offset));
-        } else {
-            col += static_cast<std::int64_t>(step >> 1);
-        }
-        position = static_cast<Index>(static_cast<std::int64_t>(position) + unzigzag(getVarint(stream_.data(), offset)));
+        decodeStep(stream_.data(), offset, row, col, position);
         const CellKey at = (row << 20) | col;
         if (at == key) return position;
         if (at > key) break;
@@ -173,7 +177,7 @@ std::optional<EditMap::Index> EditMap::findPositioned(CellKey key) const {
 }
 
 void EditMap::growLimit() const {
-    if (size() + 1 >= recordMask) throw CorvalenError::tooLarge(tooManyEdits);
+    if (size() + 1 >= editLimit) throw CorvalenError::tooLarge(tooManyEdits);
 }
 
 void EditMap::set(const Cell& cell, const Edit& edit) {
@@ -195,16 +199,15 @@ void EditMap::set(CellKey key, const Edit& edit) {
     if (slotsFor(keyedKeys_.size() + 1) > slots_.size()) rehash(std::bit_ceil(slotsFor(keyedKeys_.size() + 1)));
     const std::size_t slot = slotOf(key);
     if (slots_[slot] != 0) {
-        assign(keyedIndex((slots_[slot] & recordMask) - 1), edit);
+        assign(keyedIndex(slots_[slot] - 1), edit);
         return;
     }
     growLimit();
-    const std::uint64_t packed = packedCell(key);
     keyedKeys_.push_back(key);
     keyedValues_.push_back(0);
     keyedMetas_.push_back(0);
     assign(keyedIndex(keyedKeys_.size() - 1), edit);
-    slots_[slot] = packed | keyedKeys_.size();
+    slots_[slot] = static_cast<std::uint32_t>(keyedKeys_.size());
     markKeyedColumn(key);
 }
 
@@ -239,13 +242,18 @@ void EditMap::encodePositioned(CellKey key, Index position) {
     const std::int64_t row = key >> 20, col = key & 0xFFFFF;
     if (encoded_ % markEvery == 0)
         marks_.push_back(Mark{key, lastRow_, lastCol_, lastPosition_, static_cast<std::uint32_t>(stream_.size())});
-    if (row == lastRow_) {
-        putVarint(stream_, static_cast<std::uint64_t>(col - lastCol_) << 1);
+    const std::int64_t positionStep = static_cast<std::int64_t>(position) - static_cast<std::int64_t>(lastPosition_);
+    if (row == lastRow_ && positionStep == col - lastCol_) {
+        putVarint(stream_, static_cast<std::uint64_t>(col - lastCol_) << 2 | 2);
     } else {
-        putVarint(stream_, static_cast<std::uint64_t>(row - lastRow_) << 1 | 1);
-        putVarint(stream_, static_cast<std::uint64_t>(col));
+        if (row == lastRow_) {
+            putVarint(stream_, static_cast<std::uint64_t>(col - lastCol_) << 2);
+        } else {
+            putVarint(stream_, static_cast<std::uint64_t>(row - lastRow_) << 1 | 1);
+            putVarint(stream_, static_cast<std::uint64_t>(col));
+        }
+        putVarint(stream_, zigzag(positionStep));
     }
-    putVarint(stream_, zigzag(static_cast<std::int64_t>(position) - static_cast<std::int64_t>(lastPosition_)));
     if (stream_.size() > textLimit) throw CorvalenError::tooLarge(tooManyEdits);
     lastRow_ = row;
     lastCol_ = col;
@@ -256,7 +264,7 @@ void EditMap::encodePositioned(CellKey key, Index position) {
 void EditMap::finish() {
     if (finished_) return;
     // The edits by key go in key order, their side entries following them.
-    if (!keyedKeys_.empty()) {
+    if (!std::is_sorted(keyedKeys_.begin(), keyedKeys_.end())) {
         std::vector<std::uint32_t> order(keyedKeys_.size());
         std::iota(order.begin(), order.end(), 0U);
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyedKeys_[a] < keyedKeys_[b]; });
@@ -316,15 +324,7 @@ void EditMap::Walk::nextPositioned() {
     hasPositioned_ = false;
     if (map_->finished_) {
         if (taken_ >= map_->positioned_) return;
-        const std::uint8_t* bytes = map_->stream_.data();
-        const std::uint64_t step = getVarint(bytes, offset_);
-        if (step & 1) {
-            row_ += static_cast<std::int64_t>(step >> 1);
-            col_ = static_cast<std::int64_t>(getVarint(bytes, offset_));
-        } else {
-            col_ += static_cast<std::int64_t>(step >> 1);
-        }
-        position_ = static_cast<Index>(static_cast<std::int64_t>(position_) + unzigzag(getVarint(bytes, offset_)));
+        decodeStep(map_->stream_.data(), offset_, row_, col_, position_);
         positionedKey_ = (row_ << 20) | col_;
         ++taken_;
         hasPositioned_ = true;
@@ -400,7 +400,8 @@ EditMap::Stored EditMap::stored(const Edit& edit) {
             for (std::uint32_t f = whole; f <= tenThousandths; ++f) {
                 const double scaled = x * formScale[f];
                 if (!(std::fabs(scaled) < 2147483647.0)) break;
-                const auto m = static_cast<std::int32_t>(std::llround(scaled));
+                // Any near whole number will do: the check below keeps only an exact one.
+                const auto m = static_cast<std::int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
                 if (sameBits(static_cast<double>(m) / formScale[f], x)) {
                     form = f;
                     s.value = static_cast<std::uint32_t>(m);
@@ -448,25 +449,6 @@ std::optional<std::int64_t> EditMap::styleFromAt(Index i) const {
     const std::uint32_t style = meta >> styleShift;
     if (style == bigStyle) return bigStyles_.at(i);
     return static_cast<std::int64_t>(style);
-}
-
-double EditMap::numberAt(Index i) const {
-    const std::uint32_t meta = metaAt(i);
-    const auto kind = static_cast<CellValue::Kind>(meta & kindMask);
-    const std::uint32_t word = valueWordAt(i);
-    if (kind == CellValue::Kind::boolean) return word != 0 ? 1 : 0;
-    if (kind != CellValue::Kind::number) return 0;
-    const std::uint32_t form = meta >> formShift & formMask;
-    if (form == wideNumber) return wide_[word];
-    return static_cast<double>(static_cast<std::int32_t>(word)) / formScale[form];
-}
-
-std::string_view EditMap::textAt(Index i) const {
-    const auto kind = kindAt(i);
-    if (kind != CellValue::Kind::string && kind != CellValue::Kind::error) return {};
-    std::size_t offset = valueWordAt(i);
-    const std::uint64_t length = getVarint(texts_.data(), offset);
-    return std::string_view(texts_).substr(offset, length);
 }
 
 CellValue EditMap::valueAt(Index i) const {

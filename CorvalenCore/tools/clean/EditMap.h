@@ -63,8 +63,18 @@ public:
     // The key of the edit at a position (slow for a grid position once finished: it is searched).
     CellKey keyAt(Index i) const;
     CellValue::Kind kindAt(Index i) const { return static_cast<CellValue::Kind>(metaAt(i) & kindMask); }
-    double numberAt(Index i) const;
-    std::string_view textAt(Index i) const;
+    double numberAt(Index i) const { return numberOf(metaAt(i), valueWordAt(i)); }
+    std::string_view textAt(Index i) const { return textOf(metaAt(i), valueWordAt(i)); }
+    // The kind, number (1 or 0 for a boolean) and text of the edit's value, read at once.
+    struct ValueView {
+        CellValue::Kind kind;
+        double number;
+        std::string_view text;
+    };
+    ValueView viewAt(Index i) const {
+        const std::uint32_t meta = metaAt(i), word = valueWordAt(i);
+        return ValueView{static_cast<CellValue::Kind>(meta & kindMask), numberOf(meta, word), textOf(meta, word)};
+    }
     bool valueIsEmpty(Index i) const { return kindAt(i) == CellValue::Kind::empty; }
     CellValue valueAt(Index i) const;
     std::optional<std::string_view> numFmtAt(Index i) const {
@@ -148,7 +158,34 @@ private:
         std::uint32_t value = 0;
     };
 
-    std::uint32_t metaAt(Index i) const;
+    std::uint32_t metaAt(Index i) const {
+        const std::uint8_t id = i < positions_ ? positionMetas_[i] : keyedMetas_[i - positions_];
+        if (id == bigMeta) [[unlikely]]
+            return bigMetas_.at(i);
+        return metas_[id - 1];
+    }
+    double numberOf(std::uint32_t meta, std::uint32_t word) const {
+        const auto kind = static_cast<CellValue::Kind>(meta & kindMask);
+        if (kind == CellValue::Kind::boolean) return word != 0 ? 1 : 0;
+        if (kind != CellValue::Kind::number) return 0;
+        const std::uint32_t form = meta >> formShift & formMask;
+        if (form == wideNumber) [[unlikely]]
+            return wide_[word];
+        constexpr double scale[3] = {1, 100, 10000};
+        return static_cast<double>(static_cast<std::int32_t>(word)) / scale[form];
+    }
+    std::string_view textOf(std::uint32_t meta, std::uint32_t word) const {
+        const auto kind = static_cast<CellValue::Kind>(meta & kindMask);
+        if (kind != CellValue::Kind::string && kind != CellValue::Kind::error) return {};
+        // The length before the text, seven bits a byte.
+        std::size_t at = word, length = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const auto b = static_cast<unsigned char>(texts_[at++]);
+            length |= static_cast<std::size_t>(b & 0x7F) << shift;
+            if (b < 0x80) break;
+        }
+        return std::string_view(texts_.data() + at, length);
+    }
     std::uint32_t valueWordAt(Index i) const { return i < positions_ ? positionValues_[i] : keyedValues_[i - positions_]; }
     Index keyedIndex(std::size_t k) const { return static_cast<Index>(positions_ + k); }
     std::optional<std::size_t> positionOf(const Cell& cell) const;
@@ -175,10 +212,9 @@ private:
     std::vector<CellKey> keyedKeys_;
     std::vector<std::uint32_t> keyedValues_;
     std::vector<std::uint8_t> keyedMetas_;
-    // Each slot packs the cell (row - 1 in 20 bits, column - 1 in 14 bits) above the keyed edit + 1
-    // in 24 bits, so probing never leaves the slot array; 0 is a free slot. A power of two long, at
-    // most three quarters full. Unused once finished.
-    std::vector<std::uint64_t> slots_;
+    // Each slot holds a keyed edit + 1, 0 for a free one. A power of two long, at most three
+    // quarters full. Unused once finished.
+    std::vector<std::uint32_t> slots_;
     // The columns that have edits found by key, one bit each, so that most cells outside the
     // positions learn they have none without probing.
     std::vector<std::uint64_t> keyedColumns_;
@@ -193,7 +229,7 @@ private:
     }
 
     // Once finished: the positioned edits in key order, each as its row step (or column step in the
-    // same row) and its position step, in variable-length bytes; every 64th edit's place in them is
+    // same row) and its position step, in variable-length bytes (see decodeStep); every 64th edit's place in them is
     // marked, so that a key is found by a short read.
     bool finished_ = false;
     std::vector<std::uint8_t> stream_;
