@@ -226,6 +226,9 @@ void EditMap::reserveKeyed(std::size_t count) {
     if (finished_) return;
     const std::size_t slots = std::bit_ceil(slotsFor(keyedKeys_.size() + count + 1));
     if (slots > slots_.size()) rehash(slots);
+    keyedKeys_.reserve(keyedKeys_.size() + count);
+    keyedValues_.reserve(keyedValues_.size() + count);
+    keyedMetas_.reserve(keyedMetas_.size() + count);
 }
 
 void EditMap::reopen() {

@@ -42,7 +42,7 @@ public:
     // From now on the edits of these cells are found by their position among them. Call before the
     // first edit; the cells must stay where they are until finish().
     void usePositions(std::span<const Cell> cells);
-    // Room for this many more edits of cells found by key, so that their index is not regrown.
+    // Room for this many more edits of cells found by key, so that their tables are not regrown.
     void reserveKeyed(std::size_t count);
     // Ends finding by position: the edits are walked in key order, and found by key. Positions
     // handed out before stay valid; those of cells found by key do not.
