@@ -171,13 +171,13 @@ void rowsAndColumnsStep(AnalysisState& s) {
                     cell = grid.cell(row, col);
                 }
                 AnalysisState::View v;
-                const auto i = s.plan.edits.empty() ? std::nullopt
-                               : cell              ? s.plan.edits.find(*cell)
-                                                   : s.plan.edits.find(cellKey(row, col));
-                if (i) {
-                    const EditMap::ValueView edited = s.plan.edits.viewAt(*i);
-                    v = AnalysisState::View{edited.kind, edited.text, edited.number};
+                std::optional<EditMap::ValueView> edited;
+                if (!s.plan.edits.empty()) {
+                    if (cell) edited = s.plan.edits.viewOf(*cell);
+                    else if (const auto i = s.plan.edits.find(cellKey(row, col))) edited = s.plan.edits.viewAt(*i);
                 }
+                if (edited)
+                    v = AnalysisState::View{edited->kind, edited->text, edited->number};
                 else if (cell)
                     v = s.ownView(*cell, scratch);
                 std::string_view text;

@@ -63,10 +63,7 @@ struct AnalysisState {
     };
     View currentView(const Cell& cell, CellValue& scratch) const {
         if (!plan.edits.empty())
-            if (const auto i = plan.edits.find(cell)) {
-                const EditMap::ValueView v = plan.edits.viewAt(*i);
-                return View{v.kind, v.text, v.number, true};
-            }
+            if (const auto v = plan.edits.viewOf(cell)) return View{v->kind, v->text, v->number, true};
         return ownView(cell, scratch);
     }
     View ownView(const Cell& cell, CellValue& scratch) const {

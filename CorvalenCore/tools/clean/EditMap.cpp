@@ -98,23 +98,60 @@ void EditMap::usePositions(std::span<const Cell> cells) {
     if (!empty() || finished_) throw std::logic_error("positions must be chosen before the first edit");
     cells_ = cells.data();
     positions_ = cells.size();
-    // Large tables are asked for 2 MiB pages before they are first written, to fault them in fewer steps.
-    positionValues_.reserve(cells.size());
-    HugePages::advise(positionValues_.data(), positionValues_.capacity() * sizeof(std::uint32_t));
-    positionValues_.assign(cells.size(), 0);
-    positionMetas_.reserve(cells.size());
-    HugePages::advise(positionMetas_.data(), positionMetas_.capacity());
-    positionMetas_.assign(cells.size(), 0);
+    // Claimed, not touched, beyond what the plan uses: a sheet rarely edits more cells than it holds.
+    runValues_.reserve(cells.size());
+    runMetas_.reserve(cells.size());
 }
 
-std::optional<std::size_t> EditMap::positionOf(const Cell& cell) const {
-    if (cells_ == nullptr) return std::nullopt;
-    // Compared as addresses: a cell from elsewhere is no position.
-    const auto first = reinterpret_cast<std::uintptr_t>(cells_);
-    const auto at = reinterpret_cast<std::uintptr_t>(&cell);
-    if (at < first || at >= first + positions_ * sizeof(Cell)) return std::nullopt;
-    return (at - first) / sizeof(Cell);
+void EditMap::addPositioned(std::size_t position, const Edit& edit) {
+    if (!dense_ && (runs_.empty() || runs_.back().last >= position)) {
+        if (runs_.size() == maxRuns) {
+            makeDense();
+        } else {
+            const std::size_t words = (positions_ + 63) / 64;
+            Run run;
+            run.start = runValues_.size();
+            run.bits.assign(words, 0);
+            run.before.assign(words, 0);
+            runs_.push_back(std::move(run));
+            if (edited_.empty()) edited_.assign(words, 0);
+        }
+    }
+    if (!dense_) {
+        Run& run = runs_.back();
+        const std::size_t word = position / 64;
+        // The words up to this one are final: every later edit of the run comes after them.
+        const auto count = static_cast<std::uint32_t>(runValues_.size() - run.start);
+        for (; run.counted <= word; ++run.counted) run.before[run.counted] = count;
+        run.bits[word] |= 1ULL << (position % 64);
+        edited_[word] |= 1ULL << (position % 64);
+        run.last = position;
+        runValues_.push_back(0);
+        runMetas_.push_back(0);
+    }
+    assign(static_cast<Index>(position), edit);
 }
+
+void EditMap::makeDense() {
+    // Large tables are asked for 2 MiB pages before they are first written, to fault them in fewer steps.
+    positionValues_.reserve(positions_);
+    HugePages::advise(positionValues_.data(), positionValues_.capacity() * sizeof(std::uint32_t));
+    positionValues_.assign(positions_, 0);
+    positionMetas_.reserve(positions_);
+    HugePages::advise(positionMetas_.data(), positionMetas_.capacity());
+    positionMetas_.assign(positions_, 0);
+    for (std::size_t p = 0; p < positions_; ++p)
+        if (const Slot slot = slotAt(p)) {
+            positionValues_[p] = *slot.value;
+            positionMetas_[p] = *slot.meta;
+        }
+    dense_ = true;
+    runs_ = {};
+    edited_ = {};
+    runValues_ = {};
+    runMetas_ = {};
+}
+
 
 CellKey EditMap::keyAt(Index i) const {
     if (i >= positions_) return keyedKeys_[i - positions_];
@@ -140,7 +177,7 @@ void EditMap::rehash(std::size_t slots) {
 
 std::optional<EditMap::Index> EditMap::find(const Cell& cell) const {
     if (const auto position = positionOf(cell)) {
-        if (positionMetas_[*position] == 0) return std::nullopt;
+        if (!hasEdit(*position)) return std::nullopt;
         return static_cast<Index>(*position);
     }
     return find(keyOf(cell));
@@ -186,11 +223,13 @@ void EditMap::set(const Cell& cell, const Edit& edit) {
         set(keyOf(cell), edit);
         return;
     }
-    if (positionMetas_[*position] == 0) {
-        growLimit();
-        ++positioned_;
+    if (hasEdit(*position)) {
+        assign(static_cast<Index>(*position), edit);
+        return;
     }
-    assign(static_cast<Index>(*position), edit);
+    growLimit();
+    ++positioned_;
+    addPositioned(*position, edit);
 }
 
 void EditMap::set(CellKey key, const Edit& edit) {
@@ -298,20 +337,17 @@ void EditMap::finish() {
     stream_.reserve(positioned_ * 2 + 16);
     bool inOrder = true;
     CellKey last = -1;
-    for (std::size_t p = 0; p < positions_ && inOrder; ++p)
-        if (positionMetas_[p] != 0) {
-            const CellKey key = keyOf(cells_[p]);
-            inOrder = key > last;
-            last = key;
-        }
+    forEachPositioned([&](std::size_t p) {
+        const CellKey key = keyOf(cells_[p]);
+        inOrder = inOrder && key > last;
+        last = key;
+    });
     if (inOrder) {
-        for (std::size_t p = 0; p < positions_; ++p)
-            if (positionMetas_[p] != 0) encodePositioned(keyOf(cells_[p]), static_cast<Index>(p));
+        forEachPositioned([&](std::size_t p) { encodePositioned(keyOf(cells_[p]), static_cast<Index>(p)); });
     } else {
         std::vector<std::pair<CellKey, Index>> byKey;
         byKey.reserve(positioned_);
-        for (std::size_t p = 0; p < positions_; ++p)
-            if (positionMetas_[p] != 0) byKey.emplace_back(keyOf(cells_[p]), static_cast<Index>(p));
+        forEachPositioned([&](std::size_t p) { byKey.emplace_back(keyOf(cells_[p]), static_cast<Index>(p)); });
         std::sort(byKey.begin(), byKey.end());
         for (const auto& [key, p] : byKey) encodePositioned(key, p);
     }
@@ -334,8 +370,7 @@ void EditMap::Walk::nextPositioned() {
         return;
     }
     // Before the end, positions in grid order.
-    std::size_t p = taken_ == 0 ? 0 : static_cast<std::size_t>(position_) + 1;
-    while (p < map_->positions_ && map_->positionMetas_[p] == 0) ++p;
+    const std::size_t p = map_->nextPositioned(taken_ == 0 ? 0 : static_cast<std::size_t>(position_) + 1);
     if (p >= map_->positions_) return;
     position_ = static_cast<Index>(p);
     positionedKey_ = keyOf(map_->cells_[p]);
@@ -437,9 +472,13 @@ void EditMap::assign(Index i, const Edit& edit) {
     else if (!bigMetas_.empty()) bigMetas_.erase(i);
     if (s.meta >> styleShift == bigStyle && edit.styleFrom) bigStyles_[i] = *edit.styleFrom;
     else if (!bigStyles_.empty()) bigStyles_.erase(i);
-    if (i < positions_) {
+    if (i < positions_ && dense_) {
         positionValues_[i] = s.value;
         positionMetas_[i] = id;
+    } else if (i < positions_) {
+        const Slot slot = slotAt(i);
+        *const_cast<std::uint32_t*>(slot.value) = s.value;
+        *const_cast<std::uint8_t*>(slot.meta) = id;
     } else {
         keyedValues_[i - positions_] = s.value;
         keyedMetas_[i - positions_] = id;

@@ -1,13 +1,15 @@
 #pragma once
 // The planned edits of one sheet by cell, held compactly: a plan of a large sheet may edit most of
-// its cells while the whole sheet is in memory, so an edit takes five bytes beside its grid cell.
-// While a sheet is analysed, the cells of its grid find their edits by their position in the grid
-// (a value word and a format byte per cell, in the order the steps visit cells); cells the grid does
-// not hold, through a small hash index by key. Once the analysis is done the edits are walked in
+// its cells while the whole sheet is in memory, so an edit takes five bytes (a value word and a
+// format byte). While a sheet is analysed, the cells of its grid find their edits by their position
+// in the grid: each step walks the grid in order, so the edits it adds form a run in position order,
+// found through a bit per position; cells the grid does not hold, through a small hash index by key. Once the analysis is done the edits are walked in
 // key order: the keys of the positioned ones are kept delta-coded, as the grid itself goes away.
 #include "package/Cell.h"
 #include "package/CellValue.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -71,9 +73,27 @@ public:
         double number;
         std::string_view text;
     };
+    // The value of the cell's edit, found and read at once.
+    std::optional<ValueView> viewOf(const Cell& cell) const {
+        if (const auto position = positionOf(cell)) {
+            const Slot slot = slotAt(*position);
+            if (!slot) return std::nullopt;
+            return view(metaOf(*slot.meta, static_cast<Index>(*position)), *slot.value);
+        }
+        if (const auto i = find(cell)) return viewAt(*i);
+        return std::nullopt;
+    }
     ValueView viewAt(Index i) const {
-        const std::uint32_t meta = metaAt(i), word = valueWordAt(i);
-        return ValueView{static_cast<CellValue::Kind>(meta & kindMask), numberOf(meta, word), textOf(meta, word)};
+        std::uint32_t meta = 0, word = 0;
+        if (i < positions_) {
+            const Slot slot = slotAt(i);
+            meta = metaOf(*slot.meta, i);
+            word = *slot.value;
+        } else {
+            meta = metaOf(keyedMetas_[i - positions_], i);
+            word = keyedValues_[i - positions_];
+        }
+        return view(meta, word);
     }
     bool valueIsEmpty(Index i) const { return kindAt(i) == CellValue::Kind::empty; }
     CellValue valueAt(Index i) const;
@@ -158,8 +178,45 @@ private:
         std::uint32_t value = 0;
     };
 
+    // The set bits of a word, counted inline: the build targets processors without a count instruction,
+    // where std::popcount is a library call.
+    static std::size_t ones(std::uint64_t x) {
+        x -= x >> 1 & 0x5555555555555555ULL;
+        x = (x & 0x3333333333333333ULL) + (x >> 2 & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return static_cast<std::size_t>((x * 0x0101010101010101ULL) >> 56);
+    }
+    // Where the edit of a grid position is stored: the runs' arrays, or the dense ones.
+    struct Slot {
+        const std::uint32_t* value = nullptr;
+        const std::uint8_t* meta = nullptr;
+        explicit operator bool() const { return meta != nullptr; }
+    };
+    Slot slotAt(std::size_t position) const {
+        if (dense_) {
+            if (positionMetas_[position] == 0) return {};
+            return Slot{&positionValues_[position], &positionMetas_[position]};
+        }
+        const std::size_t word = position / 64;
+        const std::uint64_t bit = 1ULL << (position % 64);
+        if (runs_.empty() || (edited_[word] & bit) == 0) return {};
+        for (const Run& run : runs_)
+            if (run.bits[word] & bit) {
+                const std::size_t r = run.start + run.before[word] + ones(run.bits[word] & (bit - 1));
+                return Slot{&runValues_[r], &runMetas_[r]};
+            }
+        return {};
+    }
+    ValueView view(std::uint32_t meta, std::uint32_t word) const {
+        return ValueView{static_cast<CellValue::Kind>(meta & kindMask), numberOf(meta, word), textOf(meta, word)};
+    }
+    std::uint32_t metaOf(std::uint8_t id, Index i) const {
+        if (id == bigMeta) [[unlikely]]
+            return bigMetas_.at(i);
+        return metas_[id - 1];
+    }
     std::uint32_t metaAt(Index i) const {
-        const std::uint8_t id = i < positions_ ? positionMetas_[i] : keyedMetas_[i - positions_];
+        const std::uint8_t id = i < positions_ ? *slotAt(i).meta : keyedMetas_[i - positions_];
         if (id == bigMeta) [[unlikely]]
             return bigMetas_.at(i);
         return metas_[id - 1];
@@ -186,9 +243,16 @@ private:
         }
         return std::string_view(texts_.data() + at, length);
     }
-    std::uint32_t valueWordAt(Index i) const { return i < positions_ ? positionValues_[i] : keyedValues_[i - positions_]; }
+    std::uint32_t valueWordAt(Index i) const { return i < positions_ ? *slotAt(i).value : keyedValues_[i - positions_]; }
     Index keyedIndex(std::size_t k) const { return static_cast<Index>(positions_ + k); }
-    std::optional<std::size_t> positionOf(const Cell& cell) const;
+    std::optional<std::size_t> positionOf(const Cell& cell) const {
+        if (cells_ == nullptr) return std::nullopt;
+        // Compared as addresses: a cell from elsewhere is no position.
+        const auto first = reinterpret_cast<std::uintptr_t>(cells_);
+        const auto at = reinterpret_cast<std::uintptr_t>(&cell);
+        if (at < first || at >= first + positions_ * sizeof(Cell)) return std::nullopt;
+        return (at - first) / sizeof(Cell);
+    }
     std::size_t slotOf(CellKey key) const;
     void rehash(std::size_t slots);
     void assign(Index i, const Edit& edit);
@@ -201,12 +265,59 @@ private:
     void encodePositioned(CellKey key, Index position);
     std::optional<Index> findPositioned(CellKey key) const;
 
-    // The grid positions: the cells, and for each its value word and meta byte.
+    // The grid positions, and how many have an edit.
     const Cell* cells_ = nullptr;
     std::size_t positions_ = 0;
+    std::size_t positioned_ = 0;
+    // The positioned edits as runs: each the edits of ascending positions, stored from `start` on in
+    // the run arrays, with a bit per position and, per 64 positions, the run's edits before them.
+    struct Run {
+        std::size_t start = 0;
+        std::size_t last = 0;    // the last position added
+        std::size_t counted = 0; // the words whose `before` is set
+        std::vector<std::uint64_t> bits;
+        std::vector<std::uint32_t> before;
+    };
+    static constexpr std::size_t maxRuns = 8;
+    std::vector<Run> runs_;
+    std::vector<std::uint64_t> edited_; // the bits of all runs at once
+    // The first position from `position` on with an edit, else positions_.
+    std::size_t nextPositioned(std::size_t position) const {
+        if (dense_) {
+            while (position < positions_ && positionMetas_[position] == 0) ++position;
+            return position;
+        }
+        if (runs_.empty() || position >= positions_) return positions_;
+        std::size_t word = position / 64;
+        std::uint64_t bits = edited_[word] & (~0ULL << (position % 64));
+        while (bits == 0) {
+            if (++word >= edited_.size()) return positions_;
+            bits = edited_[word];
+        }
+        return std::min(positions_, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    std::vector<std::uint32_t> runValues_;
+    std::vector<std::uint8_t> runMetas_;
+    // Past maxRuns (steps that visit cells out of order), a value word and meta byte per position.
+    bool dense_ = false;
     std::vector<std::uint32_t> positionValues_;
     std::vector<std::uint8_t> positionMetas_;
-    std::size_t positioned_ = 0; // positions with an edit
+    bool hasEdit(std::size_t position) const { return static_cast<bool>(slotAt(position)); }
+    void addPositioned(std::size_t position, const Edit& edit);
+    // Calls `visit` with every position that has an edit, in ascending order.
+    template <class Visit>
+    void forEachPositioned(Visit visit) const {
+        if (dense_) {
+            for (std::size_t p = 0; p < positions_; ++p)
+                if (positionMetas_[p] != 0) visit(p);
+            return;
+        }
+        if (runs_.empty()) return;
+        for (std::size_t w = 0; w < edited_.size(); ++w)
+            for (std::uint64_t bits = edited_[w]; bits != 0; bits &= bits - 1)
+                visit(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    void makeDense();
 
     // The edits set by key, in the order made until finished, then in key order.
     std::vector<CellKey> keyedKeys_;

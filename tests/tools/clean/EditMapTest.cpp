@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,32 +93,45 @@ TEST(EditMap, NumbersReadBackToTheSameBits) {
 }
 
 TEST(EditMap, ManyEditsOfAGridOutOfOrderAreWalkedAndFoundByKey) {
-    // Rows 300 down to 1, three cells each; every cell but the middle one of a row is edited, each
-    // with a style source of its own, so that the formats outgrow their short table.
+    // Rows 300 down to 1, three cells each. Every cell but the middle one of a row is edited in grid
+    // order, each with a style source of its own, so that the formats outgrow their short table;
+    // then some middle cells, each visited against the grid order, some edited again; and then, for
+    // a grid whose steps visit cells out of order too often, every middle cell.
     std::vector<Cell> cells;
     for (std::int32_t row = 300; row >= 1; --row)
         for (std::int32_t col : {2, 5, 700}) cells.emplace_back(row, col);
-    EditMap edits;
-    edits.usePositions(cells);
-    std::vector<std::pair<CellKey, Edit>> expected;
-    for (const Cell& cell : cells) {
-        if (cell.col() == 5) continue;
-        const Edit edit = cell.col() == 2 ? Edit{CellValue::number(static_cast<double>(cell.row()) / 4), std::nullopt, cell.row()}
-                                          : Edit{CellValue::string("r" + std::to_string(cell.row())), std::string("@"), std::nullopt};
-        edits.set(cell, edit);
-        expected.emplace_back(cellKey(cell.row(), cell.col()), edit);
-    }
-    edits.set(cellKey(150, 3), number(7)); // a cell the grid does not hold
-    expected.emplace_back(cellKey(150, 3), number(7));
-    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const std::size_t againstOrder : {5U, 300U}) {
+        EditMap edits;
+        edits.usePositions(cells);
+        std::map<CellKey, Edit> expected;
+        for (const Cell& cell : cells) {
+            if (cell.col() == 5) continue;
+            const Edit edit = cell.col() == 2
+                                  ? Edit{CellValue::number(static_cast<double>(cell.row()) / 4), std::nullopt, cell.row()}
+                                  : Edit{CellValue::string("r" + std::to_string(cell.row())), std::string("@"), std::nullopt};
+            edits.set(cell, edit);
+            expected[cellKey(cell.row(), cell.col())] = edit;
+        }
+        for (std::size_t n = 0; n < againstOrder; ++n) {
+            const Cell& cell = cells[cells.size() - 2 - 3 * n];
+            edits.set(cell, number(static_cast<double>(n)));
+            expected[cellKey(cell.row(), cell.col())] = number(static_cast<double>(n));
+            const Cell& again = cells[3 * n];
+            edits.set(again, number(-1));
+            expected[cellKey(again.row(), again.col())] = number(-1);
+        }
+        edits.set(cellKey(150, 3), number(7)); // a cell the grid does not hold
+        expected[cellKey(150, 3)] = number(7);
 
-    for (const Cell& cell : cells)
-        EXPECT_EQ(edits.find(cell).has_value(), cell.col() != 5) << cell.row() << "," << cell.col();
-    edits.finish();
-    std::vector<std::pair<CellKey, Edit>> walked;
-    for (const auto& pair : edits) walked.push_back(pair);
-    EXPECT_EQ(walked, expected);
-    for (const auto& [key, edit] : expected) EXPECT_EQ(edits.at(key), edit) << keyRow(key) << "," << keyColumn(key);
-    EXPECT_FALSE(edits.contains(cellKey(150, 5)));
-    EXPECT_FALSE(edits.contains(cellKey(301, 2)));
+        for (const Cell& cell : cells)
+            EXPECT_EQ(edits.find(cell).has_value(), expected.contains(cellKey(cell.row(), cell.col())))
+                << againstOrder << ": " << cell.row() << "," << cell.col();
+        edits.finish();
+        std::vector<std::pair<CellKey, Edit>> walked;
+        for (const auto& pair : edits) walked.push_back(pair);
+        EXPECT_EQ(walked, (std::vector<std::pair<CellKey, Edit>>(expected.begin(), expected.end()))) << againstOrder;
+        for (const auto& [key, edit] : expected) EXPECT_EQ(edits.at(key), edit) << keyRow(key) << "," << keyColumn(key);
+        EXPECT_FALSE(edits.contains(cellKey(150, 4)));
+        EXPECT_FALSE(edits.contains(cellKey(301, 2)));
+    }
 }
