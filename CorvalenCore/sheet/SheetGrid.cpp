@@ -130,6 +130,8 @@ SheetGrid SheetGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet,
     } catch (const CorvalenError& error) {
         if (!(grid.truncatedAtRow && error.kind() == CorvalenError::Kind::cancelled)) throw;
     }
+    // The reservation is a guess: where it was high, the last 2 MiB page is only partly filled.
+    HugePages::discard(grid.cells.data() + grid.cells.size(), (grid.cells.capacity() - grid.cells.size()) * sizeof(Cell));
 
     if (!ascending) {
         std::map<std::int64_t, std::pair<std::int32_t, std::int32_t>> byRow;
