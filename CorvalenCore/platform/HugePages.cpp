@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace Corvalen::HugePages {
 
@@ -17,6 +18,15 @@ void advise(void* data, std::size_t size) {
     const auto first = roundedUp(start);
     const auto last = roundedDown(start + size);
     if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void discard(void* data, std::size_t size) {
+    const auto small = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (small == 0 || size == 0) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const auto first = (start + small - 1) & ~(small - 1);
+    const auto last = (start + size) & ~(small - 1);
+    if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void* allocate(std::size_t bytes) {

@@ -14,6 +14,11 @@ inline constexpr std::size_t pageBytes = 2'097'152;
 // where it is refused, the pages stay ordinary ones.
 void advise(void* data, std::size_t size);
 
+// Gives back the memory of the whole small pages inside [data, data + size): the unused end of a
+// block, whose last 2 MiB page was filled in full when its first bytes were written. The pages read
+// as zeros when next written.
+void discard(void* data, std::size_t size);
+
 // Blocks of at least pageBytes are mapped from the kernel on a 2 MiB boundary (zeroed) and
 // advised; smaller ones come from the heap. Throws std::bad_alloc.
 void* allocate(std::size_t bytes);

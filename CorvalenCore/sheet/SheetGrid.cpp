@@ -1,6 +1,7 @@
 #include "sheet/SheetGrid.h"
 
 #include "base/CorvalenError.h"
+#include "platform/HugePages.h"
 #include "workbook/SourceWorkbook.h"
 #include "workbook/WorkbookInspection.h"
 
@@ -76,6 +77,8 @@ SheetGrid SheetGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet,
         grid.rowStarts.reserve(static_cast<std::size_t>(rowCount));
         grid.rowEnds.reserve(static_cast<std::size_t>(rowCount));
     }
+    // The cells are written once, in order: 2 MiB pages spare a fault per 4 KiB.
+    if (grid.cells.capacity() > 0) HugePages::advise(grid.cells.data(), grid.cells.capacity() * sizeof(Cell));
 
     // The row index holds 32-bit cell positions, so no limit goes past them.
     const std::int64_t cellLimit = std::min<std::int64_t>(maxCells, std::numeric_limits<std::int32_t>::max());
@@ -127,6 +130,8 @@ SheetGrid SheetGrid::load(const SourceWorkbook& workbook, const SheetRef& sheet,
     } catch (const CorvalenError& error) {
         if (!(grid.truncatedAtRow && error.kind() == CorvalenError::Kind::cancelled)) throw;
     }
+    // The reservation is a guess: where it was high, the last 2 MiB page is only partly filled.
+    HugePages::discard(grid.cells.data() + grid.cells.size(), (grid.cells.capacity() - grid.cells.size()) * sizeof(Cell));
 
     if (!ascending) {
         std::map<std::int64_t, std::pair<std::int32_t, std::int32_t>> byRow;

@@ -2,6 +2,7 @@
 
 #include "package/FunctionRef.h"
 #include "package/Cell.h"
+#include "sheet/ExtraCells.h"
 #include "sheet/FormulaContext.h"
 #include "sheet/GridMap.h"
 #include "sheet/SharedMaster.h"
@@ -71,7 +72,7 @@ struct SheetTransformConfig {
     bool dropMerges = false;
     bool strictMerges = false;
     // Cells to add, by source row and source column.
-    std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells;
+    ExtraCells extraCells;
     FunctionRef<bool()> cancelled;
     bool expandShared = false;
     FunctionRef<std::vector<TailCell>(std::int64_t)> rowTail;

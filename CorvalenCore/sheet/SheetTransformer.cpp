@@ -170,10 +170,11 @@ void SheetTransformer::handOff() {
 }
 
 void SheetTransformer::countExtrasNeverPlaced() {
-    for (const auto& [row, cells] : cfg_.extraCells) {
-        if (visitedRows_.contains(row) || !cfg_.grid.rows.map(row)) continue;
+    cfg_.extraCells.forEachRow([&](const ExtraCells::Row& cells) {
+        const bool visited = !visitedExtras_.empty() && visitedExtras_[cells.first()];
+        if (visited || !cfg_.grid.rows.map(cells.begin()->row)) return;
         stats.extrasSkipped += static_cast<std::int64_t>(cells.size());
-    }
+    });
 }
 
 } // namespace Corvalen

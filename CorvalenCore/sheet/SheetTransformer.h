@@ -137,9 +137,9 @@ private:
     std::int64_t rowCounter_ = 0;
     // Only what the extra cells need: the columns met in a row that lists extra cells, and the
     // rows listed in extraCells that were met.
-    const std::map<std::int64_t, Cell>* rowExtras_ = nullptr;
+    std::optional<ExtraCells::Row> rowExtras_;
     std::vector<std::int64_t> rowSeen_;
-    std::unordered_set<std::int64_t> visitedRows_;
+    std::vector<char> visitedExtras_; // by the position of a row's first extra cell
     bool identityGrid_;
     bool colsIdentity_;
     bool skippingCell_ = false;

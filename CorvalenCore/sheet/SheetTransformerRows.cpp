@@ -78,12 +78,12 @@ void SheetTransformer::beginRow(std::span<const XAttr> attrs) {
     nextCol_ = 1;
     rowCount_ = 0;
     rowSeen_.clear();
-    rowExtras_ = nullptr;
+    rowExtras_.reset();
     if (!cfg_.extraCells.empty()) {
-        const auto it = cfg_.extraCells.find(row);
-        if (it != cfg_.extraCells.end()) {
-            visitedRows_.insert(row);
-            rowExtras_ = &it->second;
+        if (const auto found = cfg_.extraCells.find(row)) {
+            if (visitedExtras_.empty()) visitedExtras_.assign(cfg_.extraCells.size(), 0);
+            visitedExtras_[found->first()] = 1;
+            rowExtras_ = found;
         }
     }
 
@@ -306,11 +306,11 @@ void SheetTransformer::endRow() {
     }
     bool sort = cfg_.rowTail || !colsIdentity_;
     if (rowExtras_) {
-        for (const auto& [col, extraCell] : *rowExtras_) {
-            if (std::find(rowSeen_.begin(), rowSeen_.end(), col) != rowSeen_.end()) continue;
+        for (const ExtraCells::Entry& extra : *rowExtras_) {
+            if (std::find(rowSeen_.begin(), rowSeen_.end(), extra.col) != rowSeen_.end()) continue;
             Cell& slot = nextSlot();
-            slot = extraCell;
-            slot.colS = static_cast<std::int32_t>(col);
+            slot = extra.cell;
+            slot.colS = static_cast<std::int32_t>(extra.col);
             addCell(true);
             sort = true;
         }

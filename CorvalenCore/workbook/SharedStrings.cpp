@@ -60,7 +60,7 @@ SharedStringRef SharedStringList::operator[](std::size_t index) const {
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
     const std::size_t end = ends_[index];
     const std::string_view item(bytes_.data() + begin, end - begin);
-    if (kinds_[index] == 0) return {item, std::nullopt, false};
+    if (kinds_.empty() || kinds_[index] == 0) return {item, std::nullopt, false};
     std::uint32_t plainLength = 0;
     std::memcpy(&plainLength, item.data(), 4);
     return {item.substr(4, plainLength), item.substr(4 + plainLength), kinds_[index] == 2};
@@ -73,14 +73,13 @@ void SharedStringList::reserveFor(std::size_t more) {
 void SharedStringList::reserve(std::size_t bytes, std::size_t items) {
     bytes_.reserve(std::min(bytes, maxBytes));
     ends_.reserve(items);
-    kinds_.reserve(items);
 }
 
 void SharedStringList::append(std::string_view plain) {
     reserveFor(plain.size());
     bytes_.append(plain);
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-    kinds_.push_back(0);
+    if (!kinds_.empty()) kinds_.push_back(0);
 }
 
 void SharedStringList::append(std::string_view itemXML, std::string_view plain) {
@@ -92,6 +91,10 @@ void SharedStringList::append(std::string_view itemXML, std::string_view plain) 
     bytes_.append(plain);
     bytes_.append(itemXML);
     ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    if (kinds_.empty()) {
+        kinds_.reserve(ends_.capacity());
+        kinds_.assign(ends_.size() - 1, 0);
+    }
     kinds_.push_back(holdsRun(itemXML) ? 2 : 1);
 }
 

@@ -43,14 +43,15 @@ struct SharedStringRef {
 };
 
 // The items of a shared-strings part, held compactly: every item's bytes in one buffer,
-// addressed by one 32-bit end offset and one kind byte per item.
+// addressed by one 32-bit end offset and one kind byte per item, the kind bytes only once an item
+// is not plain (most lists never hold one).
 class SharedStringList {
 public:
     // The most bytes the list can address.
     static constexpr std::size_t maxBytes = UINT32_MAX;
 
-    std::size_t size() const { return kinds_.size(); }
-    bool empty() const { return kinds_.empty(); }
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
     SharedStringRef operator[](std::size_t index) const;
 
     // Room for this many item bytes and items, so that a known part size spares regrowing.
@@ -72,7 +73,7 @@ private:
 
     std::string bytes_;
     std::vector<std::uint32_t> ends_;
-    std::vector<std::uint8_t> kinds_; // 0 plain, 1 stored, 2 stored and rich
+    std::vector<std::uint8_t> kinds_; // 0 plain, 1 stored, 2 stored and rich; none while all are plain
 };
 
 // The shared-strings part reader as an event handler: feed it the part's events, then take the

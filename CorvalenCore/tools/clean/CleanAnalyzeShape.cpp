@@ -171,11 +171,13 @@ void rowsAndColumnsStep(AnalysisState& s) {
                     cell = grid.cell(row, col);
                 }
                 AnalysisState::View v;
-                const auto i = s.plan.edits.empty() ? std::nullopt
-                               : cell              ? s.plan.edits.find(*cell)
-                                                   : s.plan.edits.find(cellKey(row, col));
-                if (i)
-                    v = AnalysisState::View{s.plan.edits.kindAt(*i), s.plan.edits.textAt(*i), s.plan.edits.numberAt(*i)};
+                std::optional<EditMap::ValueView> edited;
+                if (!s.plan.edits.empty()) {
+                    if (cell) edited = s.plan.edits.viewOf(*cell);
+                    else if (const auto i = s.plan.edits.find(cellKey(row, col))) edited = s.plan.edits.viewAt(*i);
+                }
+                if (edited)
+                    v = AnalysisState::View{edited->kind, edited->text, edited->number};
                 else if (cell)
                     v = s.ownView(*cell, scratch);
                 std::string_view text;
@@ -249,11 +251,11 @@ void rowsAndColumnsStep(AnalysisState& s) {
             if (isRemovedRow(cell.row()) || content[static_cast<std::size_t>(cell.col())]) continue;
             if (cell.formula() || !s.current(cell).isEmpty()) content[static_cast<std::size_t>(cell.col())] = 1;
         }
-        for (EditMap::Index i = 0; i < s.plan.edits.size(); ++i) {
+        for (EditMap::Walk edit = s.plan.edits.walk(); edit.valid(); edit.advance()) {
             s.poll();
-            const CellKey key = s.plan.edits.keyAt(i);
+            const CellKey key = edit.key();
             const std::int64_t col = keyColumn(key);
-            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || s.plan.edits.valueIsEmpty(i)) continue;
+            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || s.plan.edits.valueIsEmpty(edit.index())) continue;
             content[static_cast<std::size_t>(col)] = 1;
         }
         std::vector<char> inTable(static_cast<std::size_t>(grid.maxCol) + 1, 0);

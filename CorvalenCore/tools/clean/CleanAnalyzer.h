@@ -85,7 +85,8 @@ private:
 
 // The rows met so far in the duplicate search, by key. A row repeats an earlier one only when the
 // key texts match (keys that match without them merely collide, and both rows are kept). One slot
-// per row of an open-addressing table: the first word of the key and the row.
+// per row of an open-addressing table: 32 bits of the key (rows whose bits match have their key
+// texts compared) and the row.
 class SeenRows {
 public:
     using TextsOf = FunctionRef<std::vector<std::string>(std::int64_t row)>;
@@ -95,10 +96,11 @@ public:
     bool repeats(std::int64_t row, const RowHash& key, TextsOf textsOf);
 
 private:
+    static std::uint32_t fingerprint(std::uint64_t a);
     void resize(std::size_t slots);
-    std::size_t home(std::uint64_t a) const;
+    std::size_t home(std::uint32_t fingerprint) const;
 
-    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> keys_;
     std::vector<std::uint32_t> rows_; // the row + 1; 0 marks a free slot
     std::size_t count_ = 0;
 };

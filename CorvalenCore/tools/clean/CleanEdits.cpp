@@ -70,7 +70,8 @@ void applyEdit(const Edit& edit, Cell& cell, DerivedFormats& formats) {
 }
 
 void applyEdit(const EditMap& edits, EditMap::Index i, Cell& cell, DerivedFormats& formats) {
-    writeValue(cell, edits.kindAt(i), edits.numberAt(i), edits.textAt(i), edits.numFmtAt(i), edits.styleFromAt(i),
+    const EditMap::ValueView v = edits.viewAt(i);
+    writeValue(cell, v.kind, v.number, v.text, edits.numFmtAt(i), edits.styleFromAt(i),
                formats);
 }
 
@@ -90,14 +91,24 @@ std::optional<double> numberOf(const Cell& cell) {
 bool cleanHook(CleanHookState& state, Cell& cell) {
     if (!state.edits.empty()) {
         const CellKey key = cellKey(cell.row(), cell.col());
-        const std::vector<EditMap::Index>& ordered = state.edits.keyOrder();
+        if (!state.walk) {
+            state.edits.finish();
+            state.walk = state.edits.walk();
+        }
+        EditMap::Walk& walk = *state.walk;
         std::optional<EditMap::Index> found;
-        if (state.cursor > 0 && state.edits.keyAt(ordered[state.cursor - 1]) >= key) {
+        if (state.passed >= key) {
             found = state.edits.find(key); // a cell out of order
         } else {
-            while (state.cursor < ordered.size() && state.edits.keyAt(ordered[state.cursor]) < key) ++state.cursor;
-            if (state.cursor < ordered.size() && state.edits.keyAt(ordered[state.cursor]) == key)
-                found = ordered[state.cursor++];
+            while (walk.valid() && walk.key() < key) {
+                state.passed = walk.key();
+                walk.advance();
+            }
+            if (walk.valid() && walk.key() == key) {
+                found = walk.index();
+                state.passed = key;
+                walk.advance();
+            }
         }
         if (found) {
             applyEdit(state.edits, *found, cell, state.formats);
@@ -120,20 +131,20 @@ bool cleanHook(CleanHookState& state, Cell& cell) {
     return true;
 }
 
-std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells(const CleanPlan& plan, DerivedFormats& formats) {
-    // In key order every cell goes at the end of its row, and every row at the end of the map.
+ExtraCells extraCells(const CleanPlan& plan, DerivedFormats& formats) {
+    // In key order every cell goes at the end.
     std::vector<CellKey> keys(plan.missing.begin(), plan.missing.end());
     std::sort(keys.begin(), keys.end());
-    std::map<std::int64_t, std::map<std::int64_t, Cell>> cells;
-    auto row = cells.end();
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    ExtraCells cells;
+    cells.reserve(keys.size());
     for (const CellKey key : keys) {
         const auto i = plan.edits.find(key);
         if (!i) continue;
         Cell cell(static_cast<std::int32_t>(keyRow(key)), static_cast<std::int32_t>(keyColumn(key)));
         cell.styleS = static_cast<std::int32_t>(plan.edits.styleFromAt(*i).value_or(0));
         applyEdit(plan.edits, *i, cell, formats);
-        if (row == cells.end() || row->first != keyRow(key)) row = cells.emplace_hint(cells.end(), keyRow(key), std::map<std::int64_t, Cell>{});
-        row->second.emplace_hint(row->second.end(), keyColumn(key), std::move(cell));
+        cells.add(keyRow(key), keyColumn(key), std::move(cell));
     }
     return cells;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,8 +42,9 @@ void applyEdit(const EditMap& edits, EditMap::Index i, Cell& cell, DerivedFormat
 struct CleanHookState {
     EditMap edits;
     // How far the streamed cells have come through the edits in key order: cells arrive row by
-    // row, so most lookups only step forward.
-    std::size_t cursor = 0;
+    // row, so most lookups only step forward. The key last stepped over, -1 for none.
+    std::optional<EditMap::Walk> walk;
+    CellKey passed = -1;
     bool reformatDates = false;
     CleanOptions options;
     std::vector<NumFmt::DateKind> dateKinds;
@@ -59,6 +61,6 @@ struct CleanHookState {
 bool cleanHook(CleanHookState& state, Cell& cell);
 
 // The cells the plan fills where the sheet holds none, by row and then column.
-std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells(const CleanPlan& plan, DerivedFormats& formats);
+ExtraCells extraCells(const CleanPlan& plan, DerivedFormats& formats);
 
 } // namespace Corvalen::CleanAnalyzer

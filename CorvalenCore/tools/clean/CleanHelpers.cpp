@@ -95,7 +95,8 @@ void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional
               const SheetGrid& grid, CleanPlan& plan) {
     const CellKey key = cellKey(row, col);
     const Cell* cell = grid.cell(row, col);
-    if (!cell) plan.missing.insert(key);
+    // A missing cell is listed when its first edit is made.
+    if (!cell && !plan.edits.contains(key)) plan.missing.push_back(key);
     plan.edits.setKeepingFormat(cell, key, value, styleFrom);
 }
 
@@ -162,13 +163,17 @@ RowHash rowHash(std::span<const std::string> texts) {
 
 SeenRows::SeenRows(std::size_t expectedRows) { resize(std::max<std::size_t>(16, expectedRows + expectedRows / 2)); }
 
-std::size_t SeenRows::home(std::uint64_t a) const {
-    // The key is already a hash; its high bits pick the slot.
-    return static_cast<std::size_t>((static_cast<unsigned __int128>(a * 0x9e3779b97f4a7c15ULL) * keys_.size()) >> 64);
+std::uint32_t SeenRows::fingerprint(std::uint64_t a) {
+    // The key is already a hash; mixed once more, its high half stands for it in a slot.
+    return static_cast<std::uint32_t>((a * 0x9e3779b97f4a7c15ULL) >> 32);
+}
+
+std::size_t SeenRows::home(std::uint32_t fingerprint) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(fingerprint) * keys_.size()) >> 32);
 }
 
 void SeenRows::resize(std::size_t slots) {
-    std::vector<std::uint64_t> keys = std::exchange(keys_, std::vector<std::uint64_t>(slots, 0));
+    std::vector<std::uint32_t> keys = std::exchange(keys_, std::vector<std::uint32_t>(slots, 0));
     std::vector<std::uint32_t> rows = std::exchange(rows_, std::vector<std::uint32_t>(slots, 0));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i] == 0) continue;
@@ -180,14 +185,15 @@ void SeenRows::resize(std::size_t slots) {
 }
 
 bool SeenRows::repeats(std::int64_t row, const RowHash& key, TextsOf textsOf) {
-    std::size_t s = home(key.a);
+    const std::uint32_t print = fingerprint(key.a);
+    std::size_t s = home(print);
     std::optional<std::vector<std::string>> texts;
     for (; rows_[s] != 0; s = s + 1 == rows_.size() ? 0 : s + 1) {
-        if (keys_[s] != key.a) continue;
+        if (keys_[s] != print) continue;
         if (!texts) texts = textsOf(row);
         if (textsOf(static_cast<std::int64_t>(rows_[s]) - 1) == *texts) return true;
     }
-    keys_[s] = key.a;
+    keys_[s] = print;
     rows_[s] = static_cast<std::uint32_t>(row + 1);
     // At most two thirds full, so that probing runs stay short.
     if (++count_ * 3 > rows_.size() * 2) resize(rows_.size() * 2);

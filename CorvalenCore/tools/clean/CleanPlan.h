@@ -23,7 +23,7 @@ constexpr std::int64_t keyColumn(CellKey key) { return key & 0xFFFFF; }
 // What Clean changes on one sheet.
 struct CleanPlan {
     EditMap edits;                          // at most one per cell; a later step replaces an earlier edit
-    std::unordered_set<CellKey> missing;    // cells an edit fills that the sheet does not hold
+    std::vector<CellKey> missing;           // cells an edit fills that the sheet does not hold, once each
     std::vector<std::int64_t> removedRows;  // ascending
     std::vector<std::int64_t> removedCols;  // ascending
     bool unmerge = false;

@@ -63,8 +63,7 @@ struct AnalysisState {
     };
     View currentView(const Cell& cell, CellValue& scratch) const {
         if (!plan.edits.empty())
-            if (const auto i = plan.edits.find(cell))
-                return View{plan.edits.kindAt(*i), plan.edits.textAt(*i), plan.edits.numberAt(*i), true};
+            if (const auto v = plan.edits.viewOf(cell)) return View{v->kind, v->text, v->number, true};
         return ownView(cell, scratch);
     }
     View ownView(const Cell& cell, CellValue& scratch) const {

@@ -4,6 +4,7 @@
 #include "package/Cell.h"
 #include "package/ZipFileWriter.h"
 #include "sheet/FormulaContext.h"
+#include "sheet/ExtraCells.h"
 #include "sheet/GridMap.h"
 #include "sheet/SharedMaster.h"
 #include "sheet/SheetTransformStats.h"
@@ -29,7 +30,7 @@ namespace Corvalen {
 struct SheetPlan {
     GridMap grid;                    // old-to-new rows and columns; the identity when nothing moves
     std::function<bool(Cell&)> hook; // sees every source cell; false drops it
-    std::map<std::int64_t, std::map<std::int64_t, Cell>> extraCells; // by source row, then column
+    ExtraCells extraCells; // by source row, then column
     bool dropMerges = false;
     bool rewrite = false; // the plan changes cell contents: the calculation chain goes
     bool expandShared = false;

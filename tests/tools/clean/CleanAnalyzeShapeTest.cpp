@@ -51,7 +51,7 @@ TEST(CleanMerges, TallRangesFillEveryOtherCellWithTheTopLeftValueAndStyle) {
     EXPECT_EQ(plan.edits.size(), 2U);
     EXPECT_EQ(plan.edits.at(cellKey(3, 1)), north);
     EXPECT_EQ(plan.edits.at(cellKey(4, 1)), north);
-    EXPECT_EQ(plan.missing, (std::unordered_set<CellKey>{cellKey(3, 1), cellKey(4, 1)}));
+    EXPECT_EQ(plan.missing, (std::vector<CellKey>{cellKey(3, 1), cellKey(4, 1)}));
     EXPECT_EQ(plan.counts.at("unmerged"), 2); // C2:D3 has an empty top-left: counted, nothing filled
     EXPECT_TRUE(plan.unmerge);
     EXPECT_TRUE(plan.samples.empty());
@@ -123,7 +123,7 @@ TEST(CleanFillDown, FillsBlanksInHeldRowsBelowTheFirstValue) {
     EXPECT_EQ(plan.edits.at(cellKey(5, 2)), (Edit{CellValue::string("x"), std::nullopt, xfFilled}));
     EXPECT_EQ(plan.edits.at(cellKey(7, 2)), (Edit{CellValue::string("y"), std::nullopt, 0}));
     EXPECT_FALSE(plan.edits.contains(cellKey(4, 2)));
-    EXPECT_EQ(plan.missing, (std::unordered_set<CellKey>{cellKey(5, 2), cellKey(7, 2)}));
+    EXPECT_EQ(plan.missing, (std::vector<CellKey>{cellKey(5, 2), cellKey(7, 2)}));
     EXPECT_EQ(plan.samples.at(0), (CleanChange{"book.xlsx", "Data", "B3", "fill", "", "x"}));
 
     CleanOptions bad = only();

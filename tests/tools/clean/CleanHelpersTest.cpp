@@ -105,10 +105,11 @@ TEST(CleanAnalyzer, PlanFillKeepsAnEarlierNumberFormatAndMarksMissingCells) {
     CleanPlan plan;
     CA::planEdit(*book.grid.cell(2, 1), CellValue::number(2), std::string("0.00"), plan.edits);
     CA::planFill(2, 1, CellValue::string("x"), 5, book.grid, plan);
-    CA::planFill(2, 2, CellValue::string("y"), std::nullopt, book.grid, plan);
+    CA::planFill(2, 2, CellValue::string("z"), std::nullopt, book.grid, plan);
+    CA::planFill(2, 2, CellValue::string("y"), std::nullopt, book.grid, plan); // listed once, last value wins
     EXPECT_EQ(plan.edits.at(cellKey(2, 1)), (Edit{CellValue::string("x"), std::string("0.00"), 5}));
     EXPECT_EQ(plan.edits.at(cellKey(2, 2)), (Edit{CellValue::string("y"), std::nullopt, std::nullopt}));
-    EXPECT_EQ(plan.missing, (std::unordered_set<CellKey>{cellKey(2, 2)}));
+    EXPECT_EQ(plan.missing, (std::vector<CellKey>{cellKey(2, 2)}));
 }
 
 TEST(CleanAnalyzer, PollCancelAsksOnEvery4096thCallOnly) {
