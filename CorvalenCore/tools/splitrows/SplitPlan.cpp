@@ -41,7 +41,9 @@ std::vector<std::string> everyRowsGroupNames(std::size_t groups) {
 }
 
 SplitPlanner::SplitPlanner(SplitPlan& plan, Setup setup)
-    : plan_(plan), setup_(setup), column_(setup.options->mode.column()), rowsPerFile_(setup.options->mode.rowsPerFile()) {}
+    : plan_(plan), setup_(setup), column_(setup.options->mode.column()), rowsPerFile_(setup.options->mode.rowsPerFile()) {
+    if (setup_.sharedStrings) stringSeen_.assign(setup_.sharedStrings->size(), false);
+}
 
 bool SplitPlanner::beginRow(std::int64_t row, bool) {
     if (setup_.rowCap && dataRowCount_ >= *setup_.rowCap && row > setup_.options->headerRows) {
@@ -52,6 +54,7 @@ bool SplitPlanner::beginRow(std::int64_t row, bool) {
     rowHasCells_ = false;
     rowHasContent_ = false;
     keyText_.clear();
+    rowNewStrings_ = 0;
     return true;
 }
 
@@ -59,6 +62,11 @@ void SplitPlanner::noteCell(const Cell& cell) {
     rowHasCells_ = true;
     if (cell.v.has_value() || (cell.ext && (cell.ext->formula || cell.ext->inlineRaw))) rowHasContent_ = true;
     if (cell.col() > plan_.maxCol) plan_.maxCol = cell.col();
+    if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString))
+        if (const auto index = cell.sharedStringIndex(stringSeen_.size()); index && !stringSeen_[*index]) {
+            stringSeen_[*index] = true;
+            ++rowNewStrings_;
+        }
     if (column_ > 0 && cell.col() == column_)
         keyText_ = keyText(cell, *setup_.sharedStrings, setup_.dateKinds, setup_.date1904);
 }
@@ -98,11 +106,13 @@ void SplitPlanner::endRow(std::int64_t row) {
     if (!rowHasCells_) return;
     if (row <= setup_.options->headerRows) {
         plan_.headerRows.push_back(row);
+        plan_.headerStrings += rowNewStrings_;
         return;
     }
     if (!rowHasContent_) return;
     const std::int32_t group = column_ > 0 ? groupByColumn() : groupEveryRows();
     ++plan_.counts[static_cast<std::size_t>(group)];
+    plan_.newStrings[static_cast<std::size_t>(group)] += rowNewStrings_;
     plan_.dataRows.push_back(static_cast<std::int32_t>(row));
     plan_.dataGroup.push_back(group);
     ++dataRowCount_;
@@ -123,6 +133,7 @@ std::int32_t SplitPlanner::groupByColumn() {
     keyIndex_.emplace(std::move(key), group);
     plan_.names.push_back(name.empty() ? setup_.options->blankLabel : std::move(name));
     plan_.counts.push_back(0);
+    plan_.newStrings.push_back(0);
     return group;
 }
 
@@ -136,6 +147,7 @@ std::int32_t SplitPlanner::groupEveryRows() {
     if (group == static_cast<std::int64_t>(plan_.names.size())) {
         plan_.names.emplace_back();
         plan_.counts.push_back(0);
+        plan_.newStrings.push_back(0);
     }
     return static_cast<std::int32_t>(group);
 }
