@@ -43,6 +43,7 @@ std::vector<std::string> everyRowsGroupNames(std::size_t groups) {
 SplitPlanner::SplitPlanner(SplitPlan& plan, Setup setup)
     : plan_(plan), setup_(setup), column_(setup.options->mode.column()), rowsPerFile_(setup.options->mode.rowsPerFile()) {
     if (setup_.sharedStrings) stringSeen_.assign(setup_.sharedStrings->size(), false);
+    if (setup_.sharedStrings && column_ > 0) groupOfString_.assign(setup_.sharedStrings->size(), -1);
 }
 
 bool SplitPlanner::beginRow(std::int64_t row, bool) {
@@ -54,6 +55,7 @@ bool SplitPlanner::beginRow(std::int64_t row, bool) {
     rowHasCells_ = false;
     rowHasContent_ = false;
     keyText_.clear();
+    keyString_.reset();
     rowNewStrings_ = 0;
     return true;
 }
@@ -62,13 +64,18 @@ void SplitPlanner::noteCell(const Cell& cell) {
     rowHasCells_ = true;
     if (cell.v.has_value() || (cell.ext && (cell.ext->formula || cell.ext->inlineRaw))) rowHasContent_ = true;
     if (cell.col() > plan_.maxCol) plan_.maxCol = cell.col();
+    std::optional<std::size_t> shared;
     if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString))
-        if (const auto index = cell.sharedStringIndex(stringSeen_.size()); index && !stringSeen_[*index]) {
-            stringSeen_[*index] = true;
-            ++rowNewStrings_;
-        }
-    if (column_ > 0 && cell.col() == column_)
-        keyText_ = keyText(cell, *setup_.sharedStrings, setup_.dateKinds, setup_.date1904);
+        shared = cell.sharedStringIndex(stringSeen_.size());
+    if (shared && !stringSeen_[*shared]) {
+        stringSeen_[*shared] = true;
+        ++rowNewStrings_;
+    }
+    if (column_ > 0 && cell.col() == column_) {
+        keyString_ = shared;
+        if (!shared || groupOfString_[*shared] < 0)
+            keyText_ = keyText(cell, *setup_.sharedStrings, setup_.dateKinds, setup_.date1904);
+    }
 }
 
 std::string SplitPlanner::keyText(const Cell& cell, const SharedStringList& sst, std::span<const NumFmt::DateKind> dateKinds,
@@ -119,6 +126,13 @@ void SplitPlanner::endRow(std::int64_t row) {
 }
 
 std::int32_t SplitPlanner::groupByColumn() {
+    if (!keyString_) return groupOfKeyText();
+    std::int32_t& group = groupOfString_[*keyString_];
+    if (group < 0) group = groupOfKeyText();
+    return group;
+}
+
+std::int32_t SplitPlanner::groupOfKeyText() {
     std::string name = TextParsing::normalizeSpaces(std::move(keyText_), true);
     keyText_.clear();
     std::string key = UnicodeText::caseInsensitiveKey(name);

@@ -72,6 +72,7 @@ public:
 
 private:
     std::int32_t groupByColumn();
+    std::int32_t groupOfKeyText();
     std::int32_t groupEveryRows();
 
     SplitPlan& plan_;
@@ -83,6 +84,10 @@ private:
     std::string keyText_;
     std::vector<bool> stringSeen_; // by source shared-string index
     std::int64_t rowNewStrings_ = 0;
+    // The group of each shared string met as a key, by index (-1 before): a key read from the
+    // table again skips its text.
+    std::vector<std::int32_t> groupOfString_;
+    std::optional<std::size_t> keyString_;
     std::int64_t dataRowCount_ = 0;
     std::unordered_map<std::string, std::int32_t> keyIndex_;
     bool stopped_ = false;

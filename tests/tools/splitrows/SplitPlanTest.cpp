@@ -258,3 +258,17 @@ TEST_F(SplitPlanning, EachSharedStringIsCountedForTheHeaderOrTheGroupThatUsesItF
     EXPECT_EQ(p.headerStrings, 2);
     EXPECT_EQ(p.newStrings, (Counts{2, 2}));
 }
+
+TEST_F(SplitPlanning, KeysFromTheStringTableMeetTheirOtherSpellingsRowAfterRow) {
+    // Table keys met again, an inline spelling of one, a table item spelling another, and an
+    // index the table does not hold (blank).
+    const auto s = [](const std::string& ref, int index) { return cellXML(ref, "<v>" + std::to_string(index) + "</v>", " t=\"s\""); };
+    std::string data = row(1, str("A1", "Key"));
+    const std::vector<std::string> keys = {s("A2", 0), s("A3", 1), str("A4", " west"), s("A5", 1), s("A6", 0),
+                                           s("A7", 9), s("A8", 2), s("A9", 1)};
+    for (std::size_t k = 0; k < keys.size(); ++k) data += row(static_cast<std::int64_t>(k + 2), keys[k]);
+    const SplitPlan p = plan(data, SplitRowsOptions(Mode::byColumn(1)), {}, {"West", "EAST", "east "});
+    EXPECT_EQ(p.names, (Names{"West", "EAST", "(blank)"}));
+    EXPECT_EQ(p.dataGroup, (Rows{0, 1, 0, 1, 0, 2, 1, 1}));
+    EXPECT_EQ(p.counts, (Counts{3, 4, 1}));
+}
