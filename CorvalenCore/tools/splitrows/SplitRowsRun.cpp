@@ -192,7 +192,8 @@ std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group, 
         out->writer = std::make_unique<XMLWriter>(*out->entry);
         out->writer->buf.reserve(runBytes + runBytes / 2);
         out->writer->declaration();
-        out->transformer = std::make_unique<SheetTransformer>(out->job->cfg, *out->writer);
+        // The job's configuration is not read again: its row map, as long as the group, moves.
+        out->transformer = std::make_unique<SheetTransformer>(std::move(out->job->cfg), *out->writer);
     } catch (...) {
         o.zip().discard();
         throw;
