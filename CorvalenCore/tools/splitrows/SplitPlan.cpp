@@ -190,14 +190,14 @@ SplitPlan buildSplitPlan(const SourceWorkbook& workbook, const SheetRef& sheet, 
     SplitPlanner planner(plan, setup);
 
     auto rowStart = [&](std::int64_t row, bool hidden) { return planner.beginRow(row, hidden); };
-    auto cell = [&](Cell& c) { planner.noteCell(c); };
+    auto cell = [&](const Cell& c) { planner.noteCell(c); };
     auto rowEnd = [&](std::int64_t row) { planner.endRow(row); };
     auto master = [&](std::string_view si, std::int64_t row, std::int64_t col, std::string_view text) {
         planner.recordMaster(si, row, col, text);
     };
     SheetPartCallbacks callbacks;
     callbacks.rowStart = rowStart;
-    callbacks.cell = cell;
+    callbacks.cellView = cell;
     callbacks.rowEnd = rowEnd;
     if (keepMasters) callbacks.sharedMaster = master;
     try {
