@@ -5,6 +5,7 @@
 #include "sheet/SheetGrid.h"
 #include "sheet/SheetPartReader.h"
 #include "text/TextParsing.h"
+#include "workbook/WorkbookInspection.h"
 
 #include <algorithm>
 #include <numeric>
@@ -170,6 +171,24 @@ void SplitPlanner::recordMaster(std::string_view si, std::int64_t row, std::int6
     plan_.masters[std::string(si)] = SharedMaster{row, col, std::string(text)};
 }
 
+namespace {
+
+// The data rows the sheet's dimension promises, for sizing the row lists once. A dimension is the
+// file's word only: one larger than its part could hold in rows sizes nothing.
+std::size_t expectedDataRows(const SourceWorkbook& workbook, const SheetRef& sheet, std::optional<std::int64_t> rowCap) {
+    constexpr std::int64_t leastRowBytes = 16;
+    const ZipArchive::Entry* entry = workbook.package().zip().entry(sheet.part);
+    const auto ref = WorkbookInspection::scanDimension(workbook.package(), sheet.part);
+    const auto range = ref ? A1::parseRange(*ref) : std::nullopt;
+    if (!entry || !range) return 0;
+    std::int64_t rows = range->r2 - range->r1 + 1;
+    if (rowCap) rows = std::min(rows, *rowCap);
+    if (rows < 1 || static_cast<std::uint64_t>(rows * leastRowBytes) > entry->size) return 0;
+    return static_cast<std::size_t>(rows);
+}
+
+} // namespace
+
 SplitPlan buildSplitPlan(const SourceWorkbook& workbook, const SheetRef& sheet, const SplitRowsOptions& options,
                          std::int64_t rowLimit, bool readAll, bool keepMasters, FunctionRef<bool()> isCancelled) {
     SplitPlan plan;
@@ -188,6 +207,9 @@ SplitPlan buildSplitPlan(const SourceWorkbook& workbook, const SheetRef& sheet, 
     setup.dateKinds = dateKinds;
     setup.date1904 = workbook.date1904();
     SplitPlanner planner(plan, setup);
+    const std::size_t expected = expectedDataRows(workbook, sheet, setup.rowCap);
+    plan.dataRows.reserve(expected);
+    plan.dataGroup.reserve(expected);
 
     auto rowStart = [&](std::int64_t row, bool hidden) { return planner.beginRow(row, hidden); };
     auto cell = [&](const Cell& c) { planner.noteCell(c); };
