@@ -16,34 +16,61 @@ constexpr std::size_t cutCheckBytes = 32'768;
 
 SourceBinding::SSTRef SourceBinding::mapSharedString(std::int64_t index) {
     if (!sstSource || index < 0 || static_cast<std::uint64_t>(index) >= sstSource->size()) return SSTRef::ofText("");
-    const SharedStringList& source = *sstSource;
     const auto at = static_cast<std::size_t>(index);
-    if (!sstDest.isReady()) sstDest.reset(source.size());
+    const auto fits = [](const SSTRef& ref) {
+        return ref.kind == SSTRef::Kind::index && ref.index <= std::numeric_limits<std::int32_t>::max();
+    };
+    if (claims_ && claims_->size() == sstSource->size()) {
+        SharedStringClaims::Claim& claim = (*claims_)[at];
+        if (claim.owner == claimant_) {
+            if (claim.slot >= 0) return SSTRef::ofIndex(claim.slot);
+            return sstDestInline.at(index);
+        }
+        if (claim.owner == SharedStringClaims::nobody) {
+            SSTRef ref = translate(at);
+            claim.owner = claimant_;
+            if (fits(ref)) {
+                claim.slot = static_cast<std::int32_t>(ref.index);
+            } else {
+                claim.slot = inlineSlot;
+                sstDestInline.emplace(index, ref);
+            }
+            return ref;
+        }
+    }
+
+    if (!sstDest.isReady()) sstDest.reset(sstSource->size());
     if (const std::int32_t slot = sstDest.get(at); slot >= 0) return SSTRef::ofIndex(slot);
     else if (slot == inlineSlot) return sstDestInline.at(index);
+    SSTRef ref = translate(at);
+    if (fits(ref)) {
+        sstDest.set(at, static_cast<std::int32_t>(ref.index));
+    } else {
+        sstDest.set(at, inlineSlot);
+        sstDestInline.emplace(index, ref);
+    }
+    return ref;
+}
 
-    auto remember = [&](SSTRef ref) {
-        if (ref.kind == SSTRef::Kind::index && ref.index <= std::numeric_limits<std::int32_t>::max()) {
-            sstDest.set(at, static_cast<std::int32_t>(ref.index));
-        } else {
-            sstDest.set(at, inlineSlot);
-            sstDestInline.emplace(index, ref);
-        }
-        return ref;
-    };
-
-    const SharedStringRef item = source[at];
+// Source string `at` put into the output table, or inline once that is full.
+SourceBinding::SSTRef SourceBinding::translate(std::size_t at) {
+    const SharedStringRef item = (*sstSource)[at];
     if (item.plain.size() >= cutCheckBytes) {
         if (std::optional<std::string> cut = TextParsing::clampToCellLimit(item.plain)) {
             ++sst.truncated;
-            if (const auto interned = sst.intern(SharedStrings::itemXML(*cut))) return remember(SSTRef::ofIndex(*interned));
-            return remember(SSTRef::ofText(std::move(*cut)));
+            if (const auto interned = sst.intern(SharedStrings::itemXML(*cut))) return SSTRef::ofIndex(*interned);
+            return SSTRef::ofText(std::move(*cut));
         }
     }
-    std::string key = item.rawStored ? std::string(*item.rawStored) : SharedStrings::itemXML(item.plain);
-    if (const auto interned = sst.intern(key)) return remember(SSTRef::ofIndex(*interned));
-    if (item.isRich) return remember(SSTRef::ofRich(std::move(key)));
-    return remember(SSTRef::ofText(std::string(item.plain)));
+    // The item is interned from where it lies; a copy is made only for an inline result.
+    if (item.rawStored) {
+        if (const auto interned = sst.intern(*item.rawStored)) return SSTRef::ofIndex(*interned);
+        if (item.isRich) return SSTRef::ofRich(std::string(*item.rawStored));
+        return SSTRef::ofText(std::string(item.plain));
+    }
+    if (const auto interned = sst.internText(item.plain)) return SSTRef::ofIndex(*interned);
+    if (item.isRich) return SSTRef::ofRich(SharedStrings::itemXML(item.plain));
+    return SSTRef::ofText(std::string(item.plain));
 }
 
 } // namespace Corvalen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output/SharedStringClaims.h"
 #include "output/SharedStringSlots.h"
 #include "sheet/FormulaContext.h"
 #include "sheet/NameTables.h"
@@ -44,6 +45,14 @@ public:
     };
     SharedStringMapper sharedStringMapper{this};
 
+    // Bindings of one source to outputs written side by side may share `claims` (reset for the
+    // source table), each under a claimant number of its own: a string is then translated
+    // through the claims while its claimant is this binding or nobody, else through sstDest.
+    void shareClaims(SharedStringClaims& claims, std::int32_t claimant) {
+        claims_ = &claims;
+        claimant_ = claimant;
+    }
+
     std::shared_ptr<SourceWorkbook> src;
     std::unique_ptr<StyleMap> styleMap;
     double dateShift = 0; // 0, +1462 or -1462 days
@@ -58,6 +67,12 @@ public:
     SSTBuilder& sst;                 // the output's table
     NameMap<std::string> tableRenames; // stays empty: renames travel in formulaCtx and tablePlan
     NameMap<std::string> tablePlan;    // case-insensitive source table name -> output table name
+
+private:
+    SSTRef translate(std::size_t at);
+
+    SharedStringClaims* claims_ = nullptr;
+    std::int32_t claimant_ = SharedStringClaims::nobody;
 };
 
 } // namespace Corvalen

@@ -104,6 +104,8 @@ private:
     CellValue valueOfOwnText() const;
     // Drops an ext that holds nothing.
     void dropEmptyExt();
+    // writeXML for a cell without ext whose value needs no escaping; false for any other.
+    bool writePlainXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const;
 };
 
 static_assert(sizeof(Cell) <= 40, "a Cell must stay compact: sheets hold millions of them");

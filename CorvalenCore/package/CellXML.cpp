@@ -2,6 +2,8 @@
 
 #include "package/XMLWriter.h"
 
+#include <cstring>
+
 namespace Corvalen {
 
 namespace {
@@ -12,9 +14,79 @@ void attribute(std::string& buf, std::string_view name) {
     buf.append("=\"", 2);
 }
 
+// Whether text escaping leaves every byte of `text` as it is.
+bool unescaped(std::string_view text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == '&' || c == '<' || c == '>' || c == 0xEF) return false;
+    }
+    return true;
+}
+
+char* put(char* p, std::string_view bytes) {
+    std::memcpy(p, bytes.data(), bytes.size());
+    return p + bytes.size();
+}
+
+char* putInt(char* p, std::int64_t value) {
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *p++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    char scratch[20];
+    std::size_t at = sizeof scratch;
+    do {
+        scratch[--at] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return put(p, std::string_view(scratch + at, sizeof scratch - at));
+}
+
+char* putColumnLetters(char* p, std::int64_t column) {
+    char scratch[16];
+    std::size_t at = sizeof scratch;
+    for (std::int64_t n = column; n > 0; n = (n - 1) / 26) scratch[--at] = static_cast<char>('A' + (n - 1) % 26);
+    return put(p, std::string_view(scratch + at, sizeof scratch - at));
+}
+
 } // namespace
 
+// Most cells hold only a place, a style, a type and a value that needs no escaping: their bytes
+// are put in one stretch of the buffer rather than appended piece by piece.
+bool Cell::writePlainXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const {
+    if (ext || row < 1 || col < 1 || tcode >= typeNames.size() || tcode == typeInlineString) return false;
+    const std::string_view value = v ? v.view() : std::string_view();
+    if (!unescaped(value)) return false;
+    writer.closePendingTag();
+    std::string& buf = writer.buf;
+    const std::size_t at = buf.size();
+    // Place, style and type take at most 80 bytes, the value's tags 12.
+    buf.resize(at + 96 + value.size());
+    char* p = buf.data() + at;
+    p = put(p, "<c r=\"");
+    p = putColumnLetters(p, col);
+    p = putInt(p, row);
+    *p++ = '"';
+    if (styleS != 0) {
+        p = put(p, " s=\"");
+        p = putInt(p, styleS);
+        *p++ = '"';
+    }
+    if (tcode != typeNone) {
+        p = put(p, " t=\"");
+        p = put(p, typeNames[tcode]);
+        *p++ = '"';
+    }
+    if (!v) p = put(p, "/>");
+    else if (value.empty()) p = put(p, "><v/></c>");
+    else p = put(put(put(p, "><v>"), value), "</v></c>");
+    buf.resize(static_cast<std::size_t>(p - buf.data()));
+    return true;
+}
+
 void Cell::writeXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const {
+    if (writePlainXML(writer, row, col)) return;
     writer.closePendingTag();
     std::string& buf = writer.buf;
     buf.append("<c", 2);

@@ -73,7 +73,14 @@ std::optional<std::int64_t> AxisMap::map(std::int64_t i) const {
     return std::visit(
         Visitor{
             [&](const Kept& k) -> std::optional<std::int64_t> {
+                const std::size_t n = k.sorted.size();
+                for (std::size_t p = k.last; p < n && p <= k.last + 1; ++p)
+                    if (k.sorted[p] == i) {
+                        k.last = p;
+                        return add(k.base, static_cast<std::int64_t>(p));
+                    }
                 const auto p = positionOf(k.sorted, i);
+                if (p) k.last = static_cast<std::size_t>(*p);
                 return p ? add(k.base, *p) : std::nullopt;
             },
             [&](const Table& t) -> std::optional<std::int64_t> {

@@ -15,6 +15,9 @@ struct AxisMap {
     struct Kept {
         std::vector<std::int64_t> sorted;
         std::int64_t base = 1;
+        // Where the last index mapped was found: a sheet asks for its rows in order, and a
+        // row's formulas for that row again.
+        mutable std::size_t last = 0;
     };
     // Explicit old-to-new pairs; an index that is not a key does not survive.
     struct Table {

@@ -32,6 +32,10 @@ void SheetPartReader::handleEvent(const XEvent& event) {
     case XEvent::Kind::other:
         break;
     case XEvent::Kind::cell:
+        if (callbacks_.cellView && event.cell->rowS > 0 && event.cell->colS > 0) {
+            lendCell(*event.cell);
+            break;
+        }
         scratch_ = *event.cell;
         deliverCell(scratch_, false);
         break;
@@ -105,9 +109,7 @@ void SheetPartReader::deliverCell(Cell& cell, bool outsideGrid) {
 
     if (const CellFormula* f = cell.formula(); f && f->type == "shared" && f->si) {
         if (!f->text.empty()) {
-            Master& master = masters_[*f->si];
-            master = {cell.row(), cell.col(), f->text};
-            if (callbacks_.sharedMaster) callbacks_.sharedMaster(*f->si, master.row, master.col, master.text);
+            noteMaster(cell, *f);
         } else if (const auto found = masters_.find(*f->si); found != masters_.end()) {
             const Master& master = found->second;
             const std::int64_t rows = cell.row() - master.row, cols = cell.col() - master.col;
@@ -117,6 +119,20 @@ void SheetPartReader::deliverCell(Cell& cell, bool outsideGrid) {
         }
     }
     if (callbacks_.cell) callbacks_.cell(cell);
+    else if (callbacks_.cellView) callbacks_.cellView(cell);
+}
+
+void SheetPartReader::lendCell(const Cell& cell) {
+    nextCol_ = cell.col() + 1;
+    if (!A1::isInGrid(cell.row(), cell.col())) return;
+    if (const CellFormula* f = cell.formula(); f && f->type == "shared" && f->si && !f->text.empty()) noteMaster(cell, *f);
+    callbacks_.cellView(cell);
+}
+
+void SheetPartReader::noteMaster(const Cell& cell, const CellFormula& formula) {
+    Master& master = masters_[*formula.si];
+    master = {cell.row(), cell.col(), formula.text};
+    if (callbacks_.sharedMaster) callbacks_.sharedMaster(*formula.si, master.row, master.col, master.text);
 }
 
 } // namespace Corvalen

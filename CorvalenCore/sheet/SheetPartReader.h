@@ -24,6 +24,10 @@ struct SheetPartCallbacks {
     FunctionRef<bool(std::int64_t, bool)> rowStart;
     // A cell with its position filled in; the callee may move from it.
     FunctionRef<void(Cell&)> cell;
+    // In place of `cell`, for a callee that only reads: a fast-path cell that names its place is
+    // lent as the parser holds it, without a copy, and a shared-formula child's text is then left
+    // empty as the file has it.
+    FunctionRef<void(const Cell&)> cellView;
     FunctionRef<void(std::int64_t)> rowEnd;
     FunctionRef<void(const CellRange&)> mergeCell;
     // (si, row, column, formula text) of each shared-formula master.
@@ -55,6 +59,9 @@ private:
     void endElement(const XEvent& event);
     // Places the cell and hands it on, unless its place lies outside the sheet.
     void deliverCell(Cell& cell, bool outsideGrid);
+    // Hands on a fast-path cell that names its row and column, unchanged.
+    void lendCell(const Cell& cell);
+    void noteMaster(const Cell& cell, const CellFormula& formula);
 
     const SheetPartCallbacks& callbacks_;
     std::int64_t row_ = 0;

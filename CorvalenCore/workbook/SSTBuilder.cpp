@@ -2,6 +2,8 @@
 
 #include "package/XMLNamespaces.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace Corvalen {
@@ -18,6 +20,7 @@ constexpr std::size_t firstChunkBytes = 4096;
 constexpr std::size_t compactAfter = 1024;
 
 constexpr std::int64_t notFound = -1;
+constexpr std::size_t firstSlots = 1024; // a power of two
 
 using SharedStrings::plainItemEnd;
 using SharedStrings::plainItemStart;
@@ -170,8 +173,17 @@ std::int64_t SSTBuilder::find(const Query& query) {
     }
 }
 
-void SSTBuilder::grow() {
-    const std::size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+void SSTBuilder::grow() { rebuildIndex(slots_.empty() ? firstSlots : slots_.size() * 2); }
+
+void SSTBuilder::reserve(std::size_t items) {
+    // An item is added while the slots stay at least half empty; positions are 32-bit.
+    items = std::min<std::size_t>(items, UINT32_MAX);
+    std::size_t size = std::max(slots_.size(), firstSlots);
+    while (size / 2 < items) size *= 2;
+    if (size > slots_.size()) rebuildIndex(size);
+}
+
+void SSTBuilder::rebuildIndex(std::size_t size) {
     std::vector<Slot, HugePages::Allocator<Slot>> slots(size, Slot{0, 0, 0});
     const std::size_t mask = size - 1;
     // In added order, so that the items are read front to back.

@@ -55,6 +55,10 @@ public:
     std::size_t stagedCount() const { return stagedEnd_ - stagedHead_; }
     void clearStaged();
 
+    // Sizes the index for `items` added items in all, so that adding up to that many does not
+    // rebuild it; a table that expects many new items is then built once.
+    void reserve(std::size_t items);
+
     std::int64_t count() const;
     std::int64_t references() const { return references_; }
     std::int64_t addedCount() const { return addedCount_; }
@@ -104,6 +108,7 @@ private:
     bool isOldestStaged(std::string_view text) const;
     void popStaged();
     void grow();
+    void rebuildIndex(std::size_t size);
 
     std::shared_ptr<const SharedStringList> base_;
     struct ChunkRelease {

@@ -53,6 +53,35 @@ TEST_F(SourceBindingTest, OnceTheOutputTableIsFullTextsGoInline) {
     EXPECT_EQ(wb->sst().count(), 0);
 }
 
+TEST_F(SourceBindingTest, BindingsSharingClaimsTranslateAsEachWouldAlone) {
+    // Two outputs of one source share claims; two more translate alone. The second output's
+    // table holds two items, so its later strings go inline, claimed first or not.
+    const auto src = open(stringsSource());
+    SSTBuilder tables[4];
+    tables[1].maxNew = tables[3].maxNew = 2;
+    std::vector<std::unique_ptr<SourceBinding>> outputs;
+    for (SSTBuilder& table : tables) {
+        outputs.push_back(std::make_unique<SourceBinding>(src, nullptr, 0, table));
+        outputs.back()->sstSource = src->sharedStringTable();
+    }
+    SharedStringClaims claims;
+    claims.reset(src->sharedStrings().size());
+    outputs[0]->shareClaims(claims, 0);
+    outputs[1]->shareClaims(claims, 1);
+    // (output, source index): taken first by either, again by the same, then by the other.
+    const std::vector<std::pair<int, std::int64_t>> lookups = {{0, 0}, {0, 0}, {1, 0}, {1, 4}, {0, 4}, {1, 1}, {1, 1},
+                                                               {0, 1}, {1, 2}, {0, 3}, {1, 3}, {0, 2}, {1, 2}, {1, 3},
+                                                               {0, 5}, {1, 0}, {0, 3}};
+    for (const auto& [k, index] : lookups)
+        EXPECT_EQ(outputs[k]->mapSharedString(index), outputs[k + 2]->mapSharedString(index)) << k << " " << index;
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(tables[k].count(), tables[k + 2].count()) << k;
+        EXPECT_EQ(tables[k].references(), tables[k + 2].references()) << k;
+        EXPECT_EQ(tables[k].truncated, tables[k + 2].truncated) << k;
+        for (std::int64_t i = 0; i < tables[k].count(); ++i) EXPECT_EQ(tables[k].added(i), tables[k + 2].added(i)) << k;
+    }
+}
+
 TEST_F(SourceBindingTest, TheSourceTableIsTheWorkbooksOwn) {
     const auto src = open(stringsSource());
     SourceBinding& b = bind(src);

@@ -45,6 +45,20 @@ TEST(AxisMap, KeptListNumbersTheSurvivorsFromItsBase) {
     EXPECT_EQ(AxisMap::kept({2, 5, 6}, 10).survivingCount(5), 2); // base plays no part
 }
 
+TEST(AxisMap, KeptListLookupsInAnyOrderFindTheirOwnPositions) {
+    // In order, the same again, backwards, across gaps, to either end, and indices it does not
+    // hold between and around the ones it does; a copy starts from where the original was.
+    const AxisMap m = AxisMap::kept({3, 4, 5, 9, 10, 20}, 1);
+    const std::vector<MapCase> lookups = {{3, 1},  {4, 2},  {4, 2},       {5, 3},       {9, 4},       {10, 5},
+                                          {20, 6}, {10, 5}, {11, nullopt}, {21, nullopt}, {3, 1},      {5, 3},
+                                          {4, 2},  {20, 6}, {2, nullopt}, {6, nullopt}, {9, 4},       {3, 1}};
+    for (std::size_t k = 0; k < lookups.size(); ++k) EXPECT_EQ(m.map(lookups[k].in), lookups[k].out) << k;
+    const AxisMap copy = m;
+    EXPECT_EQ(copy.map(4), 2);
+    EXPECT_EQ(copy.map(1), nullopt);
+    EXPECT_EQ(copy.map(20), 6);
+}
+
 TEST(AxisMap, EmptyKeptListKeepsNothing) {
     expectMaps(AxisMap::kept({}, 1), {{1, nullopt}}, {{1, nullopt}}, {{1, 9, nullopt}}, {{1, 1, nullopt}},
                {{10, 0}});

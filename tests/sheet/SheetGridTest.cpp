@@ -401,3 +401,45 @@ TEST(SheetGrid, TheStreamingReaderAllocatesNothingPerCommonCell) {
     EXPECT_EQ(ends, 11u * 50u);
     EXPECT_EQ(after - before, 0u);
 }
+
+TEST(SheetGrid, AReadOnlyCalleeGetsEveryCellWhereACopyingCalleeGetsIt) {
+    // Fast-path cells with and without r, cells the fast path leaves to the builder, a cell naming
+    // another row, one outside the sheet, a skipped row and shared formulas.
+    const Book book(worksheet(R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c><v>7</v></c><c r="D2" s="3"><v>1.5</v></c>)"
+                              R"(<c cm="1"><v>8</v></c><c r="XFE2"><v>9</v></c><c r="G2" t="inlineStr"><is><t>x</t></is></c></row>)"
+                              R"(<row><c r="B9" t="b"><v>1</v></c><c><f t="shared" ref="C3:C5" si="0">A3</f><v>2</v></c></row>)"
+                              R"(<row r="4"><c r="A4"><v>5</v></c></row>)"
+                              R"(<row r="5"><c r="C5"><f t="shared" si="0"/><v>4</v></c><c r="E5"><f>A1</f></c></row>)"));
+    struct Run {
+        std::vector<std::string> cells, masters;
+    };
+    auto read = [&](bool view) {
+        Run run;
+        auto describe = [&](const Cell& c) {
+            run.cells.push_back(CellAddr{c.row(), c.col()}.description() + " s" + std::to_string(c.style()) + " t" +
+                                std::to_string(c.tcode) + " v'" + std::string(c.v.view()) + "'" +
+                                (c.formula() ? " f" : ""));
+        };
+        auto onCell = [&](Cell& c) { describe(c); };
+        auto onView = [&](const Cell& c) { describe(c); };
+        auto onRow = [](std::int64_t row, bool) { return row != 4; };
+        auto onMaster = [&](std::string_view si, std::int64_t row, std::int64_t col, std::string_view text) {
+            run.masters.push_back(std::string(si) + "@" + std::to_string(row) + "," + std::to_string(col) + ":" +
+                                  std::string(text));
+        };
+        SheetPartCallbacks callbacks;
+        if (view) callbacks.cellView = onView;
+        else callbacks.cell = onCell;
+        callbacks.rowStart = onRow;
+        callbacks.sharedMaster = onMaster;
+        SheetGrid::parsePart(*book.workbook, book.sheet(), {}, callbacks);
+        return run;
+    };
+    const Run copied = read(false), lent = read(true);
+    EXPECT_EQ(lent.cells, copied.cells);
+    EXPECT_EQ(lent.masters, copied.masters);
+    EXPECT_EQ(copied.cells, (std::vector<std::string>{"A2 s0 t2 v'0'", "B2 s0 t0 v'7'", "D2 s3 t0 v'1.5'", "E2 s0 t0 v'8'",
+                                                      "G2 s0 t6 v'x'", "B9 s0 t4 v'1'", "C3 s0 t0 v'2' f", "C5 s0 t0 v'4' f",
+                                                      "E5 s0 t0 v'' f"}));
+    EXPECT_EQ(copied.masters, (std::vector<std::string>{"0@3,3:A3"}));
+}

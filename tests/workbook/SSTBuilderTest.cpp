@@ -217,6 +217,36 @@ TEST(SSTBuilderTest, EquivalentFormsStayApartAfterTheIndexGrows) {
     }
 }
 
+TEST(SSTBuilderTest, AReservedIndexKeepsEveryItemAndItsNumber) {
+    // Short texts (held in the index itself) and longer ones, each looked up again later; the
+    // index is sized before any item, part way (rebuilt around the items it holds), below what
+    // it holds (no change) and far beyond it.
+    std::vector<std::string> texts;
+    for (int i = 0; i < 6000; ++i) texts.push_back(i % 2 ? std::to_string(i) : "a longer text number " + std::to_string(i));
+    struct Case {
+        std::size_t after, items;
+    };
+    for (const Case c : {Case{0, 5000}, Case{100, 6000}, Case{3000, 10}, Case{2500, 300'000}}) {
+        SCOPED_TRACE(std::to_string(c.items) + " after " + std::to_string(c.after));
+        SSTBuilder reserved, plain;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i == c.after) {
+                const std::size_t before = reserved.memoryBytes();
+                reserved.reserve(c.items);
+                if (c.items > 2 * c.after) {
+                    EXPECT_GE(reserved.memoryBytes() - before, c.items * 16);
+                }
+            }
+            ASSERT_EQ(reserved.internText(texts[i]), plain.internText(texts[i])) << i;
+            ASSERT_EQ(reserved.internText(texts[i / 2]), plain.internText(texts[i / 2])) << i;
+        }
+        EXPECT_EQ(reserved.count(), 6000);
+        EXPECT_EQ(reserved.references(), plain.references());
+        EXPECT_TRUE(written(reserved) == written(plain));
+        for (std::size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(reserved.internText(texts[i]), static_cast<std::int64_t>(i));
+    }
+}
+
 TEST(SSTBuilderTest, StagedTextsMatchInterningEachText) {
     // Rows staged as they are written, or some rows ahead: the fetches run ahead while earlier
     // texts are still being added, the index grows, and the cap is reached.

@@ -5,6 +5,7 @@
 #include "sheet/SheetGrid.h"
 #include "sheet/SheetPartReader.h"
 #include "text/TextParsing.h"
+#include "workbook/WorkbookInspection.h"
 
 #include <algorithm>
 #include <numeric>
@@ -41,7 +42,10 @@ std::vector<std::string> everyRowsGroupNames(std::size_t groups) {
 }
 
 SplitPlanner::SplitPlanner(SplitPlan& plan, Setup setup)
-    : plan_(plan), setup_(setup), column_(setup.options->mode.column()), rowsPerFile_(setup.options->mode.rowsPerFile()) {}
+    : plan_(plan), setup_(setup), column_(setup.options->mode.column()), rowsPerFile_(setup.options->mode.rowsPerFile()) {
+    if (setup_.sharedStrings) stringSeen_.assign(setup_.sharedStrings->size(), false);
+    if (setup_.sharedStrings && column_ > 0) groupOfString_.assign(setup_.sharedStrings->size(), -1);
+}
 
 bool SplitPlanner::beginRow(std::int64_t row, bool) {
     if (setup_.rowCap && dataRowCount_ >= *setup_.rowCap && row > setup_.options->headerRows) {
@@ -52,6 +56,8 @@ bool SplitPlanner::beginRow(std::int64_t row, bool) {
     rowHasCells_ = false;
     rowHasContent_ = false;
     keyText_.clear();
+    keyString_.reset();
+    rowNewStrings_ = 0;
     return true;
 }
 
@@ -59,8 +65,18 @@ void SplitPlanner::noteCell(const Cell& cell) {
     rowHasCells_ = true;
     if (cell.v.has_value() || (cell.ext && (cell.ext->formula || cell.ext->inlineRaw))) rowHasContent_ = true;
     if (cell.col() > plan_.maxCol) plan_.maxCol = cell.col();
-    if (column_ > 0 && cell.col() == column_)
-        keyText_ = keyText(cell, *setup_.sharedStrings, setup_.dateKinds, setup_.date1904);
+    std::optional<std::size_t> shared;
+    if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString))
+        shared = cell.sharedStringIndex(stringSeen_.size());
+    if (shared && !stringSeen_[*shared]) {
+        stringSeen_[*shared] = true;
+        ++rowNewStrings_;
+    }
+    if (column_ > 0 && cell.col() == column_) {
+        keyString_ = shared;
+        if (!shared || groupOfString_[*shared] < 0)
+            keyText_ = keyText(cell, *setup_.sharedStrings, setup_.dateKinds, setup_.date1904);
+    }
 }
 
 std::string SplitPlanner::keyText(const Cell& cell, const SharedStringList& sst, std::span<const NumFmt::DateKind> dateKinds,
@@ -98,17 +114,26 @@ void SplitPlanner::endRow(std::int64_t row) {
     if (!rowHasCells_) return;
     if (row <= setup_.options->headerRows) {
         plan_.headerRows.push_back(row);
+        plan_.headerStrings += rowNewStrings_;
         return;
     }
     if (!rowHasContent_) return;
     const std::int32_t group = column_ > 0 ? groupByColumn() : groupEveryRows();
     ++plan_.counts[static_cast<std::size_t>(group)];
+    plan_.newStrings[static_cast<std::size_t>(group)] += rowNewStrings_;
     plan_.dataRows.push_back(static_cast<std::int32_t>(row));
     plan_.dataGroup.push_back(group);
     ++dataRowCount_;
 }
 
 std::int32_t SplitPlanner::groupByColumn() {
+    if (!keyString_) return groupOfKeyText();
+    std::int32_t& group = groupOfString_[*keyString_];
+    if (group < 0) group = groupOfKeyText();
+    return group;
+}
+
+std::int32_t SplitPlanner::groupOfKeyText() {
     std::string name = TextParsing::normalizeSpaces(std::move(keyText_), true);
     keyText_.clear();
     std::string key = UnicodeText::caseInsensitiveKey(name);
@@ -123,6 +148,7 @@ std::int32_t SplitPlanner::groupByColumn() {
     keyIndex_.emplace(std::move(key), group);
     plan_.names.push_back(name.empty() ? setup_.options->blankLabel : std::move(name));
     plan_.counts.push_back(0);
+    plan_.newStrings.push_back(0);
     return group;
 }
 
@@ -136,6 +162,7 @@ std::int32_t SplitPlanner::groupEveryRows() {
     if (group == static_cast<std::int64_t>(plan_.names.size())) {
         plan_.names.emplace_back();
         plan_.counts.push_back(0);
+        plan_.newStrings.push_back(0);
     }
     return static_cast<std::int32_t>(group);
 }
@@ -143,6 +170,24 @@ std::int32_t SplitPlanner::groupEveryRows() {
 void SplitPlanner::recordMaster(std::string_view si, std::int64_t row, std::int64_t col, std::string_view text) {
     plan_.masters[std::string(si)] = SharedMaster{row, col, std::string(text)};
 }
+
+namespace {
+
+// The data rows the sheet's dimension promises, for sizing the row lists once. A dimension is the
+// file's word only: one larger than its part could hold in rows sizes nothing.
+std::size_t expectedDataRows(const SourceWorkbook& workbook, const SheetRef& sheet, std::optional<std::int64_t> rowCap) {
+    constexpr std::int64_t leastRowBytes = 16;
+    const ZipArchive::Entry* entry = workbook.package().zip().entry(sheet.part);
+    const auto ref = WorkbookInspection::scanDimension(workbook.package(), sheet.part);
+    const auto range = ref ? A1::parseRange(*ref) : std::nullopt;
+    if (!entry || !range) return 0;
+    std::int64_t rows = range->r2 - range->r1 + 1;
+    if (rowCap) rows = std::min(rows, *rowCap);
+    if (rows < 1 || static_cast<std::uint64_t>(rows * leastRowBytes) > entry->size) return 0;
+    return static_cast<std::size_t>(rows);
+}
+
+} // namespace
 
 SplitPlan buildSplitPlan(const SourceWorkbook& workbook, const SheetRef& sheet, const SplitRowsOptions& options,
                          std::int64_t rowLimit, bool readAll, bool keepMasters, FunctionRef<bool()> isCancelled) {
@@ -162,16 +207,19 @@ SplitPlan buildSplitPlan(const SourceWorkbook& workbook, const SheetRef& sheet, 
     setup.dateKinds = dateKinds;
     setup.date1904 = workbook.date1904();
     SplitPlanner planner(plan, setup);
+    const std::size_t expected = expectedDataRows(workbook, sheet, setup.rowCap);
+    plan.dataRows.reserve(expected);
+    plan.dataGroup.reserve(expected);
 
     auto rowStart = [&](std::int64_t row, bool hidden) { return planner.beginRow(row, hidden); };
-    auto cell = [&](Cell& c) { planner.noteCell(c); };
+    auto cell = [&](const Cell& c) { planner.noteCell(c); };
     auto rowEnd = [&](std::int64_t row) { planner.endRow(row); };
     auto master = [&](std::string_view si, std::int64_t row, std::int64_t col, std::string_view text) {
         planner.recordMaster(si, row, col, text);
     };
     SheetPartCallbacks callbacks;
     callbacks.rowStart = rowStart;
-    callbacks.cell = cell;
+    callbacks.cellView = cell;
     callbacks.rowEnd = rowEnd;
     if (keepMasters) callbacks.sharedMaster = master;
     try {

@@ -26,6 +26,10 @@ struct SplitPlan {
     std::vector<std::int32_t> dataGroup; // the group of each entry of dataRows
     std::vector<std::int64_t> headerRows; // header rows holding a cell element, in sheet order
     std::int64_t maxCol = 1;
+    // Source shared strings the header rows use, and by group those its data rows are the first
+    // rows to use: at least that many items each output's table takes.
+    std::int64_t headerStrings = 0;
+    std::vector<std::int64_t> newStrings;
     SharedMasters masters;                   // only when asked for
     std::optional<std::int64_t> sampledAfterRow; // the first row a capped pass did not read
 
@@ -68,6 +72,7 @@ public:
 
 private:
     std::int32_t groupByColumn();
+    std::int32_t groupOfKeyText();
     std::int32_t groupEveryRows();
 
     SplitPlan& plan_;
@@ -77,6 +82,12 @@ private:
     bool rowHasCells_ = false;
     bool rowHasContent_ = false;
     std::string keyText_;
+    std::vector<bool> stringSeen_; // by source shared-string index
+    std::int64_t rowNewStrings_ = 0;
+    // The group of each shared string met as a key, by index (-1 before): a key read from the
+    // table again skips its text.
+    std::vector<std::int32_t> groupOfString_;
+    std::optional<std::size_t> keyString_;
     std::int64_t dataRowCount_ = 0;
     std::unordered_map<std::string, std::int32_t> keyIndex_;
     bool stopped_ = false;

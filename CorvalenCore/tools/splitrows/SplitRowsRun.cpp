@@ -2,6 +2,7 @@
 #include "output/AnnotationCache.h"
 #include "output/OutputRun.h"
 #include "output/OutputWorkbook.h"
+#include "output/SharedStringClaims.h"
 #include "output/SheetCopy.h"
 #include "package/XMLPushParser.h"
 #include "package/XMLWriter.h"
@@ -64,6 +65,7 @@ struct Input {
     std::vector<std::vector<std::int32_t>> rowsByGroup;
     std::map<std::string, SheetTransformStats> stats; // by source sheet name
     PartRewriters::AnnotationCache annotations;
+    SharedStringClaims claims; // of the batch being written
     std::int64_t filesDone = 0;
     std::size_t index = 0; // i of n
     std::size_t inputs = 1;
@@ -83,7 +85,7 @@ private:
     void skip(const std::string& file, std::string reason) { report_.skippedInputs.push_back({file, std::move(reason)}); }
     void prepare(Input& in) const;
     void writeBatch(Input& in, const SplitBatch& batch);
-    std::unique_ptr<SplitOut> createOutput(Input& in, std::int32_t group);
+    std::unique_ptr<SplitOut> createOutput(Input& in, std::int32_t group, std::int32_t claimant);
     void route(Input& in, const SplitBatch& batch, std::vector<std::unique_ptr<SplitOut>>& outs);
     void finishOutput(Input& in, SplitOut& out);
     void summaryNotes(const Input& in);
@@ -151,7 +153,7 @@ void SplitRun::prepare(Input& in) const {
     in.rowsByGroup = in.plan.rowsByGroup();
 }
 
-std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group) {
+std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group, std::int32_t claimant) {
     auto out = std::make_unique<SplitOut>();
     out->group = group;
     out->temp = out_.temporaryURL();
@@ -165,6 +167,10 @@ std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group) 
         });
         out->b = o.bind(in.workbook);
         out->b->formulaCtx = in.formulaCtx;
+        out->b->shareClaims(in.claims, claimant);
+        // Its table takes at least the strings its rows were the first to use: its index is built once.
+        const std::int64_t strings = in.plan.headerStrings + in.plan.newStrings[static_cast<std::size_t>(group)];
+        out->b->sst.reserve(static_cast<std::size_t>(std::min(strings, out->b->sst.maxNew)));
 
         // Header rows first: they are numbered below every data row.
         std::vector<std::int64_t> kept(in.plan.headerRows.begin(), in.plan.headerRows.end());
@@ -186,7 +192,8 @@ std::unique_ptr<SplitOut> SplitRun::createOutput(Input& in, std::int32_t group) 
         out->writer = std::make_unique<XMLWriter>(*out->entry);
         out->writer->buf.reserve(runBytes + runBytes / 2);
         out->writer->declaration();
-        out->transformer = std::make_unique<SheetTransformer>(out->job->cfg, *out->writer);
+        // The job's configuration is not read again: its row map, as long as the group, moves.
+        out->transformer = std::make_unique<SheetTransformer>(std::move(out->job->cfg), *out->writer);
     } catch (...) {
         o.zip().discard();
         throw;
@@ -198,7 +205,9 @@ void SplitRun::writeBatch(Input& in, const SplitBatch& batch) {
     checkCancel();
     std::vector<std::unique_ptr<SplitOut>> outs;
     outs.reserve(batch.end - batch.first);
-    for (std::size_t g = batch.first; g < batch.end; ++g) outs.push_back(createOutput(in, static_cast<std::int32_t>(g)));
+    in.claims.reset(in.workbook->sharedStrings().size());
+    for (std::size_t g = batch.first; g < batch.end; ++g)
+        outs.push_back(createOutput(in, static_cast<std::int32_t>(g), static_cast<std::int32_t>(g - batch.first)));
     route(in, batch, outs);
     for (std::unique_ptr<SplitOut>& out : outs) {
         finishOutput(in, *out);

@@ -245,3 +245,30 @@ TEST_F(SplitPlanning, SharedFormulaMastersAreKeptWhenAskedFor) {
     ASSERT_EQ(p.masters.count("0"), 1u);
     EXPECT_EQ(p.masters.at("0"), (SharedMaster{2, 1, "B2*2"}));
 }
+
+TEST_F(SplitPlanning, EachSharedStringIsCountedForTheHeaderOrTheGroupThatUsesItFirst) {
+    // Strings: 0 Key, 1 A, 2 B, 3 x, 4 y, 5 z.
+    const auto s = [](const std::string& ref, int index) { return cellXML(ref, "<v>" + std::to_string(index) + "</v>", " t=\"s\""); };
+    const std::string data = row(1, s("A1", 0) + s("B1", 3)) + row(2, s("A2", 1) + s("B2", 3)) +
+                             row(3, s("A3", 2) + s("B3", 4) + str("C3", "inline")) +
+                             row(4, s("A4", 1) + s("B4", 4) + s("C4", 5)) + row(5, s("A5", 2) + s("B5", 5) + s("C5", 5)) +
+                             row(6, s("A6", 1) + s("B6", 99));
+    const SplitPlan p = plan(data, SplitRowsOptions(Mode::byColumn(1)), {}, {"Key", "A", "B", "x", "y", "z"});
+    EXPECT_EQ(p.names, (Names{"A", "B"}));
+    EXPECT_EQ(p.headerStrings, 2);
+    EXPECT_EQ(p.newStrings, (Counts{2, 2}));
+}
+
+TEST_F(SplitPlanning, KeysFromTheStringTableMeetTheirOtherSpellingsRowAfterRow) {
+    // Table keys met again, an inline spelling of one, a table item spelling another, and an
+    // index the table does not hold (blank).
+    const auto s = [](const std::string& ref, int index) { return cellXML(ref, "<v>" + std::to_string(index) + "</v>", " t=\"s\""); };
+    std::string data = row(1, str("A1", "Key"));
+    const std::vector<std::string> keys = {s("A2", 0), s("A3", 1), str("A4", " west"), s("A5", 1), s("A6", 0),
+                                           s("A7", 9), s("A8", 2), s("A9", 1)};
+    for (std::size_t k = 0; k < keys.size(); ++k) data += row(static_cast<std::int64_t>(k + 2), keys[k]);
+    const SplitPlan p = plan(data, SplitRowsOptions(Mode::byColumn(1)), {}, {"West", "EAST", "east "});
+    EXPECT_EQ(p.names, (Names{"West", "EAST", "(blank)"}));
+    EXPECT_EQ(p.dataGroup, (Rows{0, 1, 0, 1, 0, 2, 1, 1}));
+    EXPECT_EQ(p.counts, (Counts{3, 4, 1}));
+}

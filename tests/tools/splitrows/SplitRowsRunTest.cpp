@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace Corvalen;
 using namespace Corvalen::SplitTesting;
@@ -322,4 +323,64 @@ TEST_F(SplitRowsRun, ACancelAtAnyPointLeavesNothingBehind) {
         }
     }
     EXPECT_GT(completed, 10);
+}
+
+TEST_F(SplitRowsRun, SharedStringsKeepTheirTextsInEveryOutput) {
+    // Rows of shared-string indices, split by the first column. Strings are used by one group,
+    // by several in turns, again by the group that used them first, twice in one row, by the
+    // header and by rows; two source items hold the same text; 150 groups take two batches.
+    struct Case {
+        const char* what;
+        std::vector<std::string> strings;
+        std::vector<std::vector<int>> rows; // the first is the header
+    };
+    std::vector<Case> cases = {
+        {"three groups",
+         {"Key", "Text", "a", "b", "c", "shared", "only a", "same", "same", "Text"},
+         {{0, 1, 1}, {2, 5, 6}, {3, 5, 5}, {2, 5, 7}, {4, 8, 9}, {3, 7, 6}, {2, 8, 1}, {4, 4, 2}}},
+        {"two batches", {"Key", "Text"}, {{0, 1}}},
+    };
+    Case& batches = cases.back();
+    for (int g = 0; g < 150; ++g) batches.strings.push_back("g" + std::to_string(g));
+    for (int t = 0; t < 40; ++t) batches.strings.push_back("t" + std::to_string(t));
+    for (int r = 0; r < 600; ++r) batches.rows.push_back({2 + (r * 7) % 150, 152 + r % 40, 152 + (r * 3) % 40});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string data;
+        for (std::size_t r = 0; r < c.rows.size(); ++r)
+            for (std::size_t k = 0; k < c.rows[r].size(); ++k) {
+                if (k == 0) data += "<row r=\"" + std::to_string(r + 1) + "\">";
+                data += cellXML(std::string(1, static_cast<char>('A' + k)) + std::to_string(r + 1),
+                                "<v>" + std::to_string(c.rows[r][k]) + "</v>", " t=\"s\"");
+                if (k + 1 == c.rows[r].size()) data += "</row>";
+            }
+        const fs::path input = in / (std::string(c.what) + ".xlsx");
+        writeBook(input, {{"Data", data}}, c.strings);
+        // Each group's expected sheet, groups in the order their first rows come.
+        std::vector<int> keys;
+        std::map<int, Cells> expected;
+        for (std::size_t r = 1; r < c.rows.size(); ++r) {
+            const int key = c.rows[r][0];
+            if (!expected.contains(key)) {
+                keys.push_back(key);
+                for (std::size_t k = 0; k < c.rows[0].size(); ++k) expected[key][1][k + 1] = c.strings[c.rows[0][k]];
+            }
+            Cells& cells = expected[key];
+            const auto at = static_cast<std::int64_t>(cells.size() + 1);
+            for (std::size_t k = 0; k < c.rows[r].size(); ++k) cells[at][k + 1] = c.strings[c.rows[r][k]];
+        }
+        const ScratchFolder folder;
+        const OperationReport report = splitRows({input}, folder.path(), SplitRowsOptions(Mode::byColumn(1)), control);
+        ASSERT_EQ(report.outputs.size(), keys.size());
+        for (std::size_t g = 0; g < keys.size(); ++g) {
+            const Cells& want = expected[keys[g]];
+            EXPECT_EQ(cellsOf(report.outputs[g].url), want) << g;
+            // Each text once in the output's table, whichever source items held it.
+            std::set<std::string> texts;
+            for (const auto& [r, cells] : want)
+                for (const auto& [k, text] : cells) texts.insert(text);
+            EXPECT_EQ(SourceWorkbook::open(report.outputs[g].url)->sharedStrings().size(), texts.size()) << g;
+        }
+    }
 }
