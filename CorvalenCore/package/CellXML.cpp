@@ -28,28 +28,6 @@ char* put(char* p, std::string_view bytes) {
     return p + bytes.size();
 }
 
-char* putInt(char* p, std::int64_t value) {
-    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-    if (value < 0) {
-        *p++ = '-';
-        magnitude = 0 - magnitude;
-    }
-    char scratch[20];
-    std::size_t at = sizeof scratch;
-    do {
-        scratch[--at] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    return put(p, std::string_view(scratch + at, sizeof scratch - at));
-}
-
-char* putColumnLetters(char* p, std::int64_t column) {
-    char scratch[16];
-    std::size_t at = sizeof scratch;
-    for (std::int64_t n = column; n > 0; n = (n - 1) / 26) scratch[--at] = static_cast<char>('A' + (n - 1) % 26);
-    return put(p, std::string_view(scratch + at, sizeof scratch - at));
-}
-
 } // namespace
 
 // Most cells hold only a place, a style, a type and a value that needs no escaping: their bytes
@@ -65,12 +43,12 @@ bool Cell::writePlainXML(XMLWriter& writer, std::int64_t row, std::int64_t col) 
     buf.resize(at + 96 + value.size());
     char* p = buf.data() + at;
     p = put(p, "<c r=\"");
-    p = putColumnLetters(p, col);
-    p = putInt(p, row);
+    p = XMLWriter::putColumnLetters(p, col);
+    p = XMLWriter::putInt(p, row);
     *p++ = '"';
     if (styleS != 0) {
         p = put(p, " s=\"");
-        p = putInt(p, styleS);
+        p = XMLWriter::putInt(p, styleS);
         *p++ = '"';
     }
     if (tcode != typeNone) {

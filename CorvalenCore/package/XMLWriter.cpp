@@ -2,6 +2,8 @@
 
 #include "package/XMLEscaping.h"
 
+#include <cstring>
+
 namespace Corvalen {
 
 XMLWriter::XMLWriter() { buf.reserve(512); }
@@ -55,15 +57,15 @@ void XMLWriter::raw(std::string_view text) {
     buf.append(text);
 }
 
-void XMLWriter::writeInt(std::int64_t value) {
+char* XMLWriter::putInt(char* out, std::int64_t value) {
     std::uint64_t magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
-        buf.push_back('-');
+        *out++ = '-';
         magnitude = 0 - magnitude;
     }
     if (magnitude < 10) {
-        buf.push_back(static_cast<char>('0' + magnitude));
-        return;
+        *out++ = static_cast<char>('0' + magnitude);
+        return out;
     }
     char scratch[20];
     std::size_t at = sizeof scratch;
@@ -71,13 +73,14 @@ void XMLWriter::writeInt(std::int64_t value) {
         scratch[--at] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     }
-    buf.append(scratch + at, sizeof scratch - at);
+    std::memcpy(out, scratch + at, sizeof scratch - at);
+    return out + (sizeof scratch - at);
 }
 
-void XMLWriter::writeColumnLetters(std::int64_t column) {
+char* XMLWriter::putColumnLetters(char* out, std::int64_t column) {
     if (column <= 26) {
-        buf.push_back(static_cast<char>('A' + (column < 1 ? 0 : column - 1)));
-        return;
+        *out++ = static_cast<char>('A' + (column < 1 ? 0 : column - 1));
+        return out;
     }
     char scratch[16];
     std::size_t at = sizeof scratch;
@@ -87,7 +90,18 @@ void XMLWriter::writeColumnLetters(std::int64_t column) {
         scratch[--at] = static_cast<char>('A' + q % 26);
         n = q / 26;
     }
-    buf.append(scratch + at, sizeof scratch - at);
+    std::memcpy(out, scratch + at, sizeof scratch - at);
+    return out + (sizeof scratch - at);
+}
+
+void XMLWriter::writeInt(std::int64_t value) {
+    char text[intBytes];
+    buf.append(text, static_cast<std::size_t>(putInt(text, value) - text));
+}
+
+void XMLWriter::writeColumnLetters(std::int64_t column) {
+    char text[columnLetterBytes];
+    buf.append(text, static_cast<std::size_t>(putColumnLetters(text, column) - text));
 }
 
 void XMLWriter::writeCellText(std::string_view text) { XML::appendEscapedCellText(buf, text); }

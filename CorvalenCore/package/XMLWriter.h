@@ -49,6 +49,12 @@ public:
     // Plain appenders: they neither look at nor change pendingOpen.
     void writeInt(std::int64_t value);
     void writeColumnLetters(std::int64_t column);
+    // The same texts written at `out`, which has room for intBytes or columnLetterBytes; each
+    // returns the end of what it wrote.
+    static constexpr std::size_t intBytes = 21;
+    static constexpr std::size_t columnLetterBytes = 16;
+    static char* putInt(char* out, std::int64_t value);
+    static char* putColumnLetters(char* out, std::int64_t column);
     void writeCellText(std::string_view text);
     void writeEscapedText(std::string_view text);
     void writeEscapedAttr(std::string_view text);

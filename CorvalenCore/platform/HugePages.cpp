@@ -3,29 +3,31 @@
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Corvalen::HugePages {
 
 namespace {
 
 std::uintptr_t roundedUp(std::uintptr_t n) { return (n + pageBytes - 1) & ~(pageBytes - 1); }
-std::uintptr_t roundedDown(std::uintptr_t n) { return n & ~(pageBytes - 1); }
+
+// The whole pages of `page` bytes inside [data, data + size): empty when there are none.
+std::pair<std::uintptr_t, std::uintptr_t> wholePages(void* data, std::size_t size, std::uintptr_t page) {
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    return {(start + page - 1) & ~(page - 1), (start + size) & ~(page - 1)};
+}
 
 } // namespace
 
 void advise(void* data, std::size_t size) {
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const auto first = roundedUp(start);
-    const auto last = roundedDown(start + size);
+    const auto [first, last] = wholePages(data, size, pageBytes);
     if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void discard(void* data, std::size_t size) {
     const auto small = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     if (small == 0 || size == 0) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const auto first = (start + small - 1) & ~(small - 1);
-    const auto last = (start + size) & ~(small - 1);
+    const auto [first, last] = wholePages(data, size, small);
     if (last > first) (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
