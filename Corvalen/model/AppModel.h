@@ -232,7 +232,8 @@ public:
     void swapCompareFiles();
     void chooseFiles();
     void chooseFolders();
-    void startInspections(std::vector<std::filesystem::path> urls);
+    // The paths' text: a path copy builds its list of components, and thousands arrive at once.
+    void startInspections(std::vector<std::string> urls);
     void downloadCloudFiles();
     void skipCloudFiles();
     void finishCloudDownload(const std::vector<std::filesystem::path>& arrived,

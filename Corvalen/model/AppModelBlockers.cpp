@@ -14,9 +14,10 @@ std::string AppModel::directionNotice(Tool tool) const {
 
 std::optional<std::string> AppModel::previewBlocker(Tool tool) const {
     const FileListView view{files_, inspections_, tool, convert_.mode};
-    const auto usable = Corvalen::usableFiles(view);
+    // Counted, not copied: this runs after every change to a list that may hold thousands.
+    const std::size_t usable = Corvalen::usableFileCount(view);
     const bool csvDirection = tool == Tool::convert && convert_.mode == ConvertMode::csvToXlsx;
-    if (usable.empty()) {
+    if (usable == 0) {
         const auto notice = Corvalen::unusableNotice(view);
         std::size_t acceptedKind = 0;
         for (const auto& file : files_)
@@ -36,9 +37,9 @@ std::optional<std::string> AppModel::previewBlocker(Tool tool) const {
         if (find_.regex && !findPatternCompiles(find_.find)) return "This is not a valid regular expression.";
         return std::nullopt;
     case Tool::compare:
-        if (usable.size() == 2) return std::nullopt;
-        if (usable.size() == 1) return "Compare needs two workbooks. Add one more.";
-        return "Compare needs exactly two workbooks (you have " + std::to_string(usable.size()) +
+        if (usable == 2) return std::nullopt;
+        if (usable == 1) return "Compare needs two workbooks. Add one more.";
+        return "Compare needs exactly two workbooks (you have " + std::to_string(usable) +
                "). Remove the others from the list.";
     case Tool::merge:
     case Tool::clean:
@@ -58,8 +59,9 @@ bool AppModel::excludesSheets(Tool tool) const {
 }
 
 bool AppModel::everyUsableWorkbookInspected() const {
-    for (const auto& file : usableFiles())
-        if (isWorkbookExtension(lowerExtension(file)) && !inspections_.count(file)) return false;
+    const FileListView view = fileListView();
+    for (const auto& file : files_)
+        if (isUsable(file, view) && isWorkbookExtension(lowerExtension(file)) && !inspections_.count(file)) return false;
     return true;
 }
 

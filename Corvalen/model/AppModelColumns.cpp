@@ -43,7 +43,8 @@ void AppModel::refreshColumns() {
     work.columnsFlag->set();
     work.columnsFlag = freshCancelFlag();
 
-    const auto usable = usableFiles();
+    // The first file gives the header; Compare's key wants to know whether there are exactly two.
+    const auto usable = Corvalen::usableFiles(fileListView(), 3);
     std::optional<HeaderRequest> header;
     if (selection_ && !usable.empty()) {
         switch (*selection_) {

@@ -115,7 +115,10 @@ void AppModel::mergeScan(CollectResult result, const FileIdentities& identities)
     std::vector<std::filesystem::path> list;
     list.reserve(files_.size() + added.size());
     list.assign(files_.begin(), files_.end());
-    list.insert(list.end(), added.begin(), added.end());
+    std::vector<std::string> toInspect;
+    toInspect.reserve(added.size());
+    for (const auto& file : added) toInspect.push_back(file.native());
+    list.insert(list.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     std::vector<std::string_view> keys;
     keys.reserve(list.size());
     for (const auto& file : list) {
@@ -143,7 +146,7 @@ void AppModel::mergeScan(CollectResult result, const FileIdentities& identities)
 
     publish(report_, std::optional<OperationReport>(), Field::report);
     publish(errorText_, std::optional<std::string>(), Field::errorText);
-    startInspections(std::move(added));
+    startInspections(std::move(toInspect));
     inputsFollowUp();
 }
 

@@ -10,8 +10,8 @@
 namespace Corvalen {
 namespace {
 
-bool isInspected(const std::filesystem::path& url) {
-    const std::string extension = lowerExtension(url);
+bool isInspected(std::string_view url) {
+    const std::string extension = lowerExtensionOfText(url);
     return isWorkbookExtension(extension) || isLegacyExtension(extension);
 }
 
@@ -36,8 +36,8 @@ WorkbookInspection inspectSafely(const std::function<WorkbookInspection(const st
 
 } // namespace
 
-void AppModel::startInspections(std::vector<std::filesystem::path> kept) {
-    std::erase_if(kept, [](const std::filesystem::path& url) { return !isInspected(url); });
+void AppModel::startInspections(std::vector<std::string> kept) {
+    std::erase_if(kept, [](const std::string& url) { return !isInspected(url); });
     if (kept.empty()) return;
     if (!inspectionPool_) {
         // One thread: batches run one after another in the order they were started.
@@ -46,8 +46,9 @@ void AppModel::startInspections(std::vector<std::filesystem::path> kept) {
     }
     QPointer<AppModel> weak(this);
     inspectionPool_->start([weak, kept = std::move(kept), stop = inspectionsFlag_, inspect = services_.inspect] {
-        for (const auto& url : kept) {
+        for (const auto& text : kept) {
             if (stop->isSet()) return;
+            const std::filesystem::path url(text);
             auto inspection = std::make_shared<WorkbookInspection>(inspectSafely(inspect, url));
             onMainThread([weak, url, inspection] {
                 if (AppModel* model = weak.data()) model->storeInspection(url, std::move(*inspection));

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <string_view>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -68,8 +69,14 @@ void AppModel::refreshOutputVerdict(bool force) {
         return;
     }
     const auto usable = usableFiles();
-    std::vector<std::string> parents;
-    for (const auto& file : usable) parents.push_back(file.parent_path().string());
+    // Read from the paths' text: parent_path() builds a path per file, and the list may hold thousands.
+    std::vector<std::string_view> parents;
+    parents.reserve(usable.size());
+    for (const auto& file : usable) {
+        const std::string_view text = file.native();
+        const std::size_t slash = text.rfind('/');
+        parents.push_back(slash == std::string_view::npos ? std::string_view() : text.substr(0, std::max<std::size_t>(slash, 1)));
+    }
     std::sort(parents.begin(), parents.end());
     parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
     // The folder and a NUL, then the distinct input folders joined by NULs.

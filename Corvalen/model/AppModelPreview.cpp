@@ -47,16 +47,21 @@ void AppModel::schedulePreview() {
     auto snapshot = std::make_shared<PreviewSnapshot>();
     snapshot->tool = *selection_;
     snapshot->files = usableFiles();
-    const auto names = Corvalen::allSheetNames(snapshot->files, inspections_);
-    snapshot->allSheetNames = std::set<std::string>(names.begin(), names.end());
     snapshot->merge = merge_;
     snapshot->split = split_;
     snapshot->compare = compare_;
     snapshot->clean = clean_;
     snapshot->find = find_;
     snapshot->convert = convert_;
-    for (const auto& file : snapshot->files)
-        if (auto found = inspections_.find(file); found != inspections_.end()) snapshot->inspections.insert(*found);
+    // Copied only for the previews that read them: with thousands of files listed, the copies
+    // would hold up the window after every burst of inspections.
+    if (previewReadsSheetNames(*snapshot)) {
+        const auto names = Corvalen::allSheetNames(snapshot->files, inspections_);
+        snapshot->allSheetNames = std::set<std::string>(names.begin(), names.end());
+    }
+    if (previewReadsInspections(*snapshot))
+        for (const auto& file : snapshot->files)
+            if (auto found = inspections_.find(file); found != inspections_.end()) snapshot->inspections.insert(*found);
     snapshot->control.isCancelled = [flag = previewFlag_] { return flag->isSet(); };
 
     work.pending = std::move(snapshot);

@@ -81,6 +81,13 @@ PreviewState compute(const PreviewSnapshot& s, const PreviewCalls& engine) {
 
 } // namespace
 
+bool previewReadsInspections(const PreviewSnapshot& s) {
+    return (s.tool == Tool::split && !rowsOptions(s.split)) ||
+           (s.tool == Tool::convert && s.convert.mode == ConvertMode::xlsxToCsv);
+}
+
+bool previewReadsSheetNames(const PreviewSnapshot& s) { return s.tool == Tool::clean || s.tool == Tool::findReplace; }
+
 PreviewState makePreview(const PreviewSnapshot& snapshot, const PreviewCalls& engine) {
     try {
         return compute(snapshot, engine);

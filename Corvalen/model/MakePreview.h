@@ -42,6 +42,10 @@ struct PreviewSnapshot {
     RunControl control;
 };
 
+// Which parts of the model a preview reads, so that the snapshot copies no more.
+bool previewReadsInspections(const PreviewSnapshot& snapshot); // the sheet lists
+bool previewReadsSheetNames(const PreviewSnapshot& snapshot);   // Clean's and Find's sheet choice
+
 // `ready`, `failed` with the error's text, or `idle` with no text for a Compare of other than two
 // files. Never throws.
 PreviewState makePreview(const PreviewSnapshot& snapshot, const PreviewCalls& engine);

@@ -1,15 +1,17 @@
 #include "model/UsableFiles.h"
 
+#include <algorithm>
 #include <set>
 
 namespace Corvalen {
 
-std::string lowerExtension(const std::filesystem::path& url) {
+std::string lowerExtension(const std::filesystem::path& url) { return lowerExtensionOfText(url.native()); }
+
+std::string lowerExtensionOfText(std::string_view text) {
     // Read from the path's text as extension() would, without building the path objects it
     // returns: this runs for every listed file whenever the list changes.
-    const std::string& text = url.native();
     const std::size_t slash = text.find_last_of('/');
-    const std::string_view name = std::string_view(text).substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string_view name = text.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || name == "..") return {};
     std::string extension(name.substr(dot + 1));
@@ -36,12 +38,24 @@ bool inspectionFailed(const std::filesystem::path& url, const Inspections& inspe
     return found != inspections.end() && found->second.error.has_value();
 }
 
-std::vector<std::filesystem::path> usableFiles(const FileListView& view) {
+bool isUsable(const std::filesystem::path& url, const FileListView& view) {
+    return view.selection && acceptsExtension(url, *view.selection, view.convertMode) &&
+           !inspectionFailed(url, view.inspections);
+}
+
+std::size_t usableFileCount(const FileListView& view) {
+    return static_cast<std::size_t>(
+        std::count_if(view.files.begin(), view.files.end(), [&](const auto& file) { return isUsable(file, view); }));
+}
+
+std::vector<std::filesystem::path> usableFiles(const FileListView& view, std::size_t limit) {
     std::vector<std::filesystem::path> usable;
     if (!view.selection) return usable;
-    for (const auto& file : view.files)
-        if (acceptsExtension(file, *view.selection, view.convertMode) && !inspectionFailed(file, view.inspections))
-            usable.push_back(file);
+    usable.reserve(std::min(limit, view.files.size()));
+    for (const auto& file : view.files) {
+        if (usable.size() == limit) break;
+        if (isUsable(file, view)) usable.push_back(file);
+    }
     return usable;
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@ using Inspections = std::map<std::filesystem::path, WorkbookInspection, PathByte
 
 // The extension, lower-cased, without its dot ("" for none).
 std::string lowerExtension(const std::filesystem::path& url);
+std::string lowerExtensionOfText(std::string_view path);
 bool isWorkbookExtension(const std::string& extension);  // xlsx, xlsm
 bool isDelimitedExtension(const std::string& extension); // csv, tsv, txt
 
@@ -37,7 +39,11 @@ bool acceptsExtension(const std::filesystem::path& url, Tool tool, ConvertMode c
 // A workbook whose inspection arrived with an error.
 bool inspectionFailed(const std::filesystem::path& url, const Inspections& inspections);
 
-std::vector<std::filesystem::path> usableFiles(const FileListView& view);
+// Of an accepted kind and not refused by its inspection; false while no tool is chosen.
+bool isUsable(const std::filesystem::path& url, const FileListView& view);
+std::size_t usableFileCount(const FileListView& view);
+// The first `limit` of them, where a caller needs only those (the list may hold thousands).
+std::vector<std::filesystem::path> usableFiles(const FileListView& view, std::size_t limit = SIZE_MAX);
 std::vector<std::filesystem::path> unusableFiles(const FileListView& view);
 // The files of an accepted kind refused by their inspection, with the sentence of the refusal.
 std::vector<std::pair<std::filesystem::path, std::string>> failedFiles(const FileListView& view);

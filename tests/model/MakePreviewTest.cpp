@@ -209,6 +209,62 @@ TEST_F(MakePreviewTest, ConvertToCSVListsHiddenSheetsOnlyWhenAskedAndNeverExclud
     }
 }
 
+// The model copies the inspections and the sheet names into a snapshot only for the previews that
+// read them: every tool and mode previews alike from the snapshot without what it is said not to read.
+TEST_F(MakePreviewTest, APreviewReadsNoMoreOfTheModelThanItsSnapshotCopies) {
+    const fs::path a = book("a.xlsx", {{"Data", "visible", {{"ID"}, {"1"}}}, {"Old", "hidden"}, {"Notes"}});
+    const fs::path b = book("b.xlsx", {{"Data", "visible", {{"ID"}, {"2"}}}});
+    std::vector<PreviewSnapshot> cases;
+    for (const Tool tool : {Tool::merge, Tool::split, Tool::compare, Tool::clean, Tool::findReplace, Tool::convert}) {
+        auto s = snapshot(tool, {a, b});
+        inspect(s);
+        s.allSheetNames = {"Data", "Old", "Notes"};
+        s.clean.excludedSheets = {"Old"};
+        s.find.find = "1";
+        s.find.excludedSheets = {"Notes"};
+        cases.push_back(s);
+        if (tool == Tool::merge) s.merge.mode = MergeMode::oneSheet;
+        if (tool == Tool::split) {
+            s.split.mode = SplitMode::byColumn;
+            s.split.column = 1;
+        }
+        if (tool == Tool::convert) s.convert.mode = ConvertMode::xlsxToCsv;
+        cases.push_back(s);
+    }
+    int readingInspections = 0, readingNames = 0;
+    for (const auto& full : cases) {
+        PreviewSnapshot trimmed = full;
+        if (!previewReadsInspections(full)) trimmed.inspections.clear();
+        else ++readingInspections;
+        if (!previewReadsSheetNames(full)) trimmed.allSheetNames.clear();
+        else ++readingNames;
+        fake.calls.clear();
+        const PreviewState whole = makePreview(full, fake.calls_());
+        const auto wholeCalls = fake.all();
+        fake.calls.clear();
+        const PreviewState fromTrimmed = makePreview(trimmed, fake.calls_());
+        ASSERT_EQ(fromTrimmed.kind, whole.kind) << int(full.tool);
+        EXPECT_EQ(fromTrimmed.text, whole.text);
+        // The engine's previews are the fake's; the sheet lists are built here from the snapshot.
+        if (whole.data && std::holds_alternative<SheetFilesPreview>(*whole.data)) {
+            const auto& expected = std::get<SheetFilesPreview>(*whole.data);
+            EXPECT_FALSE(expected.sheets.empty());
+            EXPECT_EQ(sheetFiles(fromTrimmed).sheets, expected.sheets);
+            EXPECT_EQ(sheetFiles(fromTrimmed).notes, expected.notes);
+        }
+        const auto trimmedCalls = fake.all();
+        ASSERT_EQ(trimmedCalls.size(), wholeCalls.size()) << int(full.tool);
+        for (std::size_t i = 0; i < wholeCalls.size(); ++i) {
+            EXPECT_EQ(trimmedCalls[i].operation, wholeCalls[i].operation);
+            EXPECT_EQ(trimmedCalls[i].numbers, wholeCalls[i].numbers) << wholeCalls[i].operation;
+            EXPECT_EQ(trimmedCalls[i].text, wholeCalls[i].text) << wholeCalls[i].operation;
+        }
+    }
+    // Split per sheet and Convert to CSV read the inspections; Clean and Find the names.
+    EXPECT_EQ(readingInspections, 2);
+    EXPECT_EQ(readingNames, 4);
+}
+
 // A preview that throws becomes `failed` with the error's sentence, whatever it throws.
 TEST_F(MakePreviewTest, AThrowingPreviewFailsWithItsText) {
     auto find = snapshot(Tool::findReplace, {"/in/a.xlsx"});
