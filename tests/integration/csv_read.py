@@ -64,8 +64,8 @@ def python_records(text, delimiter):
     return [row for row in reader]
 
 
-def probe(exe, *args):
-    out = subprocess.run([exe, *args], capture_output=True, timeout=120)
+def probe(batch, *args):
+    out = batch.run(list(args), 120)
     return out.returncode, json.loads(out.stdout.decode("utf-8"))
 
 
@@ -111,9 +111,10 @@ def main():
         print("note: corpus folder absent, only generated files are checked")
 
     failures = []
+    batch = harness.ProbeBatch(args.probe)
     for path, expected, extra in files:
         name = os.path.basename(path)
-        code, dialect = probe(args.probe, "csv-dialect", path)
+        code, dialect = probe(batch, "csv-dialect", path)
         if code != 0:
             failures.append(f"{name}: csv-dialect failed: {dialect}")
             continue
@@ -125,7 +126,7 @@ def main():
             encoding = extra[extra.index("--encoding") + 1]
         with open(path, "rb") as f:
             text = decode(f.read(), encoding)
-        code, read = probe(args.probe, "csv-read", path, *extra)
+        code, read = probe(batch, "csv-read", path, *extra)
         if text is None:
             if code == 0 or "could not be read as" not in read.get("error", ""):
                 failures.append(f"{name}: Python refuses the bytes as {encoding}, the engine answered {read}")
@@ -146,10 +147,11 @@ def main():
     odd = os.path.join(work, "odd_utf16.csv")
     with open(odd, "wb") as f:
         f.write(b"\xff\xfea\x00b")
-    code, read = probe(args.probe, "csv-read", odd)
+    code, read = probe(batch, "csv-read", odd)
     if code == 0 or read.get("error") != "Corvalen could not read odd_utf16.csv: it could not be read as UTF-16 LE text.":
         failures.append(f"odd_utf16.csv: {read}")
 
+    failures += batch.close()
     return harness.finish(failures, work, f"{len(files)} files compared")
 
 

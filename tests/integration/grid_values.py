@@ -15,7 +15,6 @@ import math
 import os
 import re
 import shutil
-import subprocess
 import sys
 import warnings
 import zipfile
@@ -33,8 +32,8 @@ def unlimited_memory():
     resource.setrlimit(resource.RLIMIT_AS, (hard, hard))
 
 
-def probe_grid(exe, path, sheet):
-    run = subprocess.run([exe, "grid", path, sheet], capture_output=True, timeout=TIMEOUT, preexec_fn=unlimited_memory)
+def probe_grid(probe, path, sheet):
+    run = probe.run(["grid", path, sheet], TIMEOUT)
     if run.returncode not in (0, 1):
         raise AssertionError(f"grid exited {run.returncode}: {run.stderr.decode(errors='replace')[-300:]}")
     doc = json.loads(run.stdout)
@@ -132,7 +131,7 @@ def same_text(ours, theirs):
     return ours.replace("\r\n", "\n") == theirs, True
 
 
-def compare_workbook(exe, path, failures, skipped):
+def compare_workbook(probe, path, failures, skipped):
     import openpyxl
     try:
         with warnings.catch_warnings():
@@ -146,7 +145,7 @@ def compare_workbook(exe, path, failures, skipped):
     checked = 0
     name = os.path.basename(path)
     for ws in values.worksheets:
-        cells, error = probe_grid(exe, path, ws.title)
+        cells, error = probe_grid(probe, path, ws.title)
         if error is not None:
             failures.append(f"{name} / {ws.title}: {error}")
             continue
@@ -185,10 +184,10 @@ def compare_workbook(exe, path, failures, skipped):
     return checked
 
 
-def read_workbook(exe, path, failures):
+def read_workbook(probe, path, failures):
     """With the outside readers off: the grid of every worksheet the driver lists, each read to its
     end without a fault; the number of cells read."""
-    run = subprocess.run([exe, "workbook", path], capture_output=True, timeout=TIMEOUT, preexec_fn=unlimited_memory)
+    run = probe.run(["workbook", path], TIMEOUT)
     if run.returncode not in (0, 1):
         failures.append(f"{os.path.basename(path)}: workbook exited {run.returncode}: {run.stderr.decode(errors='replace')[-300:]}")
         return 0
@@ -198,7 +197,7 @@ def read_workbook(exe, path, failures):
         if sheet["kind"] != "worksheet":
             continue
         try:
-            grid, _ = probe_grid(exe, path, sheet["name"])
+            grid, _ = probe_grid(probe, path, sheet["name"])
         except (AssertionError, ValueError) as e:
             failures.append(f"{os.path.basename(path)} / {sheet['name']}: {e}")
             continue
@@ -306,9 +305,10 @@ def main():
     failures, skipped = [], []
     checked = 0
     generated = generate(work)
-    compare = compare_workbook if harness.outside_readers() else lambda exe, path, failures, _: read_workbook(exe, path, failures)
+    compare = compare_workbook if harness.outside_readers() else lambda probe, path, failures, _: read_workbook(probe, path, failures)
+    probe = harness.ProbeBatch(args.probe, preexec_fn=unlimited_memory)
     for path in generated:
-        n = compare(args.probe, path, failures, skipped)
+        n = compare(probe, path, failures, skipped)
         if n == 0:
             failures.append(f"{os.path.basename(path)}: no cells compared")
         checked += n
@@ -318,7 +318,8 @@ def main():
         for entry in sorted(os.listdir(corpus)):
             if entry.lower().endswith((".xlsx", ".xlsm")):
                 files += 1
-                checked += compare(args.probe, os.path.join(corpus, entry), failures, skipped)
+                checked += compare(probe, os.path.join(corpus, entry), failures, skipped)
+    failures += probe.close()
     print(f"{len(generated)} generated and {files} corpus workbooks, {checked} cells "
           + ("compared" if harness.outside_readers() else "read by the driver alone"))
     if LINE_ENDS[0]:

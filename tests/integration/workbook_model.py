@@ -16,10 +16,10 @@ from support import harness
 TIMEOUT = 30
 
 
-def run_probe(exe, command, path):
+def run_probe(probe, command, path):
     """Returns (document, exit code, failure text or None)."""
     try:
-        run = subprocess.run([exe, command, path], capture_output=True, timeout=TIMEOUT)
+        run = probe.run([command, path], TIMEOUT)
     except subprocess.TimeoutExpired:
         return None, None, "timed out"
     if run.returncode not in (0, 1):
@@ -145,9 +145,10 @@ def main():
     work = harness.work_folder(args, "workbook-model")
     failures, unread, refused = [], [], []
     compared = 0
+    probe = harness.ProbeBatch(args.probe)
 
     for path, expected in generated_workbooks(work):
-        doc, code, failure = run_probe(args.probe, "workbook", path)
+        doc, code, failure = run_probe(probe, "workbook", path)
         if failure or code != 0:
             failures.append(f"{os.path.basename(path)}: {failure or doc}")
             continue
@@ -165,7 +166,7 @@ def main():
     fifo = os.path.join(work, "pipe.xlsx")
     os.mkfifo(fifo)
     for command in ("workbook", "inspect"):
-        doc, code, failure = run_probe(args.probe, command, fifo)
+        doc, code, failure = run_probe(probe, command, fifo)
         text = (doc or {}).get("error") or ""
         if failure or "not a regular file" not in text:
             failures.append(f"FIFO with {command}: {failure or doc}")
@@ -174,8 +175,8 @@ def main():
     if os.path.isdir(good_dir):
         for name in sorted(os.listdir(good_dir)):
             path = os.path.join(good_dir, name)
-            doc, code, failure = run_probe(args.probe, "workbook", path)
-            _, _, inspect_failure = run_probe(args.probe, "inspect", path)
+            doc, code, failure = run_probe(probe, "workbook", path)
+            _, _, inspect_failure = run_probe(probe, "inspect", path)
             if failure or inspect_failure:
                 failures.append(f"{name}: {failure or inspect_failure}")
                 continue
@@ -195,10 +196,11 @@ def main():
     if os.path.isdir(bad_dir):
         for name in sorted(os.listdir(bad_dir)):
             for command in ("workbook", "inspect"):
-                _, _, failure = run_probe(args.probe, command, os.path.join(bad_dir, name))
+                _, _, failure = run_probe(probe, command, os.path.join(bad_dir, name))
                 if failure:
                     failures.append(f"bad/{name} ({command}): {failure}")
 
+    failures += probe.close()
     print(f"compared with openpyxl: {compared}")
     for line in unread:
         print(f"openpyxl cannot read, skipped: {line}")

@@ -15,10 +15,10 @@ from support import harness
 TIMEOUT = 30
 
 
-def probe(exe, path):
+def probe(batch, path):
     """Returns (document, failure text or None)."""
     try:
-        run = subprocess.run([exe, "zip-list", path], capture_output=True, timeout=TIMEOUT)
+        run = batch.run(["zip-list", path], TIMEOUT)
     except subprocess.TimeoutExpired:
         return None, "timed out"
     if run.returncode not in (0, 1):
@@ -52,13 +52,14 @@ def main():
         return harness.SKIP
 
     failures = []
+    batch = harness.ProbeBatch(args.probe)
     refused = []
     compared = 0
     for name in sorted(os.listdir(good_dir)):
         if not name.lower().endswith((".xlsx", ".xlsm")):
             continue
         path = os.path.join(good_dir, name)
-        doc, failure = probe(args.probe, path)
+        doc, failure = probe(batch, path)
         if failure:
             failures.append(f"{name}: {failure}")
             continue
@@ -95,10 +96,11 @@ def main():
             if not os.path.isfile(path):
                 continue
             bad_count += 1
-            doc, failure = probe(args.probe, path)
+            doc, failure = probe(batch, path)
             if failure:
                 failures.append(f"bad/{name}: {failure}")
 
+    failures += batch.close()
     print(f"compared {compared} workbooks with zipfile; ran {bad_count} damaged files")
     if refused:
         print("refused or partly skipped:")

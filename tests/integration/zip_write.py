@@ -23,7 +23,7 @@ def contents(path):
 
 def check(probe, source, out):
     """Returns a failure text or None."""
-    run = subprocess.run([probe, "zip-copy", source, out], capture_output=True, timeout=TIMEOUT)
+    run = probe.run(["zip-copy", source, out], TIMEOUT)
     try:
         doc = json.loads(run.stdout)
     except ValueError:
@@ -44,7 +44,7 @@ def check(probe, source, out):
     for name, data in expected.items():
         if got[name] != data:
             return f"{name}: contents differ"
-    again = subprocess.run([probe, "zip-copy", source, out], capture_output=True, timeout=TIMEOUT)
+    again = probe.run(["zip-copy", source, out], TIMEOUT)
     if again.returncode != 1 or "refused a new file" not in again.stdout.decode(errors="replace"):
         return f"an existing output was not refused: {again.stdout[:200]!r}"
     return None
@@ -64,13 +64,15 @@ def main():
     work = harness.work_folder(args, "zip-write")
 
     failures = []
+    probe = harness.ProbeBatch(args.probe)
     for index, name in enumerate(sources):
         out = os.path.join(work, f"{index}.xlsx")
-        problem = check(args.probe, os.path.join(folder, name), out)
+        problem = check(probe, os.path.join(folder, name), out)
         if problem:
             failures.append(f"{name}: {problem}")
         elif os.path.exists(out):
             os.remove(out)
+    failures += probe.close()
     shutil.rmtree(work, ignore_errors=True)
 
     for failure in failures:

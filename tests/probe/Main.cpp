@@ -8,10 +8,13 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 namespace Corvalen::Probe {
 
 namespace {
+
+bool inBatch = false;
 
 struct Entry {
     std::string usage;
@@ -51,6 +54,8 @@ Registrar::Registrar(const char* name, const char* usage, Command command) {
 }
 
 std::string readStdin() {
+    // A batch's standard input holds its command lines.
+    if (inBatch) throw UsageError("reads standard input, which a batch keeps for its command lines");
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
 }
 
@@ -63,34 +68,74 @@ std::string takeOption(Args& args, const std::string& flag) {
     return value;
 }
 
+namespace {
+
+constexpr int engineError = 1;
+constexpr int usageError = 2;
+
+std::string usageList() {
+    std::string list;
+    for (const auto& [name, entry] : registry()) list += "\n  " + name + " " + entry.usage;
+    list += "\n  batch (command lines as JSON arrays of strings on standard input, one per line)";
+    return list;
+}
+
+// Runs one command and prints its document (or its error); the exit status.
+int answerCommand(const std::string& name, const Args& args) {
+    const auto found = registry().find(name);
+    if (found == registry().end()) {
+        print({{"error", "usage: engine-probe COMMAND ARGS..., where COMMAND is one of:" + usageList()}});
+        return usageError;
+    }
+    const Entry& entry = found->second;
+    try {
+        rejectUnknownFlags(entry.usage, args);
+        print(entry.command(args));
+        return 0;
+    } catch (const CorvalenError& error) {
+        print({{"error", error.description()}});
+    } catch (const UsageError& error) {
+        print({{"error", "usage: engine-probe " + name + " " + entry.usage + " (" + error.what() + ")"}});
+        return usageError;
+    } catch (const std::exception& error) {
+        print({{"error", error.what()}});
+    }
+    return engineError;
+}
+
+// Many commands in one process: under the sanitizers a start costs more than most commands. Each
+// line of standard input is a JSON array of strings, the command and its arguments; each answer
+// is the exit status on a line of its own, then the document's line, flushed at once.
+int answerBatch() {
+    inBatch = true;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.empty()) continue;
+        int status = usageError;
+        std::ostringstream answer;
+        std::streambuf* const shown = std::cout.rdbuf(answer.rdbuf());
+        try {
+            const auto words = nlohmann::json::parse(line).get<std::vector<std::string>>();
+            if (words.empty()) throw UsageError("an empty command line");
+            status = answerCommand(words[0], Args(words.begin() + 1, words.end()));
+        } catch (const std::exception& error) {
+            print({{"error", std::string("usage: a batch line is a JSON array of strings (") + error.what() + ")"}});
+        }
+        std::cout.rdbuf(shown);
+        std::cout << status << "\n" << answer.str() << std::flush;
+    }
+    return 0;
+}
+
+} // namespace
+
 } // namespace Corvalen::Probe
 
 // Exit status: 0 with the command's document, 1 with {"error": ...} when the engine throws, 2 with
 // {"error": "usage: ..."} for a command line that is not understood.
 int main(int argc, char** argv) {
     using namespace Corvalen;
-    constexpr int engineError = 1;
-    constexpr int usageError = 2;
-    auto& commands = Probe::registry();
-    if (argc < 2 || commands.find(argv[1]) == commands.end()) {
-        std::string list;
-        for (const auto& [name, entry] : commands) list += "\n  " + name + " " + entry.usage;
-        Probe::print({{"error", "usage: engine-probe COMMAND ARGS..., where COMMAND is one of:" + list}});
-        return usageError;
-    }
-    const auto& entry = commands.at(argv[1]);
-    try {
-        const Probe::Args args(argv + 2, argv + argc);
-        Probe::rejectUnknownFlags(entry.usage, args);
-        Probe::print(entry.command(args));
-        return 0;
-    } catch (const CorvalenError& error) {
-        Probe::print({{"error", error.description()}});
-    } catch (const Probe::UsageError& error) {
-        Probe::print({{"error", std::string("usage: engine-probe ") + argv[1] + " " + entry.usage + " (" + error.what() + ")"}});
-        return usageError;
-    } catch (const std::exception& error) {
-        Probe::print({{"error", error.what()}});
-    }
-    return engineError;
+    if (argc == 2 && std::string(argv[1]) == "batch") return Probe::answerBatch();
+    if (argc < 2) return Probe::answerCommand("", {});
+    return Probe::answerCommand(argv[1], Probe::Args(argv + 2, argv + argc));
 }

@@ -16,10 +16,12 @@ import argparse
 import importlib.util
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
 import tempfile
+import time
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 # Installed by scripts/install-deps at the version pinned in scripts/npm-packages.txt. The package's
@@ -116,6 +118,87 @@ def probe_json(exe, work, args, timeout):
         return run.returncode, json.loads(run.stdout)
     except ValueError:
         raise RuntimeError(f"probe gave no JSON (exit {run.returncode}): {run.stdout[-300:]!r} {run.stderr[-300:]!r}")
+
+
+class ProbeBatch:
+    """One `engine-probe batch` process answering many commands, each as subprocess.run would: under
+    the sanitizers a start and its leak check cost more than most commands. A command that kills
+    the process gets its exit status and the end of what it wrote to stderr; the next command starts
+    a new process. close() gives the failures of the processes' ends (a leak is reported only then)."""
+
+    def __init__(self, exe, env=None, preexec_fn=None):
+        self._start = dict(args=[exe, "batch"], env=env, preexec_fn=preexec_fn)
+        self._process = None
+        self._failures = []
+
+    def _open(self):
+        self._stderr = tempfile.TemporaryFile()
+        self._process = subprocess.Popen(stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self._stderr,
+                                         **self._start)
+        self._pending = b""
+
+    def _stderr_tail(self):
+        self._stderr.seek(0)
+        return self._stderr.read()[-2000:]
+
+    def _end(self, timeout):
+        """Ends the process; (exit status, the end of its stderr)."""
+        process, self._process = self._process, None
+        try:
+            process.stdin.close()
+        except OSError:
+            pass
+        try:
+            status = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            status = process.wait()
+        process.stdout.close()
+        tail = self._stderr_tail()
+        self._stderr.close()
+        return status, tail
+
+    def _line(self, deadline):
+        while b"\n" not in self._pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self._process.stdout], [], [], left)[0]:
+                raise subprocess.TimeoutExpired(self._start["args"], 0)
+            chunk = os.read(self._process.stdout.fileno(), 1 << 20)
+            if not chunk:
+                return None
+            self._pending += chunk
+        line, self._pending = self._pending.split(b"\n", 1)
+        return line
+
+    def run(self, args, timeout):
+        """The command's CompletedProcess: its exit status and its document's line as stdout."""
+        if self._process is None:
+            self._open()
+        deadline = time.monotonic() + timeout
+        command = [self._start["args"][0]] + list(args)
+        try:
+            self._process.stdin.write(json.dumps(list(args)).encode() + b"\n")
+            self._process.stdin.flush()
+            status = self._line(deadline)
+            document = self._line(deadline) if status is not None else None
+        except BrokenPipeError:
+            status = document = None
+        except subprocess.TimeoutExpired:
+            self._end(0)
+            raise subprocess.TimeoutExpired(command, timeout)
+        if status is None or document is None:
+            # The process died with this command: its status is the command's.
+            code, tail = self._end(timeout)
+            return subprocess.CompletedProcess(command, code if code != 0 else -1, b"", tail)
+        return subprocess.CompletedProcess(command, int(status), document + b"\n", b"")
+
+    def close(self, timeout=120):
+        """Failures of the last process's end: a nonzero exit (a leak found at exit) with its stderr."""
+        if self._process is not None:
+            code, tail = self._end(timeout)
+            if code != 0:
+                self._failures.append(f"engine-probe batch exited {code}: {tail.decode(errors='replace')[-600:]}")
+        return self._failures
 
 
 def xvfb_run(screen):
