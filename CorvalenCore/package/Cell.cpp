@@ -95,21 +95,9 @@ void Cell::setInlineRaw(std::optional<std::string> xml) {
     dropEmptyExt();
 }
 
-std::optional<std::size_t> Cell::sharedStringIndex(std::size_t count) const {
+std::optional<std::size_t> Cell::anySharedStringIndex(std::size_t count) const {
     if (!v) return std::nullopt;
     std::string_view text = v.view();
-    // The usual index, up to nine bare digits, read without a test per digit; the steps ask for it
-    // at every visit of a cell.
-    if (!text.empty() && text.size() <= 9) {
-        std::size_t index = 0;
-        bool digits = true;
-        for (const char ch : text) {
-            const auto digit = static_cast<std::size_t>(static_cast<unsigned char>(ch) - '0');
-            digits &= digit <= 9;
-            index = index * 10 + digit;
-        }
-        if (digits) return index < count ? std::optional<std::size_t>(index) : std::nullopt;
-    }
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
