@@ -95,7 +95,7 @@ void Cell::setInlineRaw(std::optional<std::string> xml) {
     dropEmptyExt();
 }
 
-std::optional<std::size_t> Cell::sharedStringIndex(std::size_t count) const {
+std::optional<std::size_t> Cell::anySharedStringIndex(std::size_t count) const {
     if (!v) return std::nullopt;
     std::string_view text = v.view();
     bool negative = false;

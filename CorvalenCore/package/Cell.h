@@ -7,6 +7,7 @@
 #include "package/CellValue.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -82,7 +83,29 @@ struct Cell {
 
     // The shared-string item index v names, when it is a decimal integer from 0 to
     // below count; else absent.
-    std::optional<std::size_t> sharedStringIndex(std::size_t count) const;
+    std::optional<std::size_t> sharedStringIndex(std::size_t count) const {
+        // The usual index, one to eight bare digits held inline, read here as one word: the steps
+        // ask for it at every visit of a cell.
+        std::uint64_t word = 0;
+        const std::size_t length = v.view().size();
+        if (std::endian::native == std::endian::little && length > 0 && v.firstEightInline(word)) {
+            constexpr std::uint64_t zeros = 0x3030303030303030ULL;
+            // The digits to the high bytes, '0' before them (little-endian: the first byte is lowest).
+            if (length < 8) word = (word << (8 * (8 - length))) | (zeros >> (8 * length));
+            const std::uint64_t nibbles = word - zeros;
+            const bool digits = (word & 0xF0F0F0F0F0F0F0F0ULL) == zeros &&
+                                ((word + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) == zeros;
+            if (digits) {
+                // Pairs, then fours, then all eight: each lane takes the one before it times 10^k.
+                std::uint64_t x = (nibbles * 10 + (nibbles >> 8)) & 0x00FF00FF00FF00FFULL;
+                x = (x * ((100ULL << 16) + 1)) >> 16 & 0x0000FFFF0000FFFFULL;
+                x = (x * ((10000ULL << 32) + 1)) >> 32;
+                const auto index = static_cast<std::size_t>(x);
+                return index < count ? std::optional<std::size_t>(index) : std::nullopt;
+            }
+        }
+        return anySharedStringIndex(count);
+    }
 
     // The plain text of stored inline-string XML: the t texts of the root and of its
     // runs, entities and then _xHHHH_ escapes decoded; empty when it does not parse.
@@ -100,6 +123,8 @@ struct Cell {
     static std::string_view writeExportNumberText(double x, NumberTextBuffer& buffer);
 
 private:
+    // sharedStringIndex for any text: signs, more digits, or none.
+    std::optional<std::size_t> anySharedStringIndex(std::size_t count) const;
     // The value of every case but a shared-string index.
     CellValue valueOfOwnText() const;
     // Drops an ext that holds nothing.

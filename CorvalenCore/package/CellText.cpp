@@ -57,13 +57,10 @@ void CellText::reset() noexcept {
     else if (tag_ != heapAbsent) tag_ = none;
 }
 
-std::string_view CellText::view() const noexcept {
-    if (tag_ == none || tag_ == heapAbsent) return {};
-    if (tag_ == heapPresent) {
-        Block* b = block();
-        return {b->bytes(), b->size};
-    }
-    return {reinterpret_cast<const char*>(data_), static_cast<std::size_t>(tag_ - inlineBase)};
+std::string_view CellText::heapView() const noexcept {
+    if (tag_ != heapPresent) return {};
+    Block* b = block();
+    return {b->bytes(), b->size};
 }
 
 std::optional<std::string> CellText::optional() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,9 +43,21 @@ public:
     void reset() noexcept;
 
     bool has_value() const noexcept { return tag_ != none && tag_ != heapAbsent; }
+    // The first eight stored bytes when the text is inline and up to eight bytes long (the bytes
+    // past its end are whatever the storage holds); the caller masks them off.
+    bool firstEightInline(std::uint64_t& word) const noexcept {
+        if (static_cast<std::uint8_t>(tag_ - inlineBase) > 8) return false;
+        std::memcpy(&word, data_, 8);
+        return true;
+    }
     explicit operator bool() const noexcept { return has_value(); }
     // The text; empty when there is none.
-    std::string_view view() const noexcept;
+    std::string_view view() const noexcept {
+        // Inline texts, the common case, are read here; a heap block out of line.
+        if (static_cast<std::uint8_t>(tag_ - inlineBase) <= inlineCapacity)
+            return {reinterpret_cast<const char*>(data_), static_cast<std::size_t>(tag_ - inlineBase)};
+        return heapView();
+    }
     std::string_view operator*() const noexcept { return view(); }
     std::string str() const { return std::string(view()); }
     std::optional<std::string> optional() const;
@@ -71,6 +84,7 @@ private:
     };
 
     Block* block() const noexcept;
+    std::string_view heapView() const noexcept;
     void setBlock(Block* b) noexcept;
     void release() noexcept;
 

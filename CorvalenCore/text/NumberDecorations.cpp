@@ -68,9 +68,20 @@ void removeAll(std::string_view text, std::initializer_list<std::string_view> dr
     }
 }
 
+// ASCII from a digit to a digit without a space or an apostrophe: no step below changes it.
+bool undecorated(std::string_view text) {
+    if (text.empty() || !TextScan::isASCIIDigit(static_cast<unsigned char>(text.front())) ||
+        !TextScan::isASCIIDigit(static_cast<unsigned char>(text.back())))
+        return false;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == ' ' || c == '\'') return false;
+    return true;
+}
+
 } // namespace
 
 Stripped strip(std::string_view input) {
+    if (undecorated(input)) return Stripped{input, false, false};
     thread_local std::string replaced, compacted;
     Stripped result;
     std::string_view t = trimWhiteSpace(input);

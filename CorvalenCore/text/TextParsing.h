@@ -48,6 +48,9 @@ inline constexpr std::array<std::string_view, 10> currencyMarks = {
 
 // The number in `text` under `decimal` and `rules`, or no value when it is none.
 std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, const NumberRules& rules);
+// parseNumber(text, dot, rules) || parseNumber(text, comma, rules), with the text scanned and
+// stripped once.
+bool readsAsNumberUnderEitherMark(std::string_view text, const NumberRules& rules);
 
 // The region's decimal mark: `comma` when the current locale's decimal separator is exactly ",".
 // Read once per process (see Region::decimalSeparator for the test pin).

@@ -31,6 +31,11 @@ bool needsNoWork(std::string_view text, bool collapse) {
     return true;
 }
 
+std::size_t asciiRunEnd(std::string_view text, std::size_t i) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
 void appendScalar(std::string& out, char32_t c) {
     char buffer[4];
     std::size_t length = 0;
@@ -47,12 +52,17 @@ std::string normalizeSpaces(std::string text, bool collapseInnerSpaces) {
     std::string rebuilt;
     rebuilt.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        // A run of ASCII stays as it is, copied at once.
+        const std::size_t run = asciiRunEnd(text, i);
+        if (run > i) {
+            rebuilt.append(text, i, run - i);
+            i = run;
+            continue;
+        }
         const std::size_t start = i;
         const char32_t c = TextScan::nextScalar(text, i);
         if (c == 0x200B || c == 0xFEFF) continue;
-        if (c < 0x80) {
-            rebuilt += static_cast<char>(c);
-        } else if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+        if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
             rebuilt += ' ';
         } else if (c == 0xFFFD && !(i - start == 3 && text.compare(start, 3, "\xEF\xBF\xBD") == 0)) {
             appendScalar(rebuilt, c); // an ill-formed sequence becomes one replacement character
@@ -81,6 +91,15 @@ std::string normalizeSpaces(std::string text, bool collapseInnerSpaces) {
     out.reserve(trimmed.size());
     bool previousIsSpace = false;
     for (std::size_t i = 0; i < trimmed.size();) {
+        // ASCII other than the space neither joins nor extends a neighbour: such a run is copied at once.
+        std::size_t run = i;
+        while (run < trimmed.size() && static_cast<unsigned char>(trimmed[run]) < 0x80 && trimmed[run] != ' ') ++run;
+        if (run > i) {
+            out.append(trimmed, i, run - i);
+            previousIsSpace = false;
+            i = run;
+            continue;
+        }
         const std::size_t start = i;
         const char32_t c = TextScan::nextScalar(trimmed, i);
         if (c == ' ') {

@@ -305,7 +305,7 @@ void ColumnEvidence::observe(std::string_view written) {
     NumberRules lenient;
     lenient.parenSingleDigitIsNegative = true;
     lenient.longDigitsAreNumbers = true;
-    if (parseNumber(value, Decimal::dot, lenient) || parseNumber(value, Decimal::comma, lenient)) return;
+    if (readsAsNumberUnderEitherMark(value, lenient)) return;
     if (!dateTried) date = parseDate(value);
     if (date) return;
     ++unreadCells;

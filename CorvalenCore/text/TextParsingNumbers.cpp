@@ -81,8 +81,11 @@ namespace Corvalen::NumberReading {
 using namespace TextParsing;
 using TextScan::isASCIIDigit;
 
-std::optional<ParsedNumber> fullReading(std::string_view input, Decimal decimal, const NumberRules& rules) {
-    const NumberDecorations::Stripped stripped = NumberDecorations::strip(input);
+namespace {
+
+// The full reading of `input` once its decorations are stripped.
+std::optional<ParsedNumber> strippedReading(std::string_view input, const NumberDecorations::Stripped& stripped,
+                                            Decimal decimal, const NumberRules& rules) {
     const std::string_view s = stripped.text;
     // Only ASCII digits convert, so any other text ends as no number whatever form it takes.
     if (s.empty() || s.size() > fullReadingCharacters || !TextScan::isASCII(s)) return std::nullopt;
@@ -156,6 +159,12 @@ std::optional<ParsedNumber> fullReading(std::string_view input, Decimal decimal,
     return finish(decimals);
 }
 
+} // namespace
+
+std::optional<ParsedNumber> fullReading(std::string_view input, Decimal decimal, const NumberRules& rules) {
+    return strippedReading(input, NumberDecorations::strip(input), decimal, rules);
+}
+
 namespace {
 
 enum ByteKind : unsigned char { possible, foreign, sign };
@@ -220,10 +229,14 @@ bool cannotBeNumber(std::string_view text) {
 
 namespace Corvalen::TextParsing {
 
-std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, const NumberRules& rules) {
-    if (rules.keepText) return std::nullopt;
+namespace {
 
-    // Fast scan: plain integers and dot decimals, read in place.
+enum class FastReading { number, none, full };
+
+// The fast scan: plain integers and dot decimals, read in place. `full` leaves the text to the
+// full reading. Only the last test depends on the mark, so a text that is none under one mark is
+// none under the other, and one the dot leaves to the full reading the comma leaves too.
+FastReading fastReading(std::string_view text, Decimal decimal, const NumberRules& rules, ParsedNumber& number) {
     bool early = text.size() > fastScanBytes;
     char sign = 0;
     std::size_t i = 0;
@@ -256,26 +269,54 @@ std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, 
     }
 
     if (!early) {
-        if (digits == 0) return std::nullopt;
+        if (digits == 0) return FastReading::none;
         if (!(hasDot && decimals == 0)) {
             const std::string_view unsignedPart = text.substr(sign ? 1 : 0);
             if (unsignedPart[0] == '0' && digits >= 2 && (unsignedPart.size() < 2 || unsignedPart[1] != '.'))
-                return std::nullopt;
-            if (sign == '+' && !hasDot && digits >= 7) return std::nullopt;
-            if (digits >= 12 && !hasDot && !rules.longDigitsAreNumbers) return std::nullopt;
+                return FastReading::none;
+            if (sign == '+' && !hasDot && digits >= 7) return FastReading::none;
+            if (digits >= 12 && !hasDot && !rules.longDigitsAreNumbers) return FastReading::none;
             if (!(decimal == Decimal::comma && hasDot) && significant < 16 && decimals <= 22) {
                 double value = static_cast<double>(mantissa);
                 if (decimals > 0) value /= powersOfTen[decimals];
                 if (sign == '-') value = -value;
-                return ParsedNumber{value, false, decimals};
+                number = ParsedNumber{value, false, decimals};
+                return FastReading::number;
             }
         }
     }
+    return FastReading::full;
+}
 
+} // namespace
+
+std::optional<ParsedNumber> parseNumber(std::string_view text, Decimal decimal, const NumberRules& rules) {
+    if (rules.keepText) return std::nullopt;
+    ParsedNumber number;
+    switch (fastReading(text, decimal, rules, number)) {
+    case FastReading::number: return number;
+    case FastReading::none: return std::nullopt;
+    case FastReading::full: break;
+    }
     if (!NumberReading::worthFullReading(text)) return std::nullopt;
     NumberRules full = rules;
     full.keepText = false;
     return NumberReading::fullReading(text, decimal, full);
+}
+
+bool readsAsNumberUnderEitherMark(std::string_view text, const NumberRules& rules) {
+    if (rules.keepText) return false;
+    ParsedNumber number;
+    switch (fastReading(text, Decimal::dot, rules, number)) {
+    case FastReading::number: return true;
+    case FastReading::none: return false;
+    case FastReading::full: break;
+    }
+    if (!NumberReading::worthFullReading(text)) return false;
+    // Both readings start from the same stripped text, stripped once.
+    const NumberDecorations::Stripped stripped = NumberDecorations::strip(text);
+    return NumberReading::strippedReading(text, stripped, Decimal::dot, rules) ||
+           NumberReading::strippedReading(text, stripped, Decimal::comma, rules);
 }
 
 Decimal regionDecimal() { return Region::decimalSeparator() == "," ? Decimal::comma : Decimal::dot; }

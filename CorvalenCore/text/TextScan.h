@@ -123,10 +123,9 @@ inline bool isWhiteSpace(char32_t c) {
     return u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
 }
 
-inline std::string_view trimWhiteSpace(std::string_view s) {
-    if (s.empty()) return s;
-    const unsigned char first = static_cast<unsigned char>(s.front()), last = static_cast<unsigned char>(s.back());
-    if (first < 0x80 && first != ' ' && first != '\t' && last < 0x80 && last != ' ' && last != '\t') return s;
+// trimWhiteSpace for a text whose first or last byte may begin or end white space; kept out of
+// line so that the test every caller makes first stays small enough to inline.
+[[gnu::noinline]] inline std::string_view trimWhiteSpaceEnds(std::string_view s) {
     std::size_t begin = 0, end = s.size();
     while (begin < end) {
         std::size_t next = begin;
@@ -139,6 +138,13 @@ inline std::string_view trimWhiteSpace(std::string_view s) {
         end = previous;
     }
     return s.substr(begin, end - begin);
+}
+
+[[gnu::always_inline]] inline std::string_view trimWhiteSpace(std::string_view s) {
+    if (s.empty()) return s;
+    const unsigned char first = static_cast<unsigned char>(s.front()), last = static_cast<unsigned char>(s.back());
+    if (first < 0x80 && first != ' ' && first != '\t' && last < 0x80 && last != ' ' && last != '\t') return s;
+    return trimWhiteSpaceEnds(s);
 }
 
 // A Unicode decimal digit (general category Nd), as "\d" means in the number patterns.

@@ -56,14 +56,10 @@ SharedString SharedStringRef::value() const {
 
 // Layout of one item in bytes_: a plain item is its text; a stored item is the 4-byte length of
 // its plain text, the plain text and the item XML.
-SharedStringRef SharedStringList::operator[](std::size_t index) const {
-    const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    const std::size_t end = ends_[index];
-    const std::string_view item(bytes_.data() + begin, end - begin);
-    if (kinds_.empty() || kinds_[index] == 0) return {item, std::nullopt, false};
+SharedStringRef SharedStringList::stored(std::string_view item, std::uint8_t kind) {
     std::uint32_t plainLength = 0;
     std::memcpy(&plainLength, item.data(), 4);
-    return {item.substr(4, plainLength), item.substr(4 + plainLength), kinds_[index] == 2};
+    return {item.substr(4, plainLength), item.substr(4 + plainLength), kind == 2};
 }
 
 void SharedStringList::reserveFor(std::size_t more) {

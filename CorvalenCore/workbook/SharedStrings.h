@@ -52,7 +52,13 @@ public:
 
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
-    SharedStringRef operator[](std::size_t index) const;
+    // Inline: the analysis steps look up an item at every visit of a cell.
+    SharedStringRef operator[](std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        const std::string_view item(bytes_.data() + begin, ends_[index] - begin);
+        if (kinds_.empty() || kinds_[index] == 0) return {item, std::nullopt, false};
+        return stored(item, kinds_[index]);
+    }
 
     // Room for this many item bytes and items, so that a known part size spares regrowing.
     void reserve(std::size_t bytes, std::size_t items);
@@ -70,6 +76,8 @@ public:
 
 private:
     void reserveFor(std::size_t more);
+    // A stored item: the 4-byte length of its plain text, the plain text and the item XML.
+    static SharedStringRef stored(std::string_view item, std::uint8_t kind);
 
     std::string bytes_;
     std::vector<std::uint32_t> ends_;

@@ -199,6 +199,19 @@ TEST(Cell, SharedStringIndexIsAPlainDecimalBelowTheCount) {
     Cell cell;
     cell.v = "0";
     EXPECT_EQ(cell.sharedStringIndex(0), std::nullopt);
+    // Every length up to nine digits, each digit in each place, against a large count.
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> longCases = {
+        {"7", 7}, {"10", 10}, {"908", 908}, {"1234", 1234}, {"50607", 50607}, {"987654", 987654},
+        {"1000001", 1000001}, {"12345678", 12345678}, {"87654321", 87654321}, {"00000009", 9},
+        {"99999999", 99999999}, {"123456789", 123456789}, {"1234567/", std::nullopt}, {"1234:678", std::nullopt},
+        {"12 45678", std::nullopt}, {"1234567\x80", std::nullopt}, {"1000000000", std::nullopt},
+    };
+    for (const auto& [text, index] : longCases) {
+        Cell c;
+        c.tcode = 2;
+        c.v = text;
+        EXPECT_EQ(c.sharedStringIndex(1'000'000'000), index) << text;
+    }
 }
 
 TEST(Cell, NumberText) {

@@ -16,6 +16,12 @@ std::string_view withoutSignsAndSpaces(std::string_view text) {
     return text;
 }
 
+// Twelve or more digits between signs and spaces: a code the number step leaves as text.
+bool isLongDigitCode(std::string_view text) {
+    const std::string_view core = withoutSignsAndSpaces(text);
+    return core.size() >= 12 && isAsciiDigits(core);
+}
+
 bool hasCurrencyMarker(std::string_view text) {
     if (hasCurrencySymbol(text)) return true;
     if (text.find("USD") != std::string_view::npos || text.find("EUR") != std::string_view::npos) return true;
@@ -113,11 +119,17 @@ void numbersStep(AnalysisState& s) {
         if (cell.formula()) continue;
         const AnalysisState::View value = s.currentView(cell, scratch);
         if (value.kind != CellValue::Kind::string) continue;
-        if (isRichText(cell, s.grid) || s.leftAlone(cell)) continue;
         const auto col = static_cast<std::size_t>(cell.col());
         if (col >= plans.size() || !plans[col]) continue;
         const std::optional<TextParsing::ColumnPlan>& found = plans[col];
         const TextParsing::ColumnPlan& plan = *found;
+        // A column kept as text reads no number: its cells only count long digit codes, and the
+        // tests of the cell itself wait until one would.
+        if (plan.rules.keepText && !plan.rules.durationsAreTimes) {
+            if (isLongDigitCode(value.text) && !isRichText(cell, s.grid) && !s.leftAlone(cell)) ++s.longDigitCodes;
+            continue;
+        }
+        if (isRichText(cell, s.grid) || s.leftAlone(cell)) continue;
         // The edit below may move the texts of edits, so such a text is copied first.
         std::string copy;
         const std::string_view text = value.edited ? std::string_view(copy.assign(value.text)) : value.text;
@@ -135,8 +147,7 @@ void numbersStep(AnalysisState& s) {
         }
         const auto number = TextParsing::parseNumber(text, plan.mark, plan.rules);
         if (!number) {
-            const std::string_view core = withoutSignsAndSpaces(text);
-            if (core.size() >= 12 && isAsciiDigits(core)) ++s.longDigitCodes;
+            if (isLongDigitCode(text)) ++s.longDigitCodes;
             continue;
         }
         if (hasCurrencyMarker(text)) ++s.currencyValues;

@@ -103,15 +103,32 @@ void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional
 std::optional<double> plainNumber(const Cell& cell) {
     if ((cell.tcode != Cell::typeNone && cell.tcode != Cell::typeNumber) || !cell.v || cell.ext) return std::nullopt;
     const std::string_view text = cell.v.view();
-    std::size_t i = !text.empty() && text.front() == '-' ? 1 : 0;
+    const bool negative = !text.empty() && text.front() == '-';
+    std::size_t i = negative ? 1 : 0;
     const std::size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    // The digits as one integer while they are few enough to hold exactly.
+    std::uint64_t mantissa = 0;
+    std::size_t read = 0;
+    auto take = [&](char c) {
+        if (++read <= 15) mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    };
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') take(text[i++]);
     if (i == digits || i - digits > 15) return std::nullopt;
+    std::size_t decimalCount = 0;
     if (i < text.size()) {
         if (text[i] != '.') return std::nullopt;
         const std::size_t decimals = ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') take(text[i++]);
         if (i == decimals || i != text.size() || i - decimals > 15) return std::nullopt;
+        decimalCount = i - decimals;
+    }
+    // Fifteen digits are exact in a double, and so is the power of ten: one correctly rounded
+    // division gives what the reader gives.
+    if (read <= 15) {
+        constexpr double powersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const double magnitude = static_cast<double>(mantissa) / powersOfTen[decimalCount];
+        return negative ? -magnitude : magnitude;
     }
     // Correctly rounded, as the cell's own reader is.
     double x = 0;
