@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <optional>
 #include <string>
@@ -243,6 +245,33 @@ TEST(Cell, NumberTextReadsBackExactlyForAwkwardValues) {
     for (double x : {0.1 + 0.2, 1.0 / 3, 1e15 + 0.5, 4503599627370495.5, 1e-4 * 3, 6.02214076e23, 1e300 / 7}) {
         const std::string text = Cell::numberText(x);
         EXPECT_EQ(std::stod(text), x) << text;
+    }
+}
+
+// In the middle range the text is the shortest that reads back, positional: the quick way for
+// numbers of a few decimals must give what the general writer gives, byte for byte.
+TEST(Cell, NumberTextInTheMiddleRangeIsTheShortestPositionalText) {
+    std::mt19937_64 random(20261215);
+    std::vector<double> values = {0.1, 0.5, 0.0001, 0.00015, 1.5, 99.99, 123456.789, 0.30000000000000004,
+                                  999999999999999.9, 99999999999999.99, 0.1 + 0.7, 1e-4 + 1e-19, 2.675,
+                                  std::nextafter(0.1, 1.0), std::nextafter(1e15, 0.0), 4503599627370495.5};
+    for (int i = 0; i < 200'000; ++i) {
+        // Decimals of up to 15 digits, as people type them, and doubles of every bit pattern.
+        const auto digits = static_cast<double>(random() % 1'000'000'000'000'000ull);
+        values.push_back(digits / std::pow(10.0, static_cast<double>(random() % 19)));
+        const double fraction = std::ldexp(static_cast<double>(random() >> 11), -53); // all 53 bits
+        values.push_back(std::ldexp(fraction, static_cast<int>(random() % 64) - 13));
+    }
+    char expected[Cell::numberTextBytes];
+    Cell::NumberTextBuffer buffer;
+    for (double magnitude : values) {
+        if (!(magnitude >= 1e-4 && magnitude < 1e15)) continue;
+        for (const double x : {magnitude, -magnitude}) {
+            const auto written = std::to_chars(expected, expected + sizeof expected, x, std::chars_format::fixed);
+            ASSERT_EQ(Cell::writeNumberText(x, buffer),
+                      std::string_view(expected, static_cast<std::size_t>(written.ptr - expected)))
+                << std::hexfloat << x;
+        }
     }
 }
 
