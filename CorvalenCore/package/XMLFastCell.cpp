@@ -37,17 +37,6 @@ inline Step expect(const char* b, std::size_t n, std::size_t p, const char (&lit
     return have < len ? Step::more : Step::ok;
 }
 
-// Text that every decoding step leaves as it is: ASCII without CR or "&". One pass without an
-// early exit over a short text.
-inline bool isPlainText(std::string_view s) {
-    bool other = false;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        other |= (c >= 0x80) | (c == '\r') | (c == '&');
-    }
-    return !other;
-}
-
 bool isASCII(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
