@@ -35,12 +35,14 @@ inline std::uint64_t hasByte(std::uint64_t w, unsigned char c) { return hasZero(
 } // namespace XMLBytes
 
 // First `c` at or after `from`, or n. Cell values are short: look at a few bytes before memchr.
-inline std::size_t findByte(const char* p, std::size_t from, std::size_t n, char c) {
+// Inline in the fast path, which calls it a few times per cell.
+[[gnu::always_inline]] inline std::size_t findByte(const char* p, std::size_t from, std::size_t n, char c) {
     using namespace XMLBytes;
     const std::size_t near = std::min(n, from + 16);
+    const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
     std::size_t k = from;
     for (; k + 8 <= near; k += 8)
-        if (const std::uint64_t hit = hasByte(load64(p + k), static_cast<unsigned char>(c)))
+        if (const std::uint64_t hit = hasZero(load64(p + k) ^ pattern))
             return k + static_cast<std::size_t>(std::countr_zero(hit) >> 3);
     for (; k < near; ++k)
         if (p[k] == c) return k;
