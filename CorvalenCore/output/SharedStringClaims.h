@@ -4,6 +4,8 @@
 // own strings here with one read of an array that follows the source table's order; only strings
 // another output took first go through its own slots. So outputs that share a source table
 // between them do not each hash every string they use.
+#include "platform/HugePages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,7 +22,15 @@ public:
     };
 
     // Forgets every claim; the source table holds `count` strings.
-    void reset(std::size_t count) { claims_.assign(count, Claim{}); }
+    void reset(std::size_t count) {
+        if (count > claims_.capacity()) {
+            // One claim per source string, written whole per batch: a fault per 2 MiB, not per page.
+            claims_ = {};
+            claims_.reserve(count);
+            HugePages::advise(claims_.data(), claims_.capacity() * sizeof(Claim));
+        }
+        claims_.assign(count, Claim{});
+    }
     std::size_t size() const { return claims_.size(); }
     Claim& operator[](std::size_t index) { return claims_[index]; }
 

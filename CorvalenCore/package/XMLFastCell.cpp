@@ -22,6 +22,8 @@ namespace {
 enum class Step : std::uint8_t { ok, more, no };
 
 inline std::size_t skipSpace(const char* b, std::size_t n, std::size_t p) {
+    // Mostly there is none: every space byte is at most ' '.
+    if (p < n && static_cast<unsigned char>(b[p]) > ' ') return p;
     while (p < n && isXMLSpace(b[p])) ++p;
     return p;
 }
@@ -37,17 +39,6 @@ inline Step expect(const char* b, std::size_t n, std::size_t p, const char (&lit
     return have < len ? Step::more : Step::ok;
 }
 
-// Text that every decoding step leaves as it is: ASCII without CR or "&". One pass without an
-// early exit over a short text.
-inline bool isPlainText(std::string_view s) {
-    bool other = false;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        other |= (c >= 0x80) | (c == '\r') | (c == '&');
-    }
-    return !other;
-}
-
 bool isASCII(std::string_view s) {
     for (unsigned char c : s)
         if (c >= 0x80) return false;
@@ -58,20 +49,25 @@ bool isASCII(std::string_view s) {
 bool readReference(std::string_view value, std::int32_t& row, std::int32_t& col) {
     std::size_t k = 0;
     std::int32_t c = 0;
-    while (k < value.size() && value[k] >= 'A' && value[k] <= 'Z') {
+    for (; k < value.size(); ++k) {
+        const unsigned letter = static_cast<unsigned char>(value[k]) - unsigned{'A'};
+        if (letter > 25) break;
         if (k == 3) return false;
-        c = c * 26 + (value[k] - 'A' + 1);
-        ++k;
+        c = c * 26 + static_cast<std::int32_t>(letter) + 1;
     }
     if (k == 0 || c > 16384 || k == value.size()) return false;
-    std::int32_t r = 0;
+    // The number only grows digit by digit, so the limit is checked once at the end, unless
+    // leading zeros make it longer than a 64-bit number holds.
+    const bool checkEach = value.size() - k > 19;
+    std::uint64_t r = 0;
     for (; k < value.size(); ++k) {
-        if (value[k] < '0' || value[k] > '9') return false;
-        r = r * 10 + (value[k] - '0');
-        if (r > 1048576) return false;
+        const unsigned digit = static_cast<unsigned char>(value[k]) - unsigned{'0'};
+        if (digit > 9) return false;
+        r = r * 10 + digit;
+        if (checkEach && r > 1048576) return false;
     }
-    if (r == 0) return false;
-    row = r;
+    if (r == 0 || r > 1048576) return false;
+    row = static_cast<std::int32_t>(r);
     col = c;
     return true;
 }

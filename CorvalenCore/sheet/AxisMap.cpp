@@ -57,7 +57,7 @@ Visitor(F...) -> Visitor<F...>;
 
 AxisMap AxisMap::kept(std::vector<std::int64_t> sorted, std::int64_t base) {
     assert(ascendingWithoutRepeats(sorted));
-    return AxisMap{Kept{std::move(sorted), base}};
+    return AxisMap{Kept{std::make_shared<const List>(std::move(sorted)), base}};
 }
 
 AxisMap AxisMap::table(std::unordered_map<std::int64_t, std::int64_t> pairs) { return AxisMap{Table{std::move(pairs)}}; }
@@ -73,13 +73,13 @@ std::optional<std::int64_t> AxisMap::map(std::int64_t i) const {
     return std::visit(
         Visitor{
             [&](const Kept& k) -> std::optional<std::int64_t> {
-                const std::size_t n = k.sorted.size();
+                const std::size_t n = k.sorted->size();
                 for (std::size_t p = k.last; p < n && p <= k.last + 1; ++p)
-                    if (k.sorted[p] == i) {
+                    if ((*k.sorted)[p] == i) {
                         k.last = p;
                         return add(k.base, static_cast<std::int64_t>(p));
                     }
-                const auto p = positionOf(k.sorted, i);
+                const auto p = positionOf(*k.sorted, i);
                 if (p) k.last = static_cast<std::size_t>(*p);
                 return p ? add(k.base, *p) : std::nullopt;
             },
@@ -105,9 +105,9 @@ std::optional<std::int64_t> AxisMap::mapNearest(std::int64_t i) const {
     return std::visit(
         Visitor{
             [&](const Kept& k) -> std::optional<std::int64_t> {
-                if (k.sorted.empty()) return std::nullopt;
-                const std::int64_t count = static_cast<std::int64_t>(k.sorted.size());
-                return add(k.base, std::min(below(k.sorted, i), count - 1));
+                if (k.sorted->empty()) return std::nullopt;
+                const std::int64_t count = static_cast<std::int64_t>(k.sorted->size());
+                return add(k.base, std::min(below(*k.sorted, i), count - 1));
             },
             [&](const Table&) { return map(i); },
             [&](const Deleted& d) -> std::optional<std::int64_t> {
@@ -123,8 +123,8 @@ std::optional<AxisMap::Span> AxisMap::mapSpan(std::int64_t lo, std::int64_t hi) 
     return std::visit(
         Visitor{
             [&](const Kept& k) -> std::optional<Span> {
-                if (k.sorted.empty()) return std::nullopt;
-                const std::int64_t a = below(k.sorted, lo), b = upto(k.sorted, hi);
+                if (k.sorted->empty()) return std::nullopt;
+                const std::int64_t a = below(*k.sorted, lo), b = upto(*k.sorted, hi);
                 if (a >= b) return std::nullopt;
                 return span(add(k.base, a), add(k.base, b - 1));
             },
@@ -159,8 +159,8 @@ std::optional<AxisMap::Span> AxisMap::mapSpan(std::int64_t lo, std::int64_t hi) 
 std::optional<AxisMap::Span> AxisMap::mapSpanStrict(std::int64_t lo, std::int64_t hi) const {
     const auto* k = std::get_if<Kept>(&storage);
     if (!k) return mapSpan(lo, hi);
-    if (k->sorted.empty()) return std::nullopt;
-    const auto p = positionOf(k->sorted, lo), q = positionOf(k->sorted, hi);
+    if (k->sorted->empty()) return std::nullopt;
+    const auto p = positionOf(*k->sorted, lo), q = positionOf(*k->sorted, hi);
     if (!p || !q || *q - *p != hi - lo) return std::nullopt;
     return span(add(k->base, *p), add(k->base, *q));
 }
@@ -168,7 +168,7 @@ std::optional<AxisMap::Span> AxisMap::mapSpanStrict(std::int64_t lo, std::int64_
 std::int64_t AxisMap::survivingCount(std::int64_t n) const {
     return std::visit(
         Visitor{
-            [&](const Kept& k) -> std::int64_t { return upto(k.sorted, n); },
+            [&](const Kept& k) -> std::int64_t { return upto(*k.sorted, n); },
             [&](const Table& t) -> std::int64_t {
                 if (n < 1) return 0;
                 std::int64_t count = 0;

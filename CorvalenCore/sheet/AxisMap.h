@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <variant>
@@ -13,7 +14,8 @@ namespace Corvalen {
 struct AxisMap {
     // The old indices that survive, ascending without repeats; the entry at position p becomes base + p.
     struct Kept {
-        std::vector<std::int64_t> sorted;
+        // Shared by the copies of a map: a split's maps are as long as its groups.
+        std::shared_ptr<const std::vector<std::int64_t>> sorted;
         std::int64_t base = 1;
         // Where the last index mapped was found: a sheet asks for its rows in order, and a
         // row's formulas for that row again.

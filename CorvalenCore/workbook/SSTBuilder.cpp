@@ -16,6 +16,9 @@ constexpr int offsetBits = 21; // a location is the chunk number above the offse
 static_assert(SSTBuilder::chunkBytes == std::size_t{1} << offsetBits);
 constexpr std::uint64_t locationFlag = std::uint64_t{1} << 63; // short texts are ASCII: their top bit is 0
 constexpr std::size_t firstChunkBytes = 4096;
+// Expected items that take at least half a full chunk even at their smallest (header and an
+// empty plain item): the doubling chunks below it would be faulted in page by page.
+constexpr std::size_t fullChunkItems = SSTBuilder::chunkBytes / 2 / 32;
 // Taken texts at the front of the staging area that are dropped at once.
 constexpr std::size_t compactAfter = 1024;
 
@@ -178,6 +181,7 @@ void SSTBuilder::grow() { rebuildIndex(slots_.empty() ? firstSlots : slots_.size
 void SSTBuilder::reserve(std::size_t items) {
     // An item is added while the slots stay at least half empty; positions are 32-bit.
     items = std::min<std::size_t>(items, UINT32_MAX);
+    if (items >= fullChunkItems) fullChunks_ = true;
     std::size_t size = std::max(slots_.size(), firstSlots);
     while (size / 2 < items) size *= 2;
     if (size > slots_.size()) rebuildIndex(size);
@@ -213,7 +217,7 @@ std::int64_t SSTBuilder::insert(const Query& query) {
     std::size_t chunk = chunks_.size() - 1;
     if (chunks_.empty() || need > chunks_[chunk].get_deleter().bytes - chunkUsed_[chunk]) {
         // Chunks double up to chunkBytes; an item longer than that has its chunk alone.
-        const std::size_t doubled = firstChunkBytes << std::min<std::size_t>(chunks_.size(), 9);
+        const std::size_t doubled = fullChunks_ ? chunkBytes : firstChunkBytes << std::min<std::size_t>(chunks_.size(), 9);
         const std::size_t size = std::max(std::min(chunkBytes, doubled), need);
         chunks_.emplace_back(static_cast<char*>(HugePages::allocate(size)), ChunkRelease{size});
         chunkUsed_.push_back(0);

@@ -56,7 +56,8 @@ public:
     void clearStaged();
 
     // Sizes the index for `items` added items in all, so that adding up to that many does not
-    // rebuild it; a table that expects many new items is then built once.
+    // rebuild it; a table that expects many new items is then built once, and its items go
+    // straight into full-size chunks.
     void reserve(std::size_t items);
 
     std::int64_t count() const;
@@ -119,6 +120,7 @@ private:
     std::vector<std::unique_ptr<char[], ChunkRelease>> chunks_;
     std::vector<std::size_t> chunkUsed_; // bytes of items in each chunk
     std::size_t chunkMemory_ = 0;
+    bool fullChunks_ = false; // every new chunk is chunkBytes
     std::int64_t addedCount_ = 0;
     // The location of every markEvery-th added item (chunk number above the offset in the chunk),
     // from which added(position) walks forward.

@@ -1,5 +1,7 @@
 #include "package/XMLPushParser.h"
 
+#include "package/XMLBytes.h"
+
 #include "package/Cell.h"
 #include "support/AllocationCounter.h"
 #include "support/CellDescription.h"
@@ -69,6 +71,7 @@ const std::vector<Shape> shapes = {
     {R"(<c />)", true, "r4 c1 s0 t0 v(none)"},
     {R"(<c r="XFD1048576"><v>1</v></c>)", true, "r1048576 c16384 s0 t0 v'1'"},
     {R"(<c r="A01"><v>1</v></c>)", true, "r1 c1 s0 t0 v'1'"},
+    {R"(<c r="B0000000000000000000000001048576"><v>1</v></c>)", true, "r1048576 c2 s0 t0 v'1'"},
     {R"(<c r="A1"s="2"t="n"><v>1.5</v></c>)", true, "r1 c1 s2 t1 v'1.5'"},
     {"<c r=\"A1\"\t\n s=\"12345678\" >\r\n<v>1</v>\n</c>", true, "r1 c1 s12345678 t0 v'1'"},
     {R"(<c r="A1" r="B3"><v>1</v></c>)", true, "r3 c2 s0 t0 v'1'"},
@@ -120,6 +123,8 @@ const std::vector<Shape> shapes = {
     {R"(<c r="A1" s="-1"><v>1</v></c>)", false, "r1 c1 s-1 t0 v'1'"},
     {R"(<c r="XFE1"><v>1</v></c>)", false, nullptr, 0},
     {R"(<c r="A1048577"><v>1</v></c>)", false, nullptr, 0},
+    {R"(<c r="A00000000000000000000001048577"><v>1</v></c>)", false, nullptr, 0},
+    {R"(<c r="A18446744073709551617"><v>1</v></c>)", false, nullptr, 0},
     {R"(<c r="A0"><v>1</v></c>)", false, nullptr, 0},
     {R"(<c r="a1"><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
     {R"(<c r="$A$1"><v>1</v></c>)", false, "r1 c1 s0 t0 v'1'"},
@@ -365,4 +370,56 @@ TEST(XMLFastCell, AQuoteInAFormulaAttributeNameIsLeftToTheOrdinaryTagScan) {
         EXPECT_EQ(fastError, ordinaryError) << c;
         EXPECT_EQ(fastCells, ordinaryCells) << c;
     }
+}
+
+// The byte helpers beneath the fast path.
+// Every length up to a few words, each byte of interest at every place, and a second one after
+// it: the word loops must find the first one and never read past the text or the bound.
+TEST(XMLBytesTest, FindByteFindsTheFirstMatchAtEveryPlace) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        for (std::size_t from = 0; from <= n; ++from) {
+            const std::string plain(n, 'a');
+            EXPECT_EQ(Corvalen::findByte(plain.data(), from, n, '<'), n) << n << " " << from;
+            for (std::size_t at = 0; at < n; ++at) {
+                std::string s = plain;
+                s[at] = '<';
+                if (at + 3 < n) s[at + 3] = '<';
+                const std::size_t want = at >= from ? at : (at + 3 < n && at + 3 >= from ? at + 3 : n);
+                EXPECT_EQ(Corvalen::findByte(s.data(), from, n, '<'), want) << n << " " << from << " " << at;
+                // A match beyond the bound is not seen.
+                EXPECT_EQ(Corvalen::findByte(s.data(), from, at, '<'), at) << n << " " << from << " " << at;
+            }
+        }
+    }
+}
+
+TEST(XMLBytesTest, FindByteMatchesHighBytesExactly) {
+    // A byte just above or below the one sought, or with its top bit flipped, is no match.
+    const std::string s = std::string("\x7f\x81\x01\xff", 4) + "\x80" + std::string(20, '\xfe') + "\x80";
+    EXPECT_EQ(Corvalen::findByte(s.data(), 0, s.size(), '\x80'), 4u);
+    EXPECT_EQ(Corvalen::findByte(s.data(), 5, s.size(), '\x80'), s.size() - 1);
+    EXPECT_EQ(Corvalen::findByte(s.data(), 0, s.size(), '\0'), s.size());
+}
+
+TEST(XMLBytesTest, PlainTextIsAsciiWithoutCarriageReturnOrAmpersand) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        const std::string plain(n, 'x');
+        EXPECT_TRUE(Corvalen::isPlainText(plain)) << n;
+        for (std::size_t at = 0; at < n; ++at) {
+            for (const char special : {'\r', '&', '\x80', '\xc3', '\xff'}) {
+                std::string s = plain;
+                s[at] = special;
+                EXPECT_FALSE(Corvalen::isPlainText(s)) << n << " " << at << " " << int(special);
+            }
+            // Neighbours of the special bytes and the other control bytes are plain.
+            for (const char other : {'\n', '\t', '\x0c', '\x0e', '%', '\'', '\x7f', '\x01'}) {
+                std::string s = plain;
+                s[at] = other;
+                EXPECT_TRUE(Corvalen::isPlainText(s)) << n << " " << at << " " << int(other);
+            }
+        }
+    }
+    // Only the text's own bytes count, not those around it.
+    const std::string around = "&&&&&&&&abc&&&&&&&&";
+    EXPECT_TRUE(Corvalen::isPlainText(std::string_view(around).substr(8, 3)));
 }

@@ -1,6 +1,7 @@
 #include "tools/splitrows/SplitPlan.h"
 
 #include "base/CorvalenError.h"
+#include "platform/HugePages.h"
 #include "platform/UnicodeText.h"
 #include "sheet/SheetGrid.h"
 #include "sheet/SheetPartReader.h"
@@ -44,7 +45,12 @@ std::vector<std::string> everyRowsGroupNames(std::size_t groups) {
 SplitPlanner::SplitPlanner(SplitPlan& plan, Setup setup)
     : plan_(plan), setup_(setup), column_(setup.options->mode.column()), rowsPerFile_(setup.options->mode.rowsPerFile()) {
     if (setup_.sharedStrings) stringSeen_.assign(setup_.sharedStrings->size(), false);
-    if (setup_.sharedStrings && column_ > 0) groupOfString_.assign(setup_.sharedStrings->size(), -1);
+    if (setup_.sharedStrings && column_ > 0) {
+        // One entry per source string, met at random: on huge pages where it is that large.
+        groupOfString_.reserve(setup_.sharedStrings->size());
+        HugePages::advise(groupOfString_.data(), groupOfString_.capacity() * sizeof(std::int32_t));
+        groupOfString_.assign(setup_.sharedStrings->size(), -1);
+    }
 }
 
 bool SplitPlanner::beginRow(std::int64_t row, bool) {
@@ -210,6 +216,9 @@ SplitPlan buildSplitPlan(const SourceWorkbook& workbook, const SheetRef& sheet, 
     const std::size_t expected = expectedDataRows(workbook, sheet, setup.rowCap);
     plan.dataRows.reserve(expected);
     plan.dataGroup.reserve(expected);
+    // Lists of millions of rows are written once each: a fault per 2 MiB, not per page.
+    HugePages::advise(plan.dataRows.data(), plan.dataRows.capacity() * sizeof(std::int32_t));
+    HugePages::advise(plan.dataGroup.data(), plan.dataGroup.capacity() * sizeof(std::int32_t));
 
     auto rowStart = [&](std::int64_t row, bool hidden) { return planner.beginRow(row, hidden); };
     auto cell = [&](const Cell& c) { planner.noteCell(c); };
