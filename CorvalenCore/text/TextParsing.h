@@ -60,6 +60,8 @@ Decimal regionDecimal();
 // trims spaces, line breaks and bidirectional marks at both ends and, when asked, collapses runs of
 // spaces. Printable ASCII that needs none of this comes back as it was, without a copy.
 std::string normalizeSpaces(std::string text, bool collapseInnerSpaces);
+// The same into `out`, with `scratch` for the work: loops that clean many texts reuse both.
+void normalizeSpacesInto(std::string_view text, bool collapseInnerSpaces, std::string& out, std::string& scratch);
 
 // A cell holds at most 32,767 UTF-16 units: no value when `text` fits, else its longest prefix
 // of whole scalars that does.

@@ -48,9 +48,20 @@ void appendScalar(std::string& out, char32_t c) {
 
 std::string normalizeSpaces(std::string text, bool collapseInnerSpaces) {
     if (needsNoWork(text, collapseInnerSpaces)) return text;
+    std::string out, scratch;
+    normalizeSpacesInto(text, collapseInnerSpaces, out, scratch);
+    return out;
+}
 
-    std::string rebuilt;
-    rebuilt.reserve(text.size());
+void normalizeSpacesInto(std::string_view text, bool collapseInnerSpaces, std::string& out, std::string& scratch) {
+    out.clear();
+    if (needsNoWork(text, collapseInnerSpaces)) {
+        out.assign(text);
+        return;
+    }
+
+    std::string& rebuilt = scratch;
+    rebuilt.clear();
     for (std::size_t i = 0; i < text.size();) {
         // A run of ASCII stays as it is, copied at once.
         const std::size_t run = asciiRunEnd(text, i);
@@ -83,12 +94,13 @@ std::string normalizeSpaces(std::string text, bool collapseInnerSpaces) {
         end = previous;
     }
     std::string_view trimmed(rebuilt.data() + begin, end - begin);
-    if (!collapseInnerSpaces) return std::string(trimmed);
+    if (!collapseInnerSpaces) {
+        out.assign(trimmed);
+        return;
+    }
 
     // Runs of spaces become one space, counting characters: a space that a combining mark joins is
     // no plain space, and a space that a prepended mark joins is none either.
-    std::string out;
-    out.reserve(trimmed.size());
     bool previousIsSpace = false;
     for (std::size_t i = 0; i < trimmed.size();) {
         // ASCII other than the space neither joins nor extends a neighbour: such a run is copied at once.
@@ -118,7 +130,6 @@ std::string normalizeSpaces(std::string text, bool collapseInnerSpaces) {
             ++i;
         }
     }
-    return out;
 }
 
 std::optional<std::string> clampToCellLimit(std::string_view text) {

@@ -52,6 +52,7 @@ bool plainlyClean(std::string_view text, bool collapse) {
 
 void spacesStep(AnalysisState& s) {
     CellValue scratch;
+    std::string cleaned, work; // reused: most changed texts fit them without a new allocation
     std::int64_t trimmed = 0;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
@@ -59,7 +60,7 @@ void spacesStep(AnalysisState& s) {
         const AnalysisState::View value = s.ownView(cell, scratch);
         if (value.kind != CellValue::Kind::string) continue;
         if (plainlyClean(value.text, s.options.collapseInnerSpaces)) continue;
-        std::string cleaned = TextParsing::normalizeSpaces(std::string(value.text), s.options.collapseInnerSpaces);
+        TextParsing::normalizeSpacesInto(value.text, s.options.collapseInnerSpaces, cleaned, work);
         if (cleaned == value.text) continue;
         if (s.leftAlone(cell)) {
             if (isTableHeaderOrLabel(cell.row(), cell.col(), s.tables)) ++s.leftAloneTableCells;
@@ -71,7 +72,7 @@ void spacesStep(AnalysisState& s) {
         }
         ++trimmed;
         if (s.sampling()) s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
-        planEdit(cell, CellValue::string(std::move(cleaned)), std::nullopt, s.plan.edits);
+        planEdit(cell, CellValue::string(cleaned), std::nullopt, s.plan.edits);
     }
     if (trimmed > 0) s.count("trimmed", trimmed);
 }
