@@ -52,6 +52,8 @@ public:
 
     std::size_t size() const { return ends_.size(); }
     bool empty() const { return ends_.empty(); }
+    // Every item is a single plain text (none stored, none rich).
+    bool allPlain() const { return kinds_.empty(); }
     // Inline: the analysis steps look up an item at every visit of a cell.
     SharedStringRef operator[](std::size_t index) const {
         const std::size_t begin = index == 0 ? 0 : ends_[index - 1];

@@ -25,7 +25,8 @@ bool isRichText(const Cell& cell, const SheetGrid& grid) {
         const std::string& raw = *cell.ext->inlineRaw;
         return raw.find("<r>") != std::string::npos || raw.find("<r ") != std::string::npos;
     }
-    if (cell.tcode != Cell::typeShared || !grid.sst) return false;
+    // A list without rich items answers for every cell, which spares reading the index.
+    if (cell.tcode != Cell::typeShared || !grid.sst || grid.sst->allPlain()) return false;
     const auto index = cell.sharedStringIndex(grid.sst->size());
     return index && (*grid.sst)[*index].isRich;
 }
