@@ -39,7 +39,11 @@ struct AnalysisState {
     bool emptyRowsRemoved = false;
     std::vector<NumFmt::DateKind> dateKinds;
 
-    void poll() { pollCancel(steps, isCancelled); }
+    // Counted here: every cell of every step passes, and only each 4,096th asks.
+    void poll() {
+        if ((steps + 1) % 4096 != 0) ++steps;
+        else pollCancel(steps, isCancelled);
+    }
     void count(const std::string& key, std::int64_t n = 1) { plan.counts[key] += n; }
     // Whether a sample would still be kept; callers ask before they make its texts.
     bool sampling() const { return plan.samples.size() < sampleLimit; }
@@ -51,7 +55,10 @@ struct AnalysisState {
     void note(NoteSeverity severity, std::string message) {
         plan.notes.push_back(ReportNote{severity, file, grid.name, std::move(message)});
     }
-    bool leftAlone(const Cell& cell) const { return isLeftAlone(cell.row(), cell.col(), options, tables); }
+    bool leftAlone(const Cell& cell) const {
+        return cell.row() <= options.headerRows ||
+               (!tables.empty() && isTableHeaderOrLabel(cell.row(), cell.col(), tables));
+    }
     // The current value of a grid cell as its kind and, for a text, a view of it: the planned
     // edit's, else the cell's own. Shared strings are viewed in place; other texts are made in
     // `scratch`, which the view then points into.
