@@ -17,8 +17,12 @@ constexpr std::size_t cutCheckBytes = 32'768;
 SourceBinding::SSTRef SourceBinding::mapSharedString(std::int64_t index) {
     if (!sstSource || index < 0 || static_cast<std::uint64_t>(index) >= sstSource->size()) return SSTRef::ofText("");
     const auto at = static_cast<std::size_t>(index);
-    const auto fits = [](const SSTRef& ref) {
-        return ref.kind == SSTRef::Kind::index && ref.index <= std::numeric_limits<std::int32_t>::max();
+    // The slot that remembers a translation: its output index, or inlineSlot with the ref kept aside.
+    const auto slotFor = [&](const SSTRef& ref) -> std::int32_t {
+        if (ref.kind == SSTRef::Kind::index && ref.index <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(ref.index);
+        sstDestInline.emplace(index, ref);
+        return inlineSlot;
     };
     if (claims_ && claims_->size() == sstSource->size()) {
         SharedStringClaims::Claim& claim = (*claims_)[at];
@@ -29,12 +33,7 @@ SourceBinding::SSTRef SourceBinding::mapSharedString(std::int64_t index) {
         if (claim.owner == SharedStringClaims::nobody) {
             SSTRef ref = translate(at);
             claim.owner = claimant_;
-            if (fits(ref)) {
-                claim.slot = static_cast<std::int32_t>(ref.index);
-            } else {
-                claim.slot = inlineSlot;
-                sstDestInline.emplace(index, ref);
-            }
+            claim.slot = slotFor(ref);
             return ref;
         }
     }
@@ -43,12 +42,7 @@ SourceBinding::SSTRef SourceBinding::mapSharedString(std::int64_t index) {
     if (const std::int32_t slot = sstDest.get(at); slot >= 0) return SSTRef::ofIndex(slot);
     else if (slot == inlineSlot) return sstDestInline.at(index);
     SSTRef ref = translate(at);
-    if (fits(ref)) {
-        sstDest.set(at, static_cast<std::int32_t>(ref.index));
-    } else {
-        sstDest.set(at, inlineSlot);
-        sstDestInline.emplace(index, ref);
-    }
+    sstDest.set(at, slotFor(ref));
     return ref;
 }
 

@@ -31,8 +31,9 @@ bool needsNoWork(std::string_view text, bool collapse) {
     return true;
 }
 
-std::size_t asciiRunEnd(std::string_view text, std::size_t i) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+// The end of the ASCII run from i; with spaceEnds, a space ends it too.
+std::size_t asciiRunEnd(std::string_view text, std::size_t i, bool spaceEnds = false) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80 && !(spaceEnds && text[i] == ' ')) ++i;
     return i;
 }
 
@@ -44,21 +45,9 @@ void appendScalar(std::string& out, char32_t c) {
     out.append(buffer, error ? 0 : length);
 }
 
-} // namespace
-
-std::string normalizeSpaces(std::string text, bool collapseInnerSpaces) {
-    if (needsNoWork(text, collapseInnerSpaces)) return text;
-    std::string out, scratch;
-    normalizeSpacesInto(text, collapseInnerSpaces, out, scratch);
-    return out;
-}
-
-void normalizeSpacesInto(std::string_view text, bool collapseInnerSpaces, std::string& out, std::string& scratch) {
+// normalizeSpacesInto for a text that needs work.
+void rebuildSpaces(std::string_view text, bool collapseInnerSpaces, std::string& out, std::string& scratch) {
     out.clear();
-    if (needsNoWork(text, collapseInnerSpaces)) {
-        out.assign(text);
-        return;
-    }
 
     std::string& rebuilt = scratch;
     rebuilt.clear();
@@ -104,8 +93,7 @@ void normalizeSpacesInto(std::string_view text, bool collapseInnerSpaces, std::s
     bool previousIsSpace = false;
     for (std::size_t i = 0; i < trimmed.size();) {
         // ASCII other than the space neither joins nor extends a neighbour: such a run is copied at once.
-        std::size_t run = i;
-        while (run < trimmed.size() && static_cast<unsigned char>(trimmed[run]) < 0x80 && trimmed[run] != ' ') ++run;
+        const std::size_t run = asciiRunEnd(trimmed, i, true);
         if (run > i) {
             out.append(trimmed, i, run - i);
             previousIsSpace = false;
@@ -130,6 +118,20 @@ void normalizeSpacesInto(std::string_view text, bool collapseInnerSpaces, std::s
             ++i;
         }
     }
+}
+
+} // namespace
+
+std::string normalizeSpaces(std::string text, bool collapseInnerSpaces) {
+    if (needsNoWork(text, collapseInnerSpaces)) return text;
+    std::string out, scratch;
+    rebuildSpaces(text, collapseInnerSpaces, out, scratch);
+    return out;
+}
+
+void normalizeSpacesInto(std::string_view text, bool collapseInnerSpaces, std::string& out, std::string& scratch) {
+    if (needsNoWork(text, collapseInnerSpaces)) out.assign(text);
+    else rebuildSpaces(text, collapseInnerSpaces, out, scratch);
 }
 
 std::optional<std::string> clampToCellLimit(std::string_view text) {

@@ -17,9 +17,6 @@ namespace {
 
 using TextScan::isASCIIDigit;
 
-// Every entry is exact in a double.
-constexpr double powersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 constexpr std::size_t fastScanBytes = 40;
 constexpr std::size_t fullReadingCharacters = 40;
@@ -278,7 +275,7 @@ FastReading fastReading(std::string_view text, Decimal decimal, const NumberRule
             if (digits >= 12 && !hasDot && !rules.longDigitsAreNumbers) return FastReading::none;
             if (!(decimal == Decimal::comma && hasDot) && significant < 16 && decimals <= 22) {
                 double value = static_cast<double>(mantissa);
-                if (decimals > 0) value /= powersOfTen[decimals];
+                if (decimals > 0) value /= exactPowersOfTen[decimals];
                 if (sign == '-') value = -value;
                 number = ParsedNumber{value, false, decimals};
                 return FastReading::number;

@@ -55,8 +55,13 @@ void planEdit(const Cell& cell, CellValue value, std::optional<std::string> numF
 // A fill of a cell that may be missing; keeps a number format planned before.
 void planFill(std::int64_t row, std::int64_t col, CellValue value, std::optional<std::int64_t> styleFrom,
               const SheetGrid& grid, CleanPlan& plan);
-// Counts a step; every 4,096th asks `isCancelled` and throws cancelled on true.
-void pollCancel(std::int64_t& counter, CancelTest isCancelled);
+// Throws cancelled when `isCancelled` says so.
+void throwIfCancelled(CancelTest isCancelled);
+// Counts a step; every 4,096th asks `isCancelled` and throws cancelled on true. Inline: every cell
+// of every step passes here.
+inline void pollCancel(std::int64_t& counter, CancelTest isCancelled) {
+    if (++counter % 4096 == 0) throwIfCancelled(isCancelled);
+}
 
 std::vector<TextParsing::ColumnEvidence> dotColumns(const std::map<std::int64_t, TextParsing::ColumnEvidence>& evidence);
 std::vector<TextParsing::ColumnEvidence> commaColumns(const std::map<std::int64_t, TextParsing::ColumnEvidence>& evidence);

@@ -126,9 +126,7 @@ std::optional<double> plainNumber(const Cell& cell) {
     // Fifteen digits are exact in a double, and so is the power of ten: one correctly rounded
     // division gives what the reader gives.
     if (read <= 15) {
-        constexpr double powersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double magnitude = static_cast<double>(mantissa) / powersOfTen[decimalCount];
+        const double magnitude = static_cast<double>(mantissa) / TextParsing::exactPowersOfTen[decimalCount];
         return negative ? -magnitude : magnitude;
     }
     // Correctly rounded, as the cell's own reader is.
@@ -138,9 +136,8 @@ std::optional<double> plainNumber(const Cell& cell) {
     return x;
 }
 
-void pollCancel(std::int64_t& counter, CancelTest isCancelled) {
-    ++counter;
-    if (counter % 4096 == 0 && isCancelled && isCancelled()) throw CorvalenError::cancelled();
+void throwIfCancelled(CancelTest isCancelled) {
+    if (isCancelled && isCancelled()) throw CorvalenError::cancelled();
 }
 
 std::vector<TextParsing::ColumnEvidence> dotColumns(const std::map<std::int64_t, TextParsing::ColumnEvidence>& evidence) {

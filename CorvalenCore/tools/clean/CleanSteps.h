@@ -39,11 +39,7 @@ struct AnalysisState {
     bool emptyRowsRemoved = false;
     std::vector<NumFmt::DateKind> dateKinds;
 
-    // Counted here: every cell of every step passes, and only each 4,096th asks.
-    void poll() {
-        if ((steps + 1) % 4096 != 0) ++steps;
-        else pollCancel(steps, isCancelled);
-    }
+    void poll() { pollCancel(steps, isCancelled); }
     void count(const std::string& key, std::int64_t n = 1) { plan.counts[key] += n; }
     // Whether a sample would still be kept; callers ask before they make its texts.
     bool sampling() const { return plan.samples.size() < sampleLimit; }
