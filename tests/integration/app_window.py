@@ -34,7 +34,7 @@ LONG_FILES = 24
 LONG_ROWS = 400000
 
 # Starts the application on the long inputs, waits for them, starts Convert and sends SIGTERM once
-# the run has written something; prints the seconds from the signal to the end and the exit status.
+# the run has written something; prints the times of the signal and of the end, and the exit status.
 LONG_DRIVER = r"""
 "$APP" "$@" &
 pid=$!
@@ -70,7 +70,7 @@ done
 if kill -0 "$pid" 2>/dev/null; then echo "still running 15 s after SIGTERM"; kill -9 "$pid"; exit 96; fi
 wait "$pid"; status=$?
 end=$(date +%s.%N)
-echo "ended $(echo "$end - $start" | bc) status $status"
+echo "ended $start $end status $status"
 """
 
 # The next start on no files: waits until the window shows and its state is written, then quits.
@@ -145,7 +145,8 @@ def long_run(args, app, work, failures):
     if not ended:
         failures.append("long run: no end recorded")
         return
-    seconds, status = float(ended[0].split()[1]), int(ended[0].split()[3])
+    _, start, end, _, status = ended[0].split()
+    seconds, status = float(end) - float(start), int(status)
     if seconds > 11.0:
         failures.append(f"long run: the process took {seconds:.1f} s after SIGTERM, more than the grace")
     if status != 0:
