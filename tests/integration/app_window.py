@@ -147,6 +147,7 @@ def long_run(args, app, work, failures):
         return
     _, start, end, _, status = ended[0].split()
     seconds, status = float(end) - float(start), int(status)
+    print(f"long run: ended {seconds:.2f} s after SIGTERM with status {status}")
     if seconds > 11.0:
         failures.append(f"long run: the process took {seconds:.1f} s after SIGTERM, more than the grace")
     if status != 0:
