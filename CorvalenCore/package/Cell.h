@@ -83,7 +83,7 @@ struct Cell {
 
     // The shared-string item index v names, when it is a decimal integer from 0 to
     // below count; else absent.
-    std::optional<std::size_t> sharedStringIndex(std::size_t count) const {
+    [[gnu::always_inline]] std::optional<std::size_t> sharedStringIndex(std::size_t count) const {
         // The usual index, one to eight bare digits held inline, read here as one word: the steps
         // ask for it at every visit of a cell.
         std::uint64_t word = 0;

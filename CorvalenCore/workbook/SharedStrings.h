@@ -55,7 +55,7 @@ public:
     // Every item is a single plain text (none stored, none rich).
     bool allPlain() const { return kinds_.empty(); }
     // Inline: the analysis steps look up an item at every visit of a cell.
-    SharedStringRef operator[](std::size_t index) const {
+    [[gnu::always_inline]] SharedStringRef operator[](std::size_t index) const {
         const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
         const std::string_view item(bytes_.data() + begin, ends_[index] - begin);
         if (kinds_.empty() || kinds_[index] == 0) return {item, std::nullopt, false};

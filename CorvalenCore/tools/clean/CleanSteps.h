@@ -64,12 +64,12 @@ struct AnalysisState {
         double number = 0;
         bool edited = false; // the text lives among the edits, which a new edit may move
     };
-    View currentView(const Cell& cell, CellValue& scratch) const {
+    [[gnu::always_inline]] View currentView(const Cell& cell, CellValue& scratch) const {
         if (!plan.edits.empty())
             if (const auto v = plan.edits.viewOf(cell)) return View{v->kind, v->text, v->number, true};
         return ownView(cell, scratch);
     }
-    View ownView(const Cell& cell, CellValue& scratch) const {
+    [[gnu::always_inline]] View ownView(const Cell& cell, CellValue& scratch) const {
         if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString) && grid.sst) {
             const auto index = cell.sharedStringIndex(grid.sst->size());
             if (!index) return View{};

@@ -74,7 +74,7 @@ public:
         std::string_view text;
     };
     // The value of the cell's edit, found and read at once.
-    std::optional<ValueView> viewOf(const Cell& cell) const {
+    [[gnu::always_inline]] std::optional<ValueView> viewOf(const Cell& cell) const {
         if (const auto position = positionOf(cell)) {
             const Slot slot = slotAt(*position);
             if (!slot) return std::nullopt;
@@ -192,7 +192,7 @@ private:
         const std::uint8_t* meta = nullptr;
         explicit operator bool() const { return meta != nullptr; }
     };
-    Slot slotAt(std::size_t position) const {
+    [[gnu::always_inline]] Slot slotAt(std::size_t position) const {
         if (dense_) {
             if (positionMetas_[position] == 0) return {};
             return Slot{&positionValues_[position], &positionMetas_[position]};
