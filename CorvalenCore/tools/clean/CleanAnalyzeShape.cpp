@@ -158,8 +158,8 @@ void rowsAndColumnsStep(AnalysisState& s) {
         CellValue scratch;
         Cell::NumberTextBuffer numberBuffer;
         std::string lowerBuffer;
-        // Hands each key text of a row, lower-cased unless case counts, to `visit`: the row's cells
-        // are swept once when the key columns ascend.
+        // Hands each key text of a row, as it stands, to `visit`: the row's cells are swept once when
+        // the key columns ascend. The callers lower-case it unless case counts.
         auto forEachKeyText = [&](std::int64_t row, std::span<const Cell> cells, auto&& visit) {
             std::size_t next = 0;
             for (const std::int64_t col : keyColumns) {
@@ -188,13 +188,16 @@ void rowsAndColumnsStep(AnalysisState& s) {
                 case CellValue::Kind::error: text = v.text; break;
                 case CellValue::Kind::empty: break;
                 }
-                visit(options.caseSensitiveDuplicates ? text : lowered(text, lowerBuffer));
+                visit(text);
             }
+        };
+        auto keyText = [&](std::string_view text) {
+            return options.caseSensitiveDuplicates ? text : lowered(text, lowerBuffer);
         };
         auto keyTexts = [&](std::int64_t row) {
             std::vector<std::string> texts;
             texts.reserve(keyColumns.size());
-            forEachKeyText(row, grid.cellsInRow(row), [&](std::string_view text) { texts.emplace_back(text); });
+            forEachKeyText(row, grid.cellsInRow(row), [&](std::string_view text) { texts.emplace_back(keyText(text)); });
             return texts;
         };
         SeenRows seen(grid.rows.size());
@@ -206,7 +209,11 @@ void rowsAndColumnsStep(AnalysisState& s) {
             RowHasher hasher;
             bool allEmpty = true;
             forEachKeyText(row, cellsAtRowIndex(grid, index), [&](std::string_view text) {
-                hasher.add(text);
+                // Most key texts are ASCII, lowered as they are hashed without a copy.
+                if (options.caseSensitiveDuplicates || !hasher.addLoweredASCII(text)) {
+                    text = keyText(text);
+                    hasher.add(text);
+                }
                 allEmpty = allEmpty && text.empty();
             });
             if (allEmpty || !seen.repeats(row, hasher.key(), keyTexts)) continue;

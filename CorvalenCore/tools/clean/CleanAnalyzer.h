@@ -81,6 +81,9 @@ RowHash rowHash(std::span<const std::string> texts);
 class RowHasher {
 public:
     void add(std::string_view text);
+    // add() of the text with its ASCII letters lowered, when the text is all ASCII; false, and
+    // nothing added, for any other text.
+    bool addLoweredASCII(std::string_view text);
     RowHash key() const { return RowHash{a_, b_}; }
 
 private:

@@ -14,8 +14,18 @@ bool isAsciiDigits(std::string_view text) {
 }
 
 bool hasCurrencySymbol(std::string_view text) {
-    for (std::string_view sign : {"$", "\u20AC", "\u00A3", "\u00A5"})
-        if (text.find(sign) != std::string_view::npos) return true;
+    // One pass over the bytes: "$", or the UTF-8 of the euro (E2 82 AC), pound (C2 A3) or yen (C2 A5).
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '$') return true;
+        if (c == 0xE2 && i + 2 < n && static_cast<unsigned char>(text[i + 1]) == 0x82 &&
+            static_cast<unsigned char>(text[i + 2]) == 0xAC)
+            return true;
+        if (c == 0xC2 && i + 1 < n &&
+            (static_cast<unsigned char>(text[i + 1]) == 0xA3 || static_cast<unsigned char>(text[i + 1]) == 0xA5))
+            return true;
+    }
     return false;
 }
 
@@ -168,6 +178,25 @@ void RowHasher::add(std::string_view text) {
     b = (b + 31U) * K;
     b ^= b >> 29;
     a_ = a, b_ = b;
+}
+
+bool RowHasher::addLoweredASCII(std::string_view text) {
+    constexpr std::uint64_t P = 0x100000001b3ULL;
+    constexpr std::uint64_t K = 0xff51afd7ed558ccdULL;
+    std::uint64_t a = a_, b = b_;
+    for (const char c : text) {
+        auto x = static_cast<unsigned char>(c);
+        if (x >= 0x80) return false;
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        a = (a ^ x) * P;
+        b = (b + x) * K + K;
+        b ^= b >> 29;
+    }
+    a = (a ^ 31U) * P;
+    b = (b + 31U) * K;
+    b ^= b >> 29;
+    a_ = a, b_ = b;
+    return true;
 }
 
 RowHash rowHash(std::span<const std::string> texts) {

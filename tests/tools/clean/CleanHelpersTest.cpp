@@ -45,6 +45,9 @@ TEST(CleanAnalyzer, TextTests) {
         {"0123", true, false},   {"", true, false},          {"12a", false, false},
         {" 12", false, false},   {"\u0661\u0662", false, false}, {"$12", false, true},
         {"12 \u20AC", false, true}, {"\u00A33", false, true},  {"\u00A5", false, true}, {"12 kr", false, false},
+        // Near misses of the signs' bytes: a cut euro, other characters sharing a lead byte.
+        {"12 \xE2\x82", false, false}, {"\u20AD", false, false}, {"\u00A0" "12", false, false},
+        {"\u00A9", false, false},     {"1\u20AC2", false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CA::isAsciiDigits(c.text), c.digits) << c.text;
@@ -136,6 +139,26 @@ TEST(CleanAnalyzer, RowHashMatchesTheKnownKeyAndSeparatesSplitTexts) {
     EXPECT_EQ(CA::rowHash(abc), (CA::RowHash{0xfc17c483ee0763bcULL, 0x0d2ff1db1c3c26beULL}));
     const std::vector<std::string> aBc = {"a", "bc"}, abC = {"ab", "c"};
     EXPECT_NE(CA::rowHash(aBc), CA::rowHash(abC));
+}
+
+TEST(CleanAnalyzer, LoweredASCIIHashesAsTheLowerCasedTextAndRefusesOtherText) {
+    const std::vector<std::pair<std::string, std::string>> ascii = {
+        {"", ""}, {"North", "north"}, {"ABC xyz 12@[`{", "abc xyz 12@[`{"}, {"Z", "z"}, {"A\tB", "a\tb"}};
+    for (const auto& [text, lower] : ascii) {
+        CA::RowHasher lowered, plain;
+        lowered.add("x");
+        plain.add("x");
+        EXPECT_TRUE(lowered.addLoweredASCII(text)) << text;
+        plain.add(lower);
+        EXPECT_EQ(lowered.key(), plain.key()) << text;
+    }
+    for (const std::string text : {"\u00C9cole", "abc\xFF", "Stra\u00DFe"}) {
+        CA::RowHasher hasher, untouched;
+        hasher.add("x");
+        untouched.add("x");
+        EXPECT_FALSE(hasher.addLoweredASCII(text)) << text;
+        EXPECT_EQ(hasher.key(), untouched.key()) << text;
+    }
 }
 
 TEST(CleanAnalyzer, ColumnsWithOneMarkOnly) {
