@@ -164,30 +164,18 @@ std::vector<TextParsing::ColumnEvidence> commaColumns(const std::map<std::int64_
     return found;
 }
 
-void RowHasher::add(std::string_view text) {
-    constexpr std::uint64_t P = 0x100000001b3ULL;
-    constexpr std::uint64_t K = 0xff51afd7ed558ccdULL;
-    std::uint64_t a = a_, b = b_;
-    for (const char c : text) {
-        const auto x = static_cast<unsigned char>(c);
-        a = (a ^ x) * P;
-        b = (b + x) * K + K;
-        b ^= b >> 29;
-    }
-    a = (a ^ 31U) * P;
-    b = (b + 31U) * K;
-    b ^= b >> 29;
-    a_ = a, b_ = b;
-}
+namespace {
 
-bool RowHasher::addLoweredASCII(std::string_view text) {
+// Hashes the text's bytes, each passed through `byte` first, then the end mark; false, and the
+// state untouched, as soon as `byte` refuses one (answers a value above 0xFF).
+template <class Byte>
+bool hashText(std::string_view text, std::uint64_t& a_, std::uint64_t& b_, Byte byte) {
     constexpr std::uint64_t P = 0x100000001b3ULL;
     constexpr std::uint64_t K = 0xff51afd7ed558ccdULL;
     std::uint64_t a = a_, b = b_;
     for (const char c : text) {
-        auto x = static_cast<unsigned char>(c);
-        if (x >= 0x80) return false;
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        const unsigned x = byte(static_cast<unsigned char>(c));
+        if (x > 0xFF) return false;
         a = (a ^ x) * P;
         b = (b + x) * K + K;
         b ^= b >> 29;
@@ -197,6 +185,19 @@ bool RowHasher::addLoweredASCII(std::string_view text) {
     b ^= b >> 29;
     a_ = a, b_ = b;
     return true;
+}
+
+} // namespace
+
+void RowHasher::add(std::string_view text) {
+    hashText(text, a_, b_, [](unsigned x) { return x; });
+}
+
+bool RowHasher::addLoweredASCII(std::string_view text) {
+    return hashText(text, a_, b_, [](unsigned x) {
+        if (x >= 0x80) return 0x100U;
+        return x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x;
+    });
 }
 
 RowHash rowHash(std::span<const std::string> texts) {
