@@ -201,11 +201,23 @@ class ProbeBatch:
         return self._failures
 
 
+_xvfb_runs = 0
+
+
 def xvfb_run(screen):
-    """The start of an xvfb-run command with a virtual X server of `screen` ("1280x800"). With -a
-    alone every search for a free display starts at :99, and two runs at once (this script and a
-    test program that starts one too) can both take it: each search starts where its pid says."""
-    return ["xvfb-run", "-a", "-n", str(100 + os.getpid() % 800), "-s", f"-screen 0 {screen}x24"]
+    """The start of an xvfb-run command with a virtual X server of `screen` ("1280x800").
+
+    xvfb-run stops its server without waiting for it to end, so a next run on the same display
+    could meet the old server still ending: each run of a script searches from a place of its own,
+    where the pid says, moved on by 200 for every earlier run. -n comes before -a, so that the
+    search skips displays whose lock is taken (with -a first, xvfb-run searches from :99 and -n
+    then overrides what it found). The server does not reset when its last client leaves: the
+    drivers' short xdotool calls would otherwise reset it again and again while the program is
+    still connecting."""
+    global _xvfb_runs
+    start = 100 + (os.getpid() + 200 * _xvfb_runs) % 800
+    _xvfb_runs += 1
+    return ["xvfb-run", "-n", str(start), "-a", "-s", f"-screen 0 {screen}x24 -noreset"]
 
 
 def libreoffice(work, target, outdir, paths, timeout, settings=None):

@@ -338,8 +338,8 @@ TEST(WorkspaceOnX, ShowInFolderStartsXdgOpenOnADesktopPlatform) {
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     // A search for a free display of its own: -a alone starts at :99 for every caller, and a
-    // script may be starting a server at the same moment.
-    child.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(1000 + QCoreApplication::applicationPid() % 800),
+    // script may be starting a server at the same moment. -n goes first, so the search starts there.
+    child.start(xvfbRun, {QStringLiteral("-n"), QString::number(1000 + QCoreApplication::applicationPid() % 800), QStringLiteral("-a"),
                           QCoreApplication::applicationFilePath(),
                           QStringLiteral("--gtest_filter=WorkspaceTest.*")});
     ASSERT_TRUE(child.waitForFinished(60000));
