@@ -132,6 +132,25 @@ void SharedStringReader::record(XEvent::Kind kind) {
     ++events_;
 }
 
+std::string_view SharedStringReader::withoutPrefix(std::string_view name) const {
+    if (!prefix_.empty() && name.size() > prefix_.size() && name.starts_with(prefix_) && name[prefix_.size()] == ':')
+        name.remove_prefix(prefix_.size() + 1);
+    return name;
+}
+
+// Renders the held events as the writer would have rendered them on arrival.
+void SharedStringReader::renderHeld() {
+    static const XAttr preserve[1] = {{"xml:space", "preserve"}};
+    const int held = held_;
+    held_ = 0;
+    xml_.start("si");
+    if (held >= 2) {
+        xml_.start("t", heldPreserve_ ? std::span<const XAttr>(preserve) : std::span<const XAttr>());
+        xml_.rawText(heldText_);
+    }
+    if (held >= 3) xml_.end("t");
+}
+
 void SharedStringReader::start(const XEvent& event) {
     const std::string_view local = XML::localName(event.name);
     if (!open_) {
@@ -147,6 +166,15 @@ void SharedStringReader::start(const XEvent& event) {
         mayBePlain_ = event.attrs.empty();
         const std::size_t colon = event.name.find(':');
         prefix_.assign(colon == std::string_view::npos ? std::string_view() : event.name.substr(0, colon));
+        held_ = 0;
+        if (mayBePlain_ && withoutPrefix(event.name) == "si") {
+            record(XEvent::Kind::start);
+            held_ = 1;
+            heldBytes_ = 3; // "<si", left open
+            heldText_.clear();
+            checkRunningBudget();
+            return;
+        }
     } else if (events_ == 1) {
         bool onlySpace = local == "t";
         for (const XAttr& a : event.attrs)
@@ -157,11 +185,16 @@ void SharedStringReader::start(const XEvent& event) {
     if (local == "rPh") ++rPhDepth_;
     else if (local == "t" && rPhDepth_ == 0) inText_ = true;
 
-    if (!xmlDropped_) {
-        std::string_view name = event.name;
-        if (!prefix_.empty() && name.size() > prefix_.size() && name.starts_with(prefix_) && name[prefix_.size()] == ':')
-            name.remove_prefix(prefix_.size() + 1);
-        xml_.start(name, event.attrs);
+    const std::string_view name = withoutPrefix(event.name);
+    // While the item may be plain, the attributes of its t are xml:space ones.
+    if (held_ == 1 && mayBePlain_ && name == "t" &&
+        (event.attrs.empty() || (event.attrs.size() == 1 && event.attrs[0].value == "preserve"))) {
+        held_ = 2;
+        heldPreserve_ = !event.attrs.empty();
+        heldBytes_ += heldPreserve_ ? 3 + 21 : 3; // ">", "<t" and ' xml:space="preserve"', left open
+    } else {
+        if (held_ != 0) renderHeld();
+        if (!xmlDropped_) xml_.start(name, event.attrs);
     }
     checkRunningBudget();
 }
@@ -170,7 +203,13 @@ void SharedStringReader::text(std::string_view raw) {
     if (!open_) return;
     if (events_ == 1) mayBePlain_ = false;
     record(XEvent::Kind::text);
-    if (!xmlDropped_) xml_.rawText(raw);
+    if (held_ == 2 && mayBePlain_) {
+        if (!raw.empty()) heldBytes_ += heldText_.empty() ? 1 + raw.size() : raw.size(); // ">" first
+        heldText_.append(raw);
+    } else {
+        if (held_ != 0) renderHeld();
+        if (!xmlDropped_) xml_.rawText(raw);
+    }
     if (inText_) {
         scratch_.clear();
         XML::appendDecodedEntities(scratch_, raw);
@@ -183,14 +222,15 @@ void SharedStringReader::end(std::string_view name) {
     if (!open_) return;
     if (events_ == 1) mayBePlain_ = false;
     record(XEvent::Kind::end);
-    if (!xmlDropped_) {
-        std::string_view stripped = name;
-        if (!prefix_.empty() && stripped.size() > prefix_.size() && stripped.starts_with(prefix_) &&
-            stripped[prefix_.size()] == ':')
-            stripped.remove_prefix(prefix_.size() + 1);
-        xml_.end(stripped);
-    }
     const std::string_view local = XML::localName(name);
+    const std::string_view stripped = withoutPrefix(name);
+    if (held_ == 2 && mayBePlain_ && stripped == "t") {
+        held_ = 3;
+        heldBytes_ += heldText_.empty() ? 2 : 4; // "/>" or "</t>"
+    } else if (!(held_ == 3 && mayBePlain_ && events_ >= 4 && local == "si")) { // a plain item needs no XML
+        if (held_ != 0) renderHeld();
+        if (!xmlDropped_) xml_.end(stripped);
+    }
     if (local == "t") inText_ = false;
     else if (local == "rPh") --rPhDepth_;
     if (local == "si") finishItem();
@@ -229,11 +269,14 @@ void SharedStringReader::checkRunningBudget() {
         if (!mayBePlain_) overBudget(); // its XML alone was already past the budget
         return;
     }
-    if (!mayBePlain_ && used + xml_.buf.size() > limit) overBudget();
-    if (mayBePlain_ && static_cast<std::uint64_t>(budget_) + xml_.buf.size() > limit) {
+    const std::size_t xmlBytes = xmlSize();
+    if (!mayBePlain_ && used + xmlBytes > limit) overBudget();
+    if (mayBePlain_ && static_cast<std::uint64_t>(budget_) + xmlBytes > limit) {
         // Needed only if the item turns out not to be plain, and then it cannot fit.
         xmlDropped_ = true;
+        held_ = 0;
         std::string().swap(xml_.buf);
+        std::string().swap(heldText_);
     }
 }
 
@@ -254,6 +297,7 @@ void SharedStringReader::finishItem() {
         added = static_cast<std::int64_t>(plain_.size());
     } else {
         if (xmlDropped_) overBudget();
+        if (held_ != 0) renderHeld();
         if (!UnicodeText::isValidUTF8(xml_.buf)) xml_.buf = UnicodeText::repairUTF8(xml_.buf);
         if (SharedStringList::maxBytes - items_.byteCount() < 4 + plain_.size() + xml_.buf.size()) overBudget();
         items_.append(xml_.buf, plain_);

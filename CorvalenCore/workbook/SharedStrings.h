@@ -109,6 +109,10 @@ private:
     void record(XEvent::Kind kind);
     void gather(std::string_view decoded);
     void checkRunningBudget();
+    std::string_view withoutPrefix(std::string_view name) const;
+    void renderHeld();
+    // The bytes of the item XML so far, rendered or held.
+    std::size_t xmlSize() const { return held_ != 0 ? heldBytes_ : xml_.buf.size(); }
     [[noreturn]] void overBudget() const;
 
     std::string fileName_;
@@ -129,6 +133,13 @@ private:
     std::string prefix_;
     XMLWriter xml_;             // the item XML, rendered as the events arrive ...
     bool xmlDropped_ = false;   // ... and dropped once it alone passes the budget
+    // While the item may be plain its XML is rarely needed: the events of the usual
+    // <si><t>text</t> (t maybe with xml:space="preserve") are held and rendered only once it is
+    // not plain. 0: nothing held; 1: si; 2: t open, its text so far in heldText_; 3: t closed.
+    int held_ = 0;
+    bool heldPreserve_ = false;
+    std::size_t heldBytes_ = 0; // the held events as rendered
+    std::string heldText_;
     std::string plain_;         // gathered text, underscore escapes decoded ...
     std::string plainTail_;     // ... but for a tail that may begin an escape
     std::string scratch_;

@@ -78,6 +78,13 @@ TEST(SharedStringsTest, ReadsItems) {
         {"<si><t>&gt;\xCC\x81</t></si>", ">\xCC\x81", std::nullopt, false},
         {"<si><r><t>&lt;\xCC\x81</t></r><r><t>&#65;\xCC\x81</t></r></si>", "<\xCC\x81" "A\xCC\x81",
          "<si><r><t>&lt;\xCC\x81</t></r><r><t>&#65;\xCC\x81</t></r></si>", true},
+        // A single t known to be stored only once what follows it arrives.
+        {"<si><t xml:space=\"preserve\"> a&amp;</t><rPh sb=\"0\" eb=\"1\"><t>b</t></rPh></si>", " a&",
+         "<si><t xml:space=\"preserve\"> a&amp;</t><rPh sb=\"0\" eb=\"1\"><t>b</t></rPh></si>", false},
+        {"<x:si><x:t xml:space=\"preserve\">a </x:t><x:t/></x:si>", "a ",
+         "<si><t xml:space=\"preserve\">a </t><t/></si>", false},
+        {"<si><t xml:space=\"default\">a</t><t>b</t></si>", "ab", "<si><t xml:space=\"default\">a</t><t>b</t></si>", false},
+        {"<si><t></t><r><t>b</t></r></si>", "b", "<si><t/><r><t>b</t></r></si>", true},
     };
     for (const ItemCase& c : cases) {
         const SharedStringList list = readItems(c.xml);
