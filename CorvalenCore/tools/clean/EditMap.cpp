@@ -128,6 +128,12 @@ void EditMap::addPositioned(std::size_t position, const Edit& edit) {
         run.last = position;
         runValues_.push_back(0);
         runMetas_.push_back(0);
+        // The new edit is the run's last: no need to search the runs for its slot.
+        std::uint32_t value = 0;
+        const std::uint8_t id = encode(static_cast<Index>(position), edit, value);
+        runValues_.back() = value;
+        runMetas_.back() = id;
+        return;
     }
     assign(static_cast<Index>(position), edit);
 }
@@ -465,22 +471,29 @@ EditMap::Stored EditMap::stored(const Edit& edit) {
     return s;
 }
 
-void EditMap::assign(Index i, const Edit& edit) {
+std::uint8_t EditMap::encode(Index i, const Edit& edit, std::uint32_t& value) {
     const Stored s = stored(edit);
     const std::uint8_t id = metaId(s.meta);
     if (id == bigMeta) bigMetas_[i] = s.meta;
     else if (!bigMetas_.empty()) bigMetas_.erase(i);
     if (s.meta >> styleShift == bigStyle && edit.styleFrom) bigStyles_[i] = *edit.styleFrom;
     else if (!bigStyles_.empty()) bigStyles_.erase(i);
+    value = s.value;
+    return id;
+}
+
+void EditMap::assign(Index i, const Edit& edit) {
+    std::uint32_t value = 0;
+    const std::uint8_t id = encode(i, edit, value);
     if (i < positions_ && dense_) {
-        positionValues_[i] = s.value;
+        positionValues_[i] = value;
         positionMetas_[i] = id;
     } else if (i < positions_) {
         const Slot slot = slotAt(i);
-        *const_cast<std::uint32_t*>(slot.value) = s.value;
+        *const_cast<std::uint32_t*>(slot.value) = value;
         *const_cast<std::uint8_t*>(slot.meta) = id;
     } else {
-        keyedValues_[i - positions_] = s.value;
+        keyedValues_[i - positions_] = value;
         keyedMetas_[i - positions_] = id;
     }
 }

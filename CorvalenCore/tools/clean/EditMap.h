@@ -256,6 +256,8 @@ private:
     std::size_t slotOf(CellKey key) const;
     void rehash(std::size_t slots);
     void assign(Index i, const Edit& edit);
+    // The edit's value word and meta byte, its side entries at `i` recorded.
+    std::uint8_t encode(Index i, const Edit& edit, std::uint32_t& value);
     Stored stored(const Edit& edit);
     std::uint32_t storeText(std::string_view text);
     std::uint8_t metaId(std::uint32_t meta);
