@@ -42,13 +42,13 @@ struct ParsedNumber {
     bool operator==(const ParsedNumber&) const = default;
 };
 
-// The currency signs and codes removed around a number, in the order they are tried.
 // 10^0 to 10^22, every one exact in a double: a whole number below 2^53 divided by one of them is
 // read correctly rounded in one step.
 inline constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The currency signs and codes removed around a number, in the order they are tried.
 inline constexpr std::array<std::string_view, 10> currencyMarks = {
     "$", "\u20AC", "\u00A3", "\u00A5", "kr", "USD", "EUR", "GBP", "NOK", "SEK"};
 

@@ -17,7 +17,6 @@ namespace {
 
 using TextScan::isASCIIDigit;
 
-
 constexpr std::size_t fastScanBytes = 40;
 constexpr std::size_t fullReadingCharacters = 40;
 constexpr std::size_t exponentBytes = 25;

@@ -167,6 +167,7 @@ void SharedStringReader::start(const XEvent& event) {
         const std::size_t colon = event.name.find(':');
         prefix_.assign(colon == std::string_view::npos ? std::string_view() : event.name.substr(0, colon));
         held_ = 0;
+        // A name with two colons keeps more than the prefix: its XML is written as it comes.
         if (mayBePlain_ && withoutPrefix(event.name) == "si") {
             record(XEvent::Kind::start);
             held_ = 1;

@@ -37,9 +37,12 @@ bool isRichText(const Cell& cell, const SheetGrid& grid);
 bool isTextFormat(std::int64_t index, std::unordered_map<std::int64_t, bool>& cache, const StyleBook& styles);
 // A header cell or a totals-label cell of one of the tables.
 bool isTableHeaderOrLabel(std::int64_t row, std::int64_t col, const std::vector<TableRange>& tables);
-// In the sheet's header rows, or a table header or totals-label cell.
-bool isLeftAlone(std::int64_t row, std::int64_t col, const CleanOptions& options,
-                 const std::vector<TableRange>& tables);
+// In the sheet's header rows, or a table header or totals-label cell. Inline: the steps ask for
+// every cell they would change.
+inline bool isLeftAlone(std::int64_t row, std::int64_t col, const CleanOptions& options,
+                        const std::vector<TableRange>& tables) {
+    return row <= options.headerRows || (!tables.empty() && isTableHeaderOrLabel(row, col, tables));
+}
 // Every column each table spans, table after table, repeats kept.
 std::vector<std::int64_t> tableColumns(const std::vector<TableRange>& tables);
 

@@ -60,11 +60,6 @@ bool isTableHeaderOrLabel(std::int64_t row, std::int64_t col, const std::vector<
     return false;
 }
 
-bool isLeftAlone(std::int64_t row, std::int64_t col, const CleanOptions& options,
-                 const std::vector<TableRange>& tables) {
-    return row <= options.headerRows || isTableHeaderOrLabel(row, col, tables);
-}
-
 std::vector<std::int64_t> tableColumns(const std::vector<TableRange>& tables) {
     std::vector<std::int64_t> columns;
     for (const TableRange& t : tables)

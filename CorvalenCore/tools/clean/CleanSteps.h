@@ -51,10 +51,7 @@ struct AnalysisState {
     void note(NoteSeverity severity, std::string message) {
         plan.notes.push_back(ReportNote{severity, file, grid.name, std::move(message)});
     }
-    bool leftAlone(const Cell& cell) const {
-        return cell.row() <= options.headerRows ||
-               (!tables.empty() && isTableHeaderOrLabel(cell.row(), cell.col(), tables));
-    }
+    bool leftAlone(const Cell& cell) const { return isLeftAlone(cell.row(), cell.col(), options, tables); }
     // The current value of a grid cell as its kind and, for a text, a view of it: the planned
     // edit's, else the cell's own. Shared strings are viewed in place; other texts are made in
     // `scratch`, which the view then points into.
