@@ -190,6 +190,17 @@ struct ColumnEvidence {
     // The classification step of observe.
     void classify(std::string_view value);
 
+    // What observe adds to a column depends on the text alone, so a text seen again may add it
+    // from these bits: which counts grow by one, which flags it sets, which first samples it gives.
+    using Observation = std::uint32_t;
+    // observe(value) on this evidence, which must be empty, and what it added.
+    Observation observeFresh(std::string_view value);
+    // Whether adding `o` would set a first sample this column has not got yet.
+    bool wantsFirsts(Observation o) const;
+    // Adds what observe added; the first samples come from `fresh`, an evidence that observed the
+    // same text from empty, when wantsFirsts says so.
+    void add(Observation o, const ColumnEvidence* fresh = nullptr);
+
     bool operator==(const ColumnEvidence&) const = default;
 };
 

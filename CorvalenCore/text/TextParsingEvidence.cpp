@@ -312,6 +312,55 @@ void ColumnEvidence::observe(std::string_view written) {
     if (!firstUnread) firstUnread = firstCharacters(written, sampleCharacters);
 }
 
+namespace {
+
+// The counts observe may grow, each by at most one per text, in the order of their bits.
+constexpr std::array<std::int64_t ColumnEvidence::*, 16> observedCounts = {
+    &ColumnEvidence::amountCells,    &ColumnEvidence::longCells,     &ColumnEvidence::dotCells,
+    &ColumnEvidence::commaCells,     &ColumnEvidence::ambiguousCells, &ColumnEvidence::strongDot,
+    &ColumnEvidence::strongComma,    &ColumnEvidence::plainCells,    &ColumnEvidence::codeCells,
+    &ColumnEvidence::ipCells,        &ColumnEvidence::unreadCells,   &ColumnEvidence::orgCells,
+    &ColumnEvidence::durationCells,  &ColumnEvidence::ambiguousDates, &ColumnEvidence::dayFirstProof,
+    &ColumnEvidence::monthFirstProof};
+constexpr std::array<bool ColumnEvidence::*, 3> observedFlags = {
+    &ColumnEvidence::accounting, &ColumnEvidence::anyText, &ColumnEvidence::durationSeconds};
+constexpr std::array<std::optional<std::string> ColumnEvidence::*, 3> observedFirsts = {
+    &ColumnEvidence::firstUnread, &ColumnEvidence::firstCode, &ColumnEvidence::firstOrg};
+constexpr std::size_t flagBits = observedCounts.size();
+constexpr std::size_t firstBits = flagBits + observedFlags.size();
+constexpr ColumnEvidence::Observation firstsMask = ((1u << observedFirsts.size()) - 1) << firstBits;
+
+} // namespace
+
+ColumnEvidence::Observation ColumnEvidence::observeFresh(std::string_view value) {
+    observe(value);
+    Observation o = 0;
+    for (std::size_t k = 0; k < observedCounts.size(); ++k)
+        if (this->*observedCounts[k] != 0) o |= 1u << k;
+    for (std::size_t k = 0; k < observedFlags.size(); ++k)
+        if (this->*observedFlags[k]) o |= 1u << (flagBits + k);
+    for (std::size_t k = 0; k < observedFirsts.size(); ++k)
+        if (this->*observedFirsts[k]) o |= 1u << (firstBits + k);
+    return o;
+}
+
+bool ColumnEvidence::wantsFirsts(Observation o) const {
+    if ((o & firstsMask) == 0) return false;
+    for (std::size_t k = 0; k < observedFirsts.size(); ++k)
+        if ((o >> (firstBits + k)) & 1u && !(this->*observedFirsts[k])) return true;
+    return false;
+}
+
+void ColumnEvidence::add(Observation o, const ColumnEvidence* fresh) {
+    for (std::size_t k = 0; k < observedCounts.size(); ++k) this->*observedCounts[k] += (o >> k) & 1u;
+    for (std::size_t k = 0; k < observedFlags.size(); ++k)
+        if ((o >> (flagBits + k)) & 1u) this->*observedFlags[k] = true;
+    if ((o & firstsMask) == 0) return;
+    for (std::size_t k = 0; k < observedFirsts.size(); ++k)
+        if ((o >> (firstBits + k)) & 1u && !(this->*observedFirsts[k]) && fresh)
+            this->*observedFirsts[k] = fresh->*observedFirsts[k];
+}
+
 SeparatorReading readSeparators(std::string_view value) {
     // Digits, signs and separators only: such text might be a number exactly when it holds a digit,
     // and the stripper would leave it as it is.

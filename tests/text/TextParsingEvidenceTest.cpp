@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace Corvalen::TextParsing;
 
 namespace {
@@ -129,6 +132,41 @@ TEST(TextParsingEvidence, KeepsTheFirstSamplesCutToThirtyCharacters) {
     org.observe("987 654 321");
     EXPECT_EQ(org.orgCells, 2);
     EXPECT_EQ(org.firstOrg, " 123 456 789\t");
+}
+
+TEST(TextParsingEvidence, AnObservationAddedAgainGivesWhatObservingTheTextWould) {
+    const std::vector<std::string> values = {
+        "1", "0123", "+4712345", "123456789012", "+-5", "5-", "1,234.50", "1.234,50", "1,234", "0,500",
+        "12,34,567", "01,5", "10.0.0.1", "1.2.26", "28/10/2026", "10/28/2026", "28.10.2026", "2026-03-12",
+        "12 kg", " 12 kg\t", "1 234", "12 34 56", "123 456 789", "1:30", "0:45:10", "$5", "5 \xE2\x82\xAC",
+        "12%", "(12)", "(1,234)", "1,5e3", "abc", "   ", ""};
+    // Columns that have seen something else first, and so hold first samples or not.
+    const std::vector<std::vector<std::string>> before = {{}, {"0456", "3 m", "987 654 321"}, {"(7)", "x"}};
+    for (const auto& seen : before) {
+        for (const std::string& value : values) {
+            ColumnEvidence observed, added;
+            for (const std::string& v : seen) observed.observe(v), added.observe(v);
+            observed.observe(value);
+            ColumnEvidence fresh;
+            const auto o = fresh.observeFresh(value);
+            // Once with the first samples at hand, once from the bits alone where they are not wanted.
+            ColumnEvidence replayed = added;
+            added.add(o, &fresh);
+            EXPECT_EQ(added, observed) << value << " after " << seen.size();
+            if (!replayed.wantsFirsts(o)) {
+                replayed.add(o);
+                EXPECT_EQ(replayed, observed) << value << " after " << seen.size();
+            }
+        }
+    }
+    // Twice the same text: the counts double and the first sample stays.
+    ColumnEvidence twice, fresh;
+    const auto o = fresh.observeFresh("0123");
+    twice.add(o, &fresh);
+    EXPECT_FALSE(twice.wantsFirsts(o));
+    twice.add(o);
+    EXPECT_EQ(twice.codeCells, 2);
+    EXPECT_EQ(twice.firstCode, "0123");
 }
 
 TEST(TextParsingEvidence, CountsOnlyTheFirstSixtyBytes) {

@@ -1,6 +1,9 @@
 #include "tools/clean/CleanSteps.h"
+#include "tools/clean/SharedTextCache.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <span>
 #include <variant>
@@ -32,16 +35,53 @@ struct Candidate {
     }
 };
 
+// A date reading held small: a shared string read as a date keeps it for its next cells.
+struct HeldDate {
+    double time = 0;
+    std::int32_t y = 0;
+    std::int16_t first = 0, second = 0; // month and day, or the two numbers as written
+    bool ambiguous = false;
+
+    // The reading held, unless a number does not fit.
+    static std::optional<HeldDate> of(const TextParsing::ParsedDate& date) {
+        auto fits = [](std::int64_t v, std::int64_t limit) { return v >= -limit && v <= limit; };
+        HeldDate held;
+        std::int64_t y = 0, first = 0, second = 0;
+        if (const auto* exact = std::get_if<TextParsing::ExactDate>(&date)) {
+            y = exact->y, first = exact->m, second = exact->d, held.time = exact->time;
+        } else {
+            const auto& amb = std::get<TextParsing::AmbiguousDate>(date);
+            y = amb.y, first = amb.a, second = amb.b, held.time = amb.time, held.ambiguous = true;
+        }
+        if (!fits(y, INT32_MAX) || !fits(first, INT16_MAX) || !fits(second, INT16_MAX)) return std::nullopt;
+        held.y = static_cast<std::int32_t>(y);
+        held.first = static_cast<std::int16_t>(first);
+        held.second = static_cast<std::int16_t>(second);
+        return held;
+    }
+    TextParsing::ParsedDate date() const {
+        if (ambiguous) return TextParsing::AmbiguousDate{first, second, y, time};
+        return TextParsing::ExactDate{y, first, second, time};
+    }
+};
+
 } // namespace
 
 void datesStep(AnalysisState& s) {
     CellValue scratch;
+    // Only dates are held: texts that are no date are many and distinct (names) and cheap to refuse.
+    SharedTextCache<HeldDate> dates(8192);
     // The date reading of a cell the step looks at, if its current text is a date.
     auto readingOf = [&](const Cell& cell) -> std::optional<TextParsing::ParsedDate> {
         if (cell.formula()) return std::nullopt;
         const AnalysisState::View value = s.currentView(cell, scratch);
         if (value.kind != CellValue::Kind::string || s.leftAlone(cell)) return std::nullopt;
-        return TextParsing::parseDate(value.text);
+        if (!value.shared) return TextParsing::parseDate(value.text);
+        if (const HeldDate* held = dates.find(*value.shared)) return held->date();
+        auto date = TextParsing::parseDate(value.text);
+        if (date)
+            if (const auto held = HeldDate::of(*date)) dates.insert(*value.shared, *held);
+        return date;
     };
 
     // First the proofs of each column's order, unless the order is chosen; the dates are read again

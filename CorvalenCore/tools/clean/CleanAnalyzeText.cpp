@@ -1,6 +1,10 @@
 #include "tools/clean/CleanSteps.h"
 
 #include "text/TextParsing.h"
+#include "tools/clean/SharedTextCache.h"
+
+#include <algorithm>
+#include <climits>
 
 #include <map>
 
@@ -77,6 +81,68 @@ void spacesStep(AnalysisState& s) {
     if (trimmed > 0) s.count("trimmed", trimmed);
 }
 
+namespace {
+
+// What the number step reads from one text in a column that reads numbers.
+struct NumberReading {
+    double value = 0;
+    std::int32_t decimals = 0;
+    bool number = false;
+    bool isPercent = false;
+    bool longDigitCode = false;
+    bool currency = false;
+    bool zeroPrefixed = false;
+};
+
+NumberReading readNumber(std::string_view text, const TextParsing::ColumnPlan& plan) {
+    NumberReading r;
+    const auto number = TextParsing::parseNumber(text, plan.mark, plan.rules);
+    if (!number) {
+        r.longDigitCode = isLongDigitCode(text);
+        return r;
+    }
+    r.number = true;
+    r.value = number->value;
+    r.isPercent = number->isPercent;
+    r.decimals = static_cast<std::int32_t>(std::clamp<std::int64_t>(number->decimals, 0, INT32_MAX));
+    r.currency = hasCurrencyMarker(text);
+    r.zeroPrefixed = !number->isPercent && TextParsing::isZeroPrefixedDigits(text, number->decimals);
+    return r;
+}
+
+// The observations of one step's shared strings, each read once: a byte per string names its
+// observation among the few distinct ones.
+class SharedObservations {
+public:
+    explicit SharedObservations(std::size_t strings) : slots_(strings) {}
+
+    // Observes `text`, the shared string at `index`, in `e`.
+    void observe(TextParsing::ColumnEvidence& e, std::uint32_t index, std::string_view text) {
+        std::uint8_t& slot = slots_[index];
+        if (slot != 0) {
+            const auto o = kinds_[slot - 1];
+            if (!e.wantsFirsts(o)) return e.add(o);
+        }
+        fresh_ = TextParsing::ColumnEvidence{};
+        const auto o = fresh_.observeFresh(text);
+        e.add(o, &fresh_);
+        if (slot != 0) return;
+        const auto known = std::find(kinds_.begin(), kinds_.end(), o);
+        if (known != kinds_.end()) slot = static_cast<std::uint8_t>(known - kinds_.begin() + 1);
+        else if (kinds_.size() < 255) {
+            kinds_.push_back(o);
+            slot = static_cast<std::uint8_t>(kinds_.size());
+        }
+    }
+
+private:
+    std::vector<std::uint8_t> slots_; // 0 for a string not yet observed, else its place in kinds_ plus one
+    std::vector<TextParsing::ColumnEvidence::Observation> kinds_;
+    TextParsing::ColumnEvidence fresh_;
+};
+
+} // namespace
+
 void numbersStep(AnalysisState& s) {
     std::optional<TextParsing::Decimal> fixed;
     if (s.options.decimalMark == CleanOptions::DecimalMark::dot) fixed = TextParsing::Decimal::dot;
@@ -86,18 +152,26 @@ void numbersStep(AnalysisState& s) {
     // Each column's evidence, then its plan, by column number, so that a cell finds its own at once.
     std::vector<TextParsing::ColumnEvidence*> evidenceOf(static_cast<std::size_t>(std::max<std::int64_t>(s.grid.maxCol, 0)) + 1);
     CellValue scratch;
-    for (const Cell& cell : s.grid.cells) {
-        s.poll();
-        if (cell.formula()) continue;
-        const AnalysisState::View value = s.currentView(cell, scratch);
-        if (value.kind != CellValue::Kind::string) continue;
-        const auto col = static_cast<std::size_t>(cell.col());
-        if (col >= evidenceOf.size()) evidenceOf.resize(col + 1);
-        TextParsing::ColumnEvidence*& known = evidenceOf[col];
-        if (!known) known = &evidence[cell.col()];
-        TextParsing::ColumnEvidence& e = *known;
-        if (s.leftAlone(cell)) e.header = std::string(value.text);
-        else e.observe(value.text);
+    {
+        // A byte per shared string pays when the sheet repeats them; a small sheet of a large table
+        // observes its texts each time.
+        const std::size_t strings = s.grid.sst ? s.grid.sst->size() : 0;
+        std::optional<SharedObservations> shared;
+        if (strings > 0 && s.grid.cells.size() >= strings / 4) shared.emplace(strings);
+        for (const Cell& cell : s.grid.cells) {
+            s.poll();
+            if (cell.formula()) continue;
+            const AnalysisState::View value = s.currentView(cell, scratch);
+            if (value.kind != CellValue::Kind::string) continue;
+            const auto col = static_cast<std::size_t>(cell.col());
+            if (col >= evidenceOf.size()) evidenceOf.resize(col + 1);
+            TextParsing::ColumnEvidence*& known = evidenceOf[col];
+            if (!known) known = &evidence[cell.col()];
+            TextParsing::ColumnEvidence& e = *known;
+            if (s.leftAlone(cell)) e.header = std::string(value.text);
+            else if (shared && value.shared) shared->observe(e, *value.shared, value.text);
+            else e.observe(value.text);
+        }
     }
 
     const auto dots = static_cast<std::int64_t>(dotColumns(evidence).size());
@@ -114,6 +188,12 @@ void numbersStep(AnalysisState& s) {
         plans[static_cast<std::size_t>(col)] = std::move(plan);
     }
 
+    // Per column, since the reading depends on the column's plan; bounded, so a column of distinct
+    // texts costs no more than a table of the limit's size.
+    constexpr std::size_t readingsPerColumn = 2048;
+    std::vector<SharedTextCache<NumberReading>> readings;
+    readings.reserve(plans.size());
+    for (std::size_t k = 0; k < plans.size(); ++k) readings.emplace_back(readingsPerColumn);
     std::int64_t converted = 0;
     for (const Cell& cell : s.grid.cells) {
         s.poll();
@@ -146,22 +226,27 @@ void numbersStep(AnalysisState& s) {
                 continue;
             }
         }
-        const auto number = TextParsing::parseNumber(text, plan.mark, plan.rules);
-        if (!number) {
-            if (isLongDigitCode(text)) ++s.longDigitCodes;
+        NumberReading reading;
+        if (const NumberReading* known = value.shared ? readings[col].find(*value.shared) : nullptr) {
+            reading = *known;
+        } else {
+            reading = readNumber(text, plan);
+            if (value.shared) readings[col].insert(*value.shared, reading);
+        }
+        if (!reading.number) {
+            if (reading.longDigitCode) ++s.longDigitCodes;
             continue;
         }
-        if (hasCurrencyMarker(text)) ++s.currencyValues;
+        if (reading.currency) ++s.currencyValues;
         std::optional<std::string> numFmt;
-        if (number->isPercent) numFmt = number->decimals >= 1 ? "0.00%" : "0%";
-        else if (TextParsing::isZeroPrefixedDigits(text, number->decimals))
-            numFmt = "0." + std::string(static_cast<std::size_t>(number->decimals), '0');
+        if (reading.isPercent) numFmt = reading.decimals >= 1 ? "0.00%" : "0%";
+        else if (reading.zeroPrefixed) numFmt = "0." + std::string(static_cast<std::size_t>(reading.decimals), '0');
         else if (isTextFormat(cell.style(), s.textFormatCache, *s.workbook.styles()))
             numFmt = "General";
         ++converted;
         if (s.sampling())
-            s.sample(address(cell.row(), cell.col()), "number", std::string(text), Cell::numberText(number->value));
-        planEdit(cell, CellValue::number(number->value), std::move(numFmt), s.plan.edits);
+            s.sample(address(cell.row(), cell.col()), "number", std::string(text), Cell::numberText(reading.value));
+        planEdit(cell, CellValue::number(reading.value), std::move(numFmt), s.plan.edits);
     }
     if (converted > 0) s.count("textToNumber", converted);
 }

@@ -60,6 +60,8 @@ struct AnalysisState {
         std::string_view text;
         double number = 0;
         bool edited = false; // the text lives among the edits, which a new edit may move
+        // The cell's own shared string, unedited, that the text is: the text depends on it alone.
+        std::optional<std::uint32_t> shared{};
     };
     [[gnu::always_inline]] View currentView(const Cell& cell, CellValue& scratch) const {
         if (!plan.edits.empty())
@@ -70,7 +72,9 @@ struct AnalysisState {
         if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString) && grid.sst) {
             const auto index = cell.sharedStringIndex(grid.sst->size());
             if (!index) return View{};
-            return View{CellValue::Kind::string, (*grid.sst)[*index].plain, 0};
+            View view{CellValue::Kind::string, (*grid.sst)[*index].plain, 0};
+            if (*index < UINT32_MAX) view.shared = static_cast<std::uint32_t>(*index);
+            return view;
         }
         if (const auto number = plainNumber(cell)) return View{CellValue::Kind::number, {}, *number};
         scratch = grid.valueOfCell(cell);

@@ -37,6 +37,38 @@ std::map<std::int64_t, double> serials(const CleanPlan& plan) {
 
 } // namespace
 
+TEST(CleanDates, RepeatedSharedDatesAreReadAsEachCellWould) {
+    // The same shared strings in two columns: one's order is proven day first, the other's is not,
+    // so its ambiguous dates stay text; a trimmed copy reads as its untrimmed twin.
+    auto t = [](const std::string& text) { return "<t xml:space=\"preserve\">" + text + "</t>"; };
+    CleanBookSpec spec{row(1, {inlineCell("A1", "Day first"), inlineCell("B1", "Unproven")}) +
+                       row(2, {sharedCell("A2", 0), sharedCell("B2", 0)}) +
+                       row(3, {sharedCell("A3", 1), sharedCell("B3", 0)}) +
+                       row(4, {sharedCell("A4", 0), sharedCell("B4", 2)}) +
+                       row(5, {sharedCell("A5", 2), sharedCell("B5", 2)})};
+    spec.sharedItems = {t("03/04/2026"), t("28/03/2026"), t(" 03/04/2026 ")};
+    CleanBook book(spec);
+    const CleanPlan plan = book.analyze(datesOn());
+    const double april3 = *TextParsing::excelSerial(2026, 4, 3, false, 0);
+    const double march28 = *TextParsing::excelSerial(2026, 3, 28, false, 0);
+    std::map<std::int64_t, double> a, b;
+    for (const auto& [key, edit] : plan.edits)
+        if (edit.value.kind() == CellValue::Kind::number) (keyColumn(key) == 1 ? a : b)[keyRow(key)] = edit.value.numberValue();
+    EXPECT_EQ(a, (std::map<std::int64_t, double>{{2, april3}, {3, march28}, {4, april3}, {5, april3}}));
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(plan.counts.at("dates"), 4);
+    std::vector<std::pair<std::string, std::string>> dates; // cell and text before
+    for (const CleanChange& c : plan.samples)
+        if (c.kind == "date") dates.emplace_back(c.cell, c.before);
+    EXPECT_EQ(dates, (std::vector<std::pair<std::string, std::string>>{
+                         {"A2", "03/04/2026"}, {"A3", "28/03/2026"}, {"A4", "03/04/2026"}, {"A5", "03/04/2026"}}));
+    // Room for one date after the three trims: the first in the grid's order.
+    const CleanPlan few = book.analyze(datesOn(), {}, 4);
+    ASSERT_EQ(few.samples.size(), 4U);
+    EXPECT_EQ(few.samples[3].cell, "A2");
+    EXPECT_EQ(few.samples[3].kind, "date");
+}
+
 TEST(CleanDates, ReadingOrderTable) {
     using Order = CleanOptions::DateOrder;
     const std::string mixed = "Column B mixes day-first and month-first dates; its dates were left as they are.";

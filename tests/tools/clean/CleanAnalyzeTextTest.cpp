@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace Corvalen;
 using namespace Corvalen::Testing;
 
@@ -176,6 +178,52 @@ TEST(CleanNumbers, TrimmedThenConvertedCountsBoth) {
     EXPECT_EQ(plan.counts.at("textToNumber"), 1);
     EXPECT_EQ(plan.samples.size(), 2U);
     EXPECT_EQ(plan.edits.at(cellKey(2, 1)).value, CellValue::number(42));
+}
+
+TEST(CleanNumbers, RepeatedSharedStringsReadAsEachCellWould) {
+    // A and B read "1.234" under different marks; C to F hold unreadable texts whose first sample
+    // the note names, from a string first seen in another column (E) or trimmed in one cell (F);
+    // their one number keeps them text.
+    auto t = [](const std::string& text) { return "<t xml:space=\"preserve\">" + text + "</t>"; };
+    CleanBookSpec spec{row(1, {inlineCell("A1", "Comma"), inlineCell("B1", "Dot"), inlineCell("C1", "C"),
+                               inlineCell("D1", "D"), inlineCell("E1", "E"), inlineCell("F1", "F")}) +
+                       row(2, {sharedCell("A2", 1), sharedCell("B2", 2), sharedCell("C2", 3), sharedCell("D2", 4),
+                               sharedCell("E2", 3), sharedCell("F2", 5)}) +
+                       row(3, {sharedCell("A3", 0), sharedCell("B3", 0), sharedCell("C3", 3), sharedCell("D3", 3),
+                               sharedCell("E3", 5), sharedCell("F3", 3)}) +
+                       row(4, {sharedCell("A4", 0), sharedCell("B4", 0), sharedCell("C4", 4), sharedCell("D4", 3),
+                               sharedCell("E4", 5), sharedCell("F4", 3)}) +
+                       row(5, {inlineCell("C5", "7"), inlineCell("D5", "7"), inlineCell("E5", "7"), inlineCell("F5", "7")})};
+    spec.sharedItems = {t("1.234"), t("1,5"), t("1.5"), t("12 kg"), t("5 m"), t(" 12 kg")};
+    CleanBook book(spec);
+    for (const bool trim : {true, false}) {
+        CleanOptions o = numbersOn();
+        o.trimSpaces = trim;
+        const CleanPlan plan = book.analyze(o);
+        std::vector<CleanChange> numbers;
+        for (const CleanChange& c : plan.samples)
+            if (c.kind == "number") numbers.push_back(c);
+        const std::vector<CleanChange> expected = {
+            {"book.xlsx", "Data", "A2", "number", "1,5", "1.5"},     {"book.xlsx", "Data", "B2", "number", "1.5", "1.5"},
+            {"book.xlsx", "Data", "A3", "number", "1.234", "1234"},  {"book.xlsx", "Data", "B3", "number", "1.234", "1.234"},
+            {"book.xlsx", "Data", "A4", "number", "1.234", "1234"},  {"book.xlsx", "Data", "B4", "number", "1.234", "1.234"}};
+        EXPECT_EQ(numbers, expected) << trim;
+        EXPECT_EQ(plan.counts.at("textToNumber"), 6) << trim;
+        EXPECT_DOUBLE_EQ(plan.edits.at(cellKey(4, 1)).value.numberValue(), 1234) << trim;
+        EXPECT_DOUBLE_EQ(plan.edits.at(cellKey(4, 2)).value.numberValue(), 1.234) << trim;
+
+        const std::string padded = trim ? "12 kg" : " 12 kg";
+        std::map<std::string, std::string> firstUnread; // by column letter
+        for (const std::string& m : messages(plan)) {
+            const auto at = m.find("such as \"");
+            if (m.rfind("Column ", 0) != 0 || at == std::string::npos) continue;
+            const auto from = at + 9;
+            firstUnread[m.substr(7, 1)] = m.substr(from, m.find('"', from) - from);
+        }
+        EXPECT_EQ(firstUnread, (std::map<std::string, std::string>{
+                                   {"C", "12 kg"}, {"D", "5 m"}, {"E", "12 kg"}, {"F", padded}}))
+            << trim;
+    }
 }
 
 TEST(CleanAnalysis, SamplesStopAtTheLimitWhileCountsStayWhole) {
