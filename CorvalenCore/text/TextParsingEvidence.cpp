@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace Corvalen::TextParsing {
@@ -352,12 +353,14 @@ bool ColumnEvidence::wantsFirsts(Observation o) const {
 }
 
 void ColumnEvidence::add(Observation o, const ColumnEvidence* fresh) {
-    for (std::size_t k = 0; k < observedCounts.size(); ++k) this->*observedCounts[k] += (o >> k) & 1u;
-    for (std::size_t k = 0; k < observedFlags.size(); ++k)
-        if ((o >> (flagBits + k)) & 1u) this->*observedFlags[k] = true;
-    if ((o & firstsMask) == 0) return;
+    // A text sets few bits: visit only those.
+    for (Observation bits = o & ((1u << flagBits) - 1); bits != 0; bits &= bits - 1)
+        ++(this->*observedCounts[static_cast<std::size_t>(std::countr_zero(bits))]);
+    for (Observation bits = (o >> flagBits) & ((1u << observedFlags.size()) - 1); bits != 0; bits &= bits - 1)
+        this->*observedFlags[static_cast<std::size_t>(std::countr_zero(bits))] = true;
+    if ((o & firstsMask) == 0 || !fresh) return;
     for (std::size_t k = 0; k < observedFirsts.size(); ++k)
-        if ((o >> (firstBits + k)) & 1u && !(this->*observedFirsts[k]) && fresh)
+        if ((o >> (firstBits + k)) & 1u && !(this->*observedFirsts[k]))
             this->*observedFirsts[k] = fresh->*observedFirsts[k];
 }
 
