@@ -7,6 +7,7 @@
 #include <map>
 #include <span>
 #include <variant>
+#include <vector>
 
 namespace Corvalen::CleanAnalyzer {
 
@@ -69,18 +70,29 @@ struct HeldDate {
 
 void datesStep(AnalysisState& s) {
     CellValue scratch;
-    // Only dates are held: texts that are no date are many and distinct (names) and cheap to refuse.
+    // What each shared string read as, when the sheet repeats them (a byte a string): most are no
+    // date, and the readings of dates are held in a bounded table.
+    enum Read : std::uint8_t { unread, noDate, held, notHeld };
+    const std::size_t strings = s.grid.sst ? s.grid.sst->size() : 0;
+    std::vector<std::uint8_t> read(strings > 0 && s.grid.cells.size() >= strings / 4 ? strings : 0);
     SharedTextCache<HeldDate> dates(8192);
     // The date reading of a cell the step looks at, if its current text is a date.
     auto readingOf = [&](const Cell& cell) -> std::optional<TextParsing::ParsedDate> {
         if (cell.formula()) return std::nullopt;
         const AnalysisState::View value = s.currentView(cell, scratch);
         if (value.kind != CellValue::Kind::string || s.leftAlone(cell)) return std::nullopt;
-        if (!value.shared) return TextParsing::parseDate(value.text);
-        if (const HeldDate* held = dates.find(*value.shared)) return held->date();
+        if (!value.shared || read.empty()) return TextParsing::parseDate(value.text);
+        std::uint8_t& known = read[*value.shared];
+        if (known == noDate) return std::nullopt;
+        if (known == held)
+            if (const HeldDate* date = dates.find(*value.shared)) return date->date();
         auto date = TextParsing::parseDate(value.text);
-        if (date)
-            if (const auto held = HeldDate::of(*date)) dates.insert(*value.shared, *held);
+        if (known != unread) return date;
+        known = noDate;
+        if (date) {
+            known = notHeld;
+            if (const auto kept = HeldDate::of(*date); kept && dates.insert(*value.shared, *kept)) known = held;
+        }
         return date;
     };
 

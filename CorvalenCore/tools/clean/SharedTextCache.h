@@ -24,21 +24,22 @@ public:
         }
     }
 
-    // Keeps the outcome of a string not yet held, while there is room.
-    void insert(std::uint32_t index, const Outcome& outcome) {
-        if (size_ >= limit_) return;
+    // Keeps the outcome of a string not yet held, while there is room; whether it is held.
+    bool insert(std::uint32_t index, const Outcome& outcome) {
+        if (size_ >= limit_) return false;
         if (keys_.empty()) {
             keys_.assign(capacity_, 0);
             outcomes_.resize(capacity_);
         }
         std::size_t slot = slotOf(index);
         while (keys_[slot] != 0) {
-            if (keys_[slot] == index + 1) return;
+            if (keys_[slot] == index + 1) return true;
             slot = (slot + 1) & (capacity_ - 1);
         }
         keys_[slot] = index + 1;
         outcomes_[slot] = outcome;
         ++size_;
+        return true;
     }
 
 private:

@@ -41,12 +41,12 @@ TEST(CleanDates, RepeatedSharedDatesAreReadAsEachCellWould) {
     // The same shared strings in two columns: one's order is proven day first, the other's is not,
     // so its ambiguous dates stay text; a trimmed copy reads as its untrimmed twin.
     auto t = [](const std::string& text) { return "<t xml:space=\"preserve\">" + text + "</t>"; };
-    CleanBookSpec spec{row(1, {inlineCell("A1", "Day first"), inlineCell("B1", "Unproven")}) +
-                       row(2, {sharedCell("A2", 0), sharedCell("B2", 0)}) +
-                       row(3, {sharedCell("A3", 1), sharedCell("B3", 0)}) +
-                       row(4, {sharedCell("A4", 0), sharedCell("B4", 2)}) +
-                       row(5, {sharedCell("A5", 2), sharedCell("B5", 2)})};
-    spec.sharedItems = {t("03/04/2026"), t("28/03/2026"), t(" 03/04/2026 ")};
+    CleanBookSpec spec{row(1, {inlineCell("A1", "Day first"), inlineCell("B1", "Unproven"), inlineCell("C1", "Words")}) +
+                       row(2, {sharedCell("A2", 0), sharedCell("B2", 0), sharedCell("C2", 3)}) +
+                       row(3, {sharedCell("A3", 1), sharedCell("B3", 0), sharedCell("C3", 3)}) +
+                       row(4, {sharedCell("A4", 0), sharedCell("B4", 2), sharedCell("C4", 0)}) +
+                       row(5, {sharedCell("A5", 2), sharedCell("B5", 2), sharedCell("C5", 3)})};
+    spec.sharedItems = {t("03/04/2026"), t("28/03/2026"), t(" 03/04/2026 "), t("North")};
     CleanBook book(spec);
     const CleanPlan plan = book.analyze(datesOn());
     const double april3 = *TextParsing::excelSerial(2026, 4, 3, false, 0);
@@ -57,6 +57,9 @@ TEST(CleanDates, RepeatedSharedDatesAreReadAsEachCellWould) {
     EXPECT_EQ(a, (std::map<std::int64_t, double>{{2, april3}, {3, march28}, {4, april3}, {5, april3}}));
     EXPECT_TRUE(b.empty());
     EXPECT_EQ(plan.counts.at("dates"), 4);
+    std::vector<std::string> notes;
+    for (const ReportNote& n : plan.notes) notes.push_back(n.message.substr(0, 30));
+    EXPECT_EQ(notes, (std::vector<std::string>{"4 date(s) in column B are ambi", "1 date(s) in column C are ambi"}));
     std::vector<std::pair<std::string, std::string>> dates; // cell and text before
     for (const CleanChange& c : plan.samples)
         if (c.kind == "date") dates.emplace_back(c.cell, c.before);
