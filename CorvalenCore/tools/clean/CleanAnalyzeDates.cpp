@@ -2,7 +2,6 @@
 #include "tools/clean/SharedTextCache.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <map>
 #include <span>

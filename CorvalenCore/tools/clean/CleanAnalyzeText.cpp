@@ -4,8 +4,7 @@
 #include "tools/clean/SharedTextCache.h"
 
 #include <algorithm>
-#include <climits>
-
+#include <cstdint>
 #include <map>
 
 namespace Corvalen::CleanAnalyzer {

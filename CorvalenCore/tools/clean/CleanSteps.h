@@ -5,6 +5,8 @@
 #include "workbook/NumFmt.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <span>
 
 namespace Corvalen::CleanAnalyzer {
