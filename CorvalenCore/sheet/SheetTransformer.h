@@ -98,6 +98,8 @@ private:
     FormulaOutcome sharedFormula(const CellFormula& formula, std::int64_t srcRow, std::int64_t srcCol);
     FormulaOutcome rewriteFormula(CellFormula formula, bool changedSoFar);
     CellFormula keptWithoutResult(const CellFormula& formula, std::int64_t srcRow, std::int64_t srcCol) const;
+    // Fills order_ with the row's cells in column order when they are not in it already.
+    void orderRow();
     void writeRowStart();
     void writeRow();
     void handOff();
@@ -131,6 +133,8 @@ private:
     // The current row's cells: the first rowCount_ entries; slots past them are kept for reuse.
     std::vector<Cell> rowCells_;
     std::size_t rowCount_ = 0;
+    // The order to write them in, by position; empty when it is theirs.
+    std::vector<std::uint32_t> order_;
     std::int64_t lastRowOld_ = 0;
     std::int64_t nextCol_ = 1;
     std::unordered_set<std::string> unconvertibleShared_;

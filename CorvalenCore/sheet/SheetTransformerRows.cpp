@@ -337,16 +337,36 @@ void SheetTransformer::endRow() {
             stats.maxCol = std::max(stats.maxCol, tail.col);
         }
     }
-    // Most rows arrive in column order already, and a stable sort of them still moves every cell.
-    const auto byColumn = [](const Cell& a, const Cell& b) { return a.colS < b.colS; };
-    const auto rowEnd = rowCells_.begin() + static_cast<std::ptrdiff_t>(rowCount_);
-    if (sort && !std::is_sorted(rowCells_.begin(), rowEnd, byColumn))
-        std::stable_sort(rowCells_.begin(), rowEnd, byColumn);
+    order_.clear();
+    if (sort) orderRow();
     writeRow();
     ++stats.rowsWritten;
     stats.maxRow = std::max(stats.maxRow, rowNew_);
     rowCount_ = 0;
     w_.flushIfFull();
+}
+
+void SheetTransformer::orderRow() {
+    const auto before = [this](std::uint32_t a, std::uint32_t b) { return rowCells_[a].colS < rowCells_[b].colS; };
+    const auto n = static_cast<std::uint32_t>(rowCount_);
+    // Most rows arrive in column order already; the usual other row is two ordered runs, the
+    // source cells and the cells added after them, merged here with ties kept in arrival order.
+    std::uint32_t split = 1;
+    while (split < n && !before(split, split - 1)) ++split;
+    if (split >= n) return;
+    std::uint32_t runEnd = split + 1;
+    while (runEnd < n && !before(runEnd, runEnd - 1)) ++runEnd;
+    order_.reserve(n);
+    if (runEnd == n) {
+        std::uint32_t i = 0;
+        std::uint32_t j = split;
+        while (i < split && j < n) order_.push_back(before(j, i) ? j++ : i++);
+        while (i < split) order_.push_back(i++);
+        while (j < n) order_.push_back(j++);
+        return;
+    }
+    for (std::uint32_t k = 0; k < n; ++k) order_.push_back(k);
+    std::stable_sort(order_.begin(), order_.end(), before);
 }
 
 void SheetTransformer::writeRowStart() {
@@ -375,7 +395,11 @@ void SheetTransformer::writeRow() {
         }
         writeRowStart();
     }
-    for (std::size_t k = 0; k < rowCount_; ++k) rowCells_[k].writeXML(w_, rowNew_, rowCells_[k].col());
+    if (order_.empty()) {
+        for (std::size_t k = 0; k < rowCount_; ++k) rowCells_[k].writeXML(w_, rowNew_, rowCells_[k].col());
+    } else {
+        for (const std::uint32_t k : order_) rowCells_[k].writeXML(w_, rowNew_, rowCells_[k].col());
+    }
     w_.buf += "</row>";
 }
 
