@@ -30,7 +30,7 @@ CellText::CellText(CellText&& other) noexcept {
     other.tag_ = none;
 }
 
-CellText& CellText::operator=(const CellText& other) {
+CellText& CellText::assignFrom(const CellText& other) {
     if (this == &other) return *this;
     if (other.has_value()) assign(other.view());
     else reset();

@@ -26,7 +26,15 @@ public:
     CellText(CellText&& other) noexcept;
     ~CellText() { release(); }
 
-    CellText& operator=(const CellText& other);
+    CellText& operator=(const CellText& other) {
+        // Copies of cells are made per cell: two texts without heap blocks are copied as bytes.
+        if (tag_ < heapPresent && other.tag_ < heapPresent && this != &other) {
+            tag_ = other.tag_;
+            std::memcpy(data_, other.data_, sizeof data_);
+            return *this;
+        }
+        return assignFrom(other);
+    }
     CellText& operator=(CellText&& other) noexcept;
     CellText& operator=(std::string_view text) { assign(text); return *this; }
     CellText& operator=(const char* text) { assign(std::string_view(text)); return *this; }
@@ -83,6 +91,7 @@ private:
         char* bytes() { return reinterpret_cast<char*>(this + 1); }
     };
 
+    CellText& assignFrom(const CellText& other);
     Block* block() const noexcept;
     std::string_view heapView() const noexcept;
     void setBlock(Block* b) noexcept;

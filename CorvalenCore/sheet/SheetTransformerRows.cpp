@@ -48,6 +48,13 @@ std::optional<double> parseDouble(std::string_view text) {
     return value;
 }
 
+// A shared-string index as the cell's text, without a string between.
+void setIndexText(CellText& text, std::int64_t index) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, index);
+    text.assign(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 // "<" + tag + the item's inside + "</" + tag + ">": a stored <si> item as an <is> element, or back.
 std::string retagged(std::string_view item, std::string_view tag) {
     std::string out;
@@ -162,7 +169,7 @@ void SheetTransformer::addCell(bool extra) {
         if (cfg_.sstAddPlain) index = cfg_.sstAddPlain(text);
         if (index) {
             cell.tcode = Cell::typeShared;
-            cell.v = std::to_string(*index);
+            setIndexText(cell.v, *index);
         } else {
             cell.tcode = Cell::typeInlineString;
             cell.v = text;
@@ -173,7 +180,7 @@ void SheetTransformer::addCell(bool extra) {
             if (const auto index = cfg_.sstAddRaw(retagged(xml, "si"))) {
                 cell.setInlineRaw(std::nullopt);
                 cell.tcode = Cell::typeShared;
-                cell.v = std::to_string(*index);
+                setIndexText(cell.v, *index);
             }
         }
     } else if (cell.tcode == Cell::typeInlineString && cell.v.has_value() && cfg_.sstAddPlain) {
@@ -184,13 +191,13 @@ void SheetTransformer::addCell(bool extra) {
         }
         if (const auto index = cfg_.sstAddPlain(cell.v.view())) {
             cell.tcode = Cell::typeShared;
-            cell.v = std::to_string(*index);
+            setIndexText(cell.v, *index);
         }
     } else if (cell.tcode == Cell::typeShared && cfg_.sstMap && cell.v.has_value()) {
         if (const auto index = StyleText::parseInteger(cell.v.view())) {
             SheetTransformConfig::SSTRef ref = cfg_.sstMap(*index);
             switch (ref.kind) {
-            case SheetTransformConfig::SSTRef::Kind::index: cell.v = std::to_string(ref.index); break;
+            case SheetTransformConfig::SSTRef::Kind::index: setIndexText(cell.v, ref.index); break;
             case SheetTransformConfig::SSTRef::Kind::text:
                 cell.tcode = Cell::typeInlineString;
                 cell.v = ref.text;
@@ -328,7 +335,7 @@ void SheetTransformer::endRow() {
             if (cfg_.sstAddPlain) index = cfg_.sstAddPlain(tail.text);
             if (index) {
                 slot.tcode = Cell::typeShared;
-                slot.v = std::to_string(*index);
+                setIndexText(slot.v, *index);
             } else {
                 slot.tcode = Cell::typeInlineString;
                 slot.v = tail.text;
