@@ -2,6 +2,7 @@
 
 #include "package/XMLEscaping.h"
 
+#include <array>
 #include <cstring>
 
 namespace Corvalen {
@@ -57,6 +58,20 @@ void XMLWriter::raw(std::string_view text) {
     buf.append(text);
 }
 
+namespace {
+
+// "00" to "99", for writing integers two digits at a time.
+constexpr auto digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[static_cast<std::size_t>(2 * k)] = static_cast<char>('0' + k / 10);
+        pairs[static_cast<std::size_t>(2 * k + 1)] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
+} // namespace
+
 char* XMLWriter::putInt(char* out, std::int64_t value) {
     std::uint64_t magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
@@ -67,14 +82,24 @@ char* XMLWriter::putInt(char* out, std::int64_t value) {
         *out++ = static_cast<char>('0' + magnitude);
         return out;
     }
-    char scratch[20];
-    std::size_t at = sizeof scratch;
-    while (magnitude != 0) {
-        scratch[--at] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
+    // Row numbers and styles go out once per cell: the length first, then the digits straight
+    // into place from the end, two at a time.
+    std::size_t length = 2;
+    for (std::uint64_t limit = 100; length < 20 && magnitude >= limit; limit *= 10) ++length;
+    char* p = out + length;
+    while (magnitude >= 100) {
+        const std::size_t pair = static_cast<std::size_t>(magnitude % 100) * 2;
+        magnitude /= 100;
+        p -= 2;
+        std::memcpy(p, digitPairs.data() + pair, 2);
     }
-    std::memcpy(out, scratch + at, sizeof scratch - at);
-    return out + (sizeof scratch - at);
+    if (magnitude >= 10) {
+        p -= 2;
+        std::memcpy(p, digitPairs.data() + magnitude * 2, 2);
+    } else {
+        *--p = static_cast<char>('0' + magnitude);
+    }
+    return out + length;
 }
 
 char* XMLWriter::putColumnLetters(char* out, std::int64_t column) {
