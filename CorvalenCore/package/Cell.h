@@ -75,6 +75,9 @@ struct Cell {
     // column below 1 writes no r attribute.
     // Nothing is flushed, and a newString is not written: it must be resolved first.
     void writeXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const;
+    // The same for a writer that puts out a row's cells together: rowDigits is row as decimal text,
+    // made once for the row.
+    void writeXML(XMLWriter& writer, std::int64_t row, std::string_view rowDigits, std::int64_t col) const;
 
     // The typed value. `sst` is the source's shared-string list: indexable by
     // position, with size(), each item having `plain`.
@@ -129,8 +132,11 @@ private:
     CellValue valueOfOwnText() const;
     // Drops an ext that holds nothing.
     void dropEmptyExt();
-    // writeXML for a cell without ext whose value needs no escaping; false for any other.
-    bool writePlainXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const;
+    // writeXML for a cell without ext whose value needs no escaping, at a row and column from 1 on;
+    // false for any other.
+    bool writePlainXML(XMLWriter& writer, std::string_view rowDigits, std::int64_t col) const;
+    // writeXML for every cell writePlainXML refuses.
+    void writeTaggedXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const;
 };
 
 static_assert(sizeof(Cell) <= 40, "a Cell must stay compact: sheets hold millions of them");

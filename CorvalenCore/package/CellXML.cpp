@@ -32,8 +32,8 @@ char* put(char* p, std::string_view bytes) {
 
 // Most cells hold only a place, a style, a type and a value that needs no escaping: their bytes
 // are put in one stretch of the buffer rather than appended piece by piece.
-bool Cell::writePlainXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const {
-    if (ext || row < 1 || col < 1 || tcode >= typeNames.size() || tcode == typeInlineString) return false;
+bool Cell::writePlainXML(XMLWriter& writer, std::string_view rowDigits, std::int64_t col) const {
+    if (ext || tcode >= typeNames.size() || tcode == typeInlineString) return false;
     const std::string_view value = v ? v.view() : std::string_view();
     if (!unescaped(value)) return false;
     writer.closePendingTag();
@@ -44,7 +44,7 @@ bool Cell::writePlainXML(XMLWriter& writer, std::int64_t row, std::int64_t col) 
     char* p = buf.data() + at;
     p = put(p, "<c r=\"");
     p = XMLWriter::putColumnLetters(p, col);
-    p = XMLWriter::putInt(p, row);
+    p = put(p, rowDigits);
     *p++ = '"';
     if (styleS != 0) {
         p = put(p, " s=\"");
@@ -64,7 +64,20 @@ bool Cell::writePlainXML(XMLWriter& writer, std::int64_t row, std::int64_t col) 
 }
 
 void Cell::writeXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const {
-    if (writePlainXML(writer, row, col)) return;
+    if (row >= 1 && col >= 1) {
+        char digits[XMLWriter::intBytes];
+        const std::string_view rowDigits(digits, static_cast<std::size_t>(XMLWriter::putInt(digits, row) - digits));
+        if (writePlainXML(writer, rowDigits, col)) return;
+    }
+    writeTaggedXML(writer, row, col);
+}
+
+void Cell::writeXML(XMLWriter& writer, std::int64_t row, std::string_view rowDigits, std::int64_t col) const {
+    if (row >= 1 && col >= 1 && writePlainXML(writer, rowDigits, col)) return;
+    writeTaggedXML(writer, row, col);
+}
+
+void Cell::writeTaggedXML(XMLWriter& writer, std::int64_t row, std::int64_t col) const {
     writer.closePendingTag();
     std::string& buf = writer.buf;
     buf.append("<c", 2);

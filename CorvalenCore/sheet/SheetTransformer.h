@@ -9,6 +9,7 @@
 #include "sheet/SheetTransformConfig.h"
 #include "sheet/SheetTransformStats.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -155,6 +156,9 @@ private:
     // Rows whose cells need no reordering are written cell by cell as they come.
     bool streamRow_ = false;
     bool rowStarted_ = false;
+    // The written row's number as text, made once for all its cells.
+    std::array<char, XMLWriter::intBytes> rowDigits_{};
+    std::size_t rowDigitsSize_ = 0;
 };
 
 } // namespace Corvalen

@@ -245,7 +245,7 @@ void SheetTransformer::addCell(bool extra) {
     stats.maxCol = std::max(stats.maxCol, *outCol);
     if (streamRow_) {
         if (!rowStarted_) writeRowStart();
-        cell.writeXML(w_, rowNew_, *outCol);
+        cell.writeXML(w_, rowNew_, std::string_view(rowDigits_.data(), rowDigitsSize_), *outCol);
         cell.ext = nullptr; // lets the parser reuse the extension for its next cell
         return;
     }
@@ -379,8 +379,9 @@ void SheetTransformer::orderRow() {
 void SheetTransformer::writeRowStart() {
     rowStarted_ = true;
     w_.closePendingTag();
+    rowDigitsSize_ = static_cast<std::size_t>(XMLWriter::putInt(rowDigits_.data(), rowNew_) - rowDigits_.data());
     w_.buf += "<row r=\"";
-    w_.writeInt(rowNew_);
+    w_.buf.append(rowDigits_.data(), rowDigitsSize_);
     w_.buf += '"';
     for (const XAttr& a : rowAttrs_) {
         w_.buf += ' ';
@@ -402,10 +403,11 @@ void SheetTransformer::writeRow() {
         }
         writeRowStart();
     }
+    const std::string_view rowText(rowDigits_.data(), rowDigitsSize_);
     if (order_.empty()) {
-        for (std::size_t k = 0; k < rowCount_; ++k) rowCells_[k].writeXML(w_, rowNew_, rowCells_[k].col());
+        for (std::size_t k = 0; k < rowCount_; ++k) rowCells_[k].writeXML(w_, rowNew_, rowText, rowCells_[k].col());
     } else {
-        for (const std::uint32_t k : order_) rowCells_[k].writeXML(w_, rowNew_, rowCells_[k].col());
+        for (const std::uint32_t k : order_) rowCells_[k].writeXML(w_, rowNew_, rowText, rowCells_[k].col());
     }
     w_.buf += "</row>";
 }
