@@ -76,7 +76,9 @@ TEST(XMLWriter, PlainAppendersLeaveAPendingTagOpen) {
 
 TEST(XMLWriter, Integers) {
     const std::vector<std::pair<std::int64_t, std::string>> cases = {
-        {0, "0"}, {9, "9"}, {10, "10"}, {-5, "-5"}, {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+        {0, "0"}, {9, "9"}, {10, "10"}, {-5, "-5"}, {99, "99"}, {100, "100"}, {-100, "-100"}, {1009, "1009"},
+        {1048576, "1048576"}, {999999999999999999, "999999999999999999"}, {1000000000000000000, "1000000000000000000"},
+        {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
         {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
     };
     for (const auto& [value, text] : cases) {

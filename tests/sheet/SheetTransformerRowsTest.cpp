@@ -161,6 +161,44 @@ TEST(SheetTransformerRowsTest, ExtraCellsFillOnlyColumnsNoSourceCellTookEvenOneT
               sd("<row r=\"1\"><c r=\"A1\"><v>x1</v></c><c r=\"B1\"><v>b</v></c><c r=\"C1\"><v>c</v></c></row>"));
 }
 
+TEST(SheetTransformerRowsTest, ExtraCellsAreWrittenInColumnOrderAmongTheRowsOwn) {
+    // The added cells come after the row's own, which are in order or not; either way the row goes
+    // out by column.
+    const struct Case {
+        const char* name;
+        const char* row;
+        std::vector<std::int64_t> extras;
+        const char* expected;
+    } cases[] = {
+        {"between each", "<c r=\"B1\"><v>b</v></c><c r=\"D1\"><v>d</v></c><c r=\"F1\"><v>f</v></c>", {1, 3, 5, 7},
+         "A1=x1 B1=b C1=x3 D1=d E1=x5 F1=f G1=x7"},
+        {"all after", "<c r=\"A1\"><v>a</v></c><c r=\"B1\"><v>b</v></c>", {4, 6}, "A1=a B1=b D1=x4 F1=x6"},
+        {"all before", "<c r=\"E1\"><v>e</v></c><c r=\"F1\"><v>f</v></c>", {1, 2}, "A1=x1 B1=x2 E1=e F1=f"},
+        {"own cells out of order", "<c r=\"D1\"><v>d</v></c><c r=\"B1\"><v>b</v></c>", {1, 3},
+         "A1=x1 B1=b C1=x3 D1=d"},
+    };
+    auto expectedXML = [](std::string_view cells) {
+        std::string xml = "<row r=\"1\">";
+        for (std::size_t at = 0; at < cells.size();) {
+            const std::size_t space = std::min(cells.find(' ', at), cells.size());
+            const std::string_view cell = cells.substr(at, space - at);
+            const std::size_t eq = cell.find('=');
+            xml += "<c r=\"" + std::string(cell.substr(0, eq)) + "\"><v>" + std::string(cell.substr(eq + 1)) + "</v></c>";
+            at = space + 1;
+        }
+        return xml + "</row>";
+    };
+    for (const Case& c : cases) {
+        SheetTransformConfig cfg = plain();
+        for (const std::int64_t col : c.extras) {
+            Cell extra(0, 0);
+            extra.v = "x" + std::to_string(col);
+            cfg.extraCells[1][col] = extra;
+        }
+        EXPECT_EQ(dataOf(std::string("<row r=\"1\">") + c.row + "</row>", cfg), sd(expectedXML(c.expected))) << c.name;
+    }
+}
+
 TEST(SheetTransformerRowsTest, TrailingCellsAreAppendedInOutputTermsAndNotCountedAsWritten) {
     auto tail = [](std::int64_t row) {
         return std::vector<SheetTransformConfig::TailCell>{{5, "t" + std::to_string(row), 4}, {16385, "far", 0}, {1, "a<", 0}};
