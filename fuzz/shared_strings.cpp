@@ -1,4 +1,5 @@
-// Shared-strings parts: reading never fails other than with CorvalenError; a plain item written
+// Shared-strings parts: reading never fails other than with CorvalenError, reads the same in
+// chunks with or without the item fast path; a plain item written
 // back with the table builder reads back as the same item, a table of plain items reads back
 // with as many items, and staged texts get the indices that interning them one by one gives.
 
@@ -23,10 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const CorvalenError&) {
         return 0;
     }
-    // The same part fed in two chunks reads the same.
-    {
+    // The same part fed in two chunks reads the same, its usual items read whole (as above) or
+    // through their events.
+    for (const bool fast : {false, true}) {
         SharedStringReader reader("f.xlsx", 5'000, 1 << 20);
+        auto item = [&reader](std::string_view text, std::span<const XAttr> attrs) { reader.item(text, attrs); };
         XMLPushParser parser("f.xlsx: xl/sharedStrings.xml", reader);
+        if (fast) parser.fastItems = item;
         const std::size_t cut = size == 0 ? 0 : data[0] % (size + 1);
         parser.feed(part.substr(0, cut));
         parser.parse(false);

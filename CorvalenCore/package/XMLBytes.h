@@ -51,6 +51,20 @@ inline std::uint64_t hasByte(std::uint64_t w, unsigned char c) { return hasZero(
     return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
 }
 
+// What a fast path makes of the bytes so far: read, cut short by their end, or not its shape.
+enum class Step : std::uint8_t { ok, more, no };
+
+// The literal must stand at b[p]: `more` while the bytes end inside a matching prefix.
+template <std::size_t N>
+inline Step expect(const char* b, std::size_t n, std::size_t p, const char (&literal)[N]) {
+    constexpr std::size_t len = N - 1;
+    // The usual case compares a constant length, which the compiler does inline.
+    if (n - p >= len) return std::memcmp(b + p, literal, len) == 0 ? Step::ok : Step::no;
+    const std::size_t have = n - p < len ? n - p : len;
+    if (std::memcmp(b + p, literal, have) != 0) return Step::no;
+    return have < len ? Step::more : Step::ok;
+}
+
 // Text that every decoding step leaves as it is: ASCII without CR or "&". Words of the text,
 // the last ones overlapping, without an early exit: values are short.
 inline bool isPlainText(std::string_view s) {

@@ -19,24 +19,11 @@ namespace Corvalen {
 
 namespace {
 
-enum class Step : std::uint8_t { ok, more, no };
-
 inline std::size_t skipSpace(const char* b, std::size_t n, std::size_t p) {
     // Mostly there is none: every space byte is at most ' '.
     if (p < n && static_cast<unsigned char>(b[p]) > ' ') return p;
     while (p < n && isXMLSpace(b[p])) ++p;
     return p;
-}
-
-// The literal must stand at b[p]: `more` while the bytes end inside a matching prefix.
-template <std::size_t N>
-inline Step expect(const char* b, std::size_t n, std::size_t p, const char (&literal)[N]) {
-    constexpr std::size_t len = N - 1;
-    // The usual case compares a constant length, which the compiler does inline.
-    if (n - p >= len) return std::memcmp(b + p, literal, len) == 0 ? Step::ok : Step::no;
-    const std::size_t have = n - p < len ? n - p : len;
-    if (std::memcmp(b + p, literal, have) != 0) return Step::no;
-    return have < len ? Step::more : Step::ok;
 }
 
 bool isASCII(std::string_view s) {
@@ -381,7 +368,7 @@ XMLPushParser::FastResult XMLPushParser::fastCell(const char* bytes, std::size_t
     switch (readCell(bytes, n, i, cell, end, decoder, fastSpareExt_)) {
     case Step::ok:
         emitCell(cell);
-        return FastResult::cell;
+        return FastResult::read;
     case Step::more:
         return FastResult::more;
     case Step::no:

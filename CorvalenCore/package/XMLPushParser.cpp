@@ -312,18 +312,20 @@ std::size_t XMLPushParser::tokenize(const char* p, std::size_t n, bool final) {
             return i;
         }
 
-        // Worksheet cell, read whole by the fast path.
-        if (fastCells && second == 'c' && depth_ == 3 && i + 2 < n &&
-            (p[i + 2] == ' ' || p[i + 2] == '/' || p[i + 2] == '>') && fastWait != fastRefused) {
-            // A waiting cell is read again from its "<" only once its bytes have doubled, so a
-            // long cell costs linear time; past the waiting-token limit it is read as markup.
+        // Worksheet cell or shared-string item, read whole by its fast path.
+        const bool cell = fastCells && second == 'c' && depth_ == 3 && i + 2 < n &&
+                          (p[i + 2] == ' ' || p[i + 2] == '/' || p[i + 2] == '>');
+        const bool item = fastItems && second == 's' && depth_ == 1 && i + 3 < n && p[i + 2] == 'i' && p[i + 3] == '>';
+        if ((cell || item) && fastWait != fastRefused) {
+            // A waiting element is read again from its "<" only once its bytes have doubled, so a
+            // long one costs linear time; past the waiting-token limit it is read as markup.
             if (fastWait != 0 && !final && n - i < 2 * fastWait) {
                 fastWait_ = fastWait;
                 return i;
             }
             std::size_t end = 0;
-            const FastResult result = fastCell(p, n, i, end);
-            if (result == FastResult::cell) {
+            const FastResult result = cell ? fastCell(p, n, i, end) : fastItem(p, n, i, end);
+            if (result == FastResult::read) {
                 i = end;
                 continue;
             }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,14 @@ public:
     XMLPushParser(const XMLPushParser&) = delete;
     XMLPushParser& operator=(const XMLPushParser&) = delete;
 
+    // The shared-string item fast path: a "<si>" at depth 1 whose only child is one t (without
+    // attributes or with xml:space="preserve") holding text only, is read whole and handed over
+    // as the t's text as written (entities not decoded) and attributes, instead of its events.
+    using ItemHandler = FunctionRef<void(std::string_view text, std::span<const XAttr> attrs)>;
+
     // Set by the caller before the first chunk.
     bool fastCells = false;
+    ItemHandler fastItems;
     SkipSignal* skipSignal = nullptr;
 
     void feed(const char* bytes, std::size_t count);
@@ -60,7 +67,7 @@ private:
     XMLPushParser(std::string label, Handler handler, int);
 
     enum class FastResult : std::uint8_t {
-        cell, // read whole: its event was emitted through emitCell and `end` is past its last ">"
+        read, // read whole: handed over (a cell through emitCell) and `end` is past its last ">"
         more, // the bytes end before the element could be read or refused
         no,   // a shape the fast path does not read: the tokenizer reads it as ordinary markup
     };
@@ -76,6 +83,9 @@ private:
     //    not ask again about that cell and reads it as markup.
     FastResult fastCell(const char* bytes, std::size_t n, std::size_t i, std::size_t& end);
     void emitCell(const Cell& cell);
+    // The shared-string item fast path (XMLFastItem.cpp), asked as fastCell is about the si
+    // element whose "<si>" is at bytes[i].
+    FastResult fastItem(const char* bytes, std::size_t n, std::size_t i, std::size_t& end);
 
     std::size_t tokenize(const char* p, std::size_t n, bool final);
     bool skipAhead(const char* p, std::size_t n, std::size_t& i);
@@ -102,8 +112,8 @@ private:
     SkipToken skipToken_ = SkipToken::none;
     std::uint8_t skipQuote_ = 0;
     bool skipSlash_ = false; // the last byte of a waiting tag was "/"
-    // The fast path asks again about a waiting cell only once its buffered bytes have doubled;
-    // a waiting cell it refused is not asked about again.
+    // A fast path asks again about a waiting element only once its buffered bytes have doubled;
+    // a waiting element it refused is not asked about again.
     std::size_t fastWait_ = 0;
 
     // Reused across events, so a warm parser does not allocate per event.

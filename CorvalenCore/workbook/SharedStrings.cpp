@@ -290,24 +290,67 @@ void SharedStringReader::finishItem() {
     open_ = false;
     plain_.append(plainTail_);
     plainTail_.clear();
-    const bool plain = mayBePlain_ && events_ >= 4;
-    std::int64_t added = 0;
-    if (plain) {
-        if (SharedStringList::maxBytes - items_.byteCount() < plain_.size()) overBudget();
-        items_.append(plain_);
-        added = static_cast<std::int64_t>(plain_.size());
-    } else {
-        if (xmlDropped_) overBudget();
-        if (held_ != 0) renderHeld();
-        if (!UnicodeText::isValidUTF8(xml_.buf)) xml_.buf = UnicodeText::repairUTF8(xml_.buf);
-        if (SharedStringList::maxBytes - items_.byteCount() < 4 + plain_.size() + xml_.buf.size()) overBudget();
-        items_.append(xml_.buf, plain_);
-        added = static_cast<std::int64_t>(xml_.buf.size() + plain_.size());
+    if (mayBePlain_ && events_ >= 4) {
+        addPlain(plain_);
+        return;
     }
-    budget_ += added;
+    if (xmlDropped_) overBudget();
+    if (held_ != 0) renderHeld();
+    if (!UnicodeText::isValidUTF8(xml_.buf)) xml_.buf = UnicodeText::repairUTF8(xml_.buf);
+    if (SharedStringList::maxBytes - items_.byteCount() < 4 + plain_.size() + xml_.buf.size()) overBudget();
+    items_.append(xml_.buf, plain_);
+    added(xml_.buf.size() + plain_.size());
+}
+
+void SharedStringReader::addPlain(std::string_view plain) {
+    if (SharedStringList::maxBytes - items_.byteCount() < plain.size()) overBudget();
+    items_.append(plain);
+    added(plain.size());
+}
+
+void SharedStringReader::added(std::size_t bytes) {
+    budget_ += static_cast<std::int64_t>(bytes);
     if (budget_ > byteBudget_) overBudget();
     if (static_cast<std::int64_t>(items_.size()) > itemLimit_)
         throw CorvalenError::tooLarge("The workbook has too many distinct strings.");
+}
+
+void SharedStringReader::item(std::string_view text, std::span<const XAttr> attrs) {
+    if (open_) {
+        // Inside an open item (only in a broken part): its events, as the parser would send them.
+        XEvent event;
+        event.kind = XEvent::Kind::start;
+        event.name = "si";
+        start(event);
+        event.name = "t";
+        event.attrs = attrs;
+        start(event);
+        if (!text.empty()) this->text(text);
+        end("t");
+        end("si");
+        return;
+    }
+    // What the events leave behind: the t closed, no phonetic run open.
+    inText_ = false;
+    rPhDepth_ = 0;
+    std::string_view plain = text;
+    if (text.find('&') != std::string_view::npos) {
+        scratch_.clear();
+        XML::appendDecodedEntities(scratch_, text);
+        plain = scratch_;
+    }
+    if (SharedStrings::mayHoldEscapes(plain)) {
+        plain_.clear();
+        plainTail_.clear();
+        gather(plain);
+        plain_.append(plainTail_);
+        plainTail_.clear();
+        plain = plain_;
+    }
+    // The budget the text event would have checked, counting the whole text.
+    const auto limit = static_cast<std::uint64_t>(std::max<std::int64_t>(byteBudget_, 0));
+    if (static_cast<std::uint64_t>(budget_) + plain.size() > limit) overBudget();
+    addPlain(plain);
 }
 
 namespace SharedStrings {
@@ -316,7 +359,9 @@ SharedStringList read(const OPCPackage& package, std::string_view partPath, std:
                       std::int64_t byteBudget) {
     const ZipArchive::Entry* entry = package.zip().entry(partPath);
     SharedStringReader reader(package.fileName(), itemLimit, byteBudget, entry ? entry->size : 0);
+    auto item = [&reader](std::string_view text, std::span<const XAttr> attrs) { reader.item(text, attrs); };
     XMLPushParser parser(package.partLabel(partPath), reader);
+    parser.fastItems = item;
     package.parsePart(partPath, {}, parser);
     parser.finish();
     return reader.take();
@@ -325,7 +370,11 @@ SharedStringList read(const OPCPackage& package, std::string_view partPath, std:
 SharedStringList readData(std::string_view data, const std::string& fileName, const std::string& label,
                           std::int64_t itemLimit, std::int64_t byteBudget) {
     SharedStringReader reader(fileName, itemLimit, byteBudget);
-    XML::parse(data, label, reader);
+    auto item = [&reader](std::string_view text, std::span<const XAttr> attrs) { reader.item(text, attrs); };
+    XMLPushParser parser(label, reader);
+    parser.fastItems = item;
+    parser.feed(data);
+    parser.finish();
     return reader.take();
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,6 +99,9 @@ public:
     SharedStringReader& operator=(const SharedStringReader&) = delete;
 
     void operator()(const XEvent& event);
+    // An item the parser's fast path read whole: <si><t>text</t></si>, the t with `attrs`, the
+    // text as written. It makes the entry its events would make.
+    void item(std::string_view text, std::span<const XAttr> attrs);
     SharedStringList take() { return std::move(items_); }
     std::int64_t budgetUsed() const { return budget_; }
 
@@ -106,6 +110,8 @@ private:
     void text(std::string_view raw);
     void end(std::string_view name);
     void finishItem();
+    void addPlain(std::string_view plain);
+    void added(std::size_t bytes);
     void record(XEvent::Kind kind);
     void gather(std::string_view decoded);
     void checkRunningBudget();

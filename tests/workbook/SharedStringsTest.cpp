@@ -1,5 +1,6 @@
 #include "workbook/SharedStrings.h"
 #include "package/XMLEscaping.h"
+#include "package/XMLPushParser.h"
 
 #include "support/WorkbookPackage.h"
 #include "base/CorvalenError.h"
@@ -96,6 +97,97 @@ TEST(SharedStringsTest, ReadsItems) {
         const std::int64_t expectedBudget =
             static_cast<std::int64_t>(c.plain.size() + (c.stored ? c.stored->size() : 0));
         EXPECT_EQ(budgetOf(c.xml), expectedBudget) << c.xml;
+    }
+}
+
+// What the reader makes of a part, the usual items read whole by the parser or not, and how
+// many it read whole.
+struct ReadOutcome {
+    std::optional<SharedStringList> list;
+    std::optional<CorvalenError> error;
+    std::int64_t budget = 0;
+    int fastItems = 0;
+};
+
+ReadOutcome readFed(const std::string& doc, bool fast, std::size_t chunk, std::int64_t itemLimit, std::int64_t budget) {
+    ReadOutcome out;
+    SharedStringReader reader("book.xlsx", itemLimit, budget);
+    auto item = [&](std::string_view text, std::span<const Corvalen::XAttr> attrs) {
+        ++out.fastItems;
+        reader.item(text, attrs);
+    };
+    Corvalen::XMLPushParser parser("book.xlsx: p", reader);
+    if (fast) parser.fastItems = item;
+    try {
+        for (std::size_t at = 0; at < doc.size(); at += chunk) parser.feed(std::string_view(doc).substr(at, chunk));
+        parser.finish();
+        out.list = reader.take();
+    } catch (const CorvalenError& e) {
+        out.error = e;
+    }
+    out.budget = reader.budgetUsed();
+    return out;
+}
+
+TEST(SharedStringsTest, ItemsReadWholeMakeTheEntriesTheirEventsMake) {
+    const struct {
+        std::string items;
+        bool readWhole;
+    } cases[] = {
+        {"<si><t>abc</t></si>", true},
+        {"<si><t xml:space=\"preserve\"> a  b </t></si>", true},
+        {"<si><t></t></si><si><t xml:space=\"preserve\"></t></si>", true},
+        {"<si><t>a &amp; b&#x41;&lt;&gt;x</t></si>", true},
+        {"<si><t>_x0041_ _x005F_x0041_ _xD800_ a_x00</t></si>", true},
+        {"<si><t>&#95;x0041_ b_x00&#52;1_</t></si>", true},
+        {"<si><t>\xC3\xA9\xE6\xBC\xA2 \xF0\x9F\x98\x80</t></si>", true},
+        {"<si><t>a > b</t></si>\n<si><t>c</t></si>", true},
+        // Inside an item left open by a broken part: its events.
+        {"<a><si><t>x</t></b></c><si><t>y</t></si>", true},
+        // Other shapes take the ordinary path.
+        {"<si><t>a\rb\r\n</t></si>", false},
+        {"<si><t>a\xFF\xC3</t></si>", false},
+        {"<si><t/></si>", false},
+        {"<si/>", false},
+        {"<si><t xml:space=\"default\">a</t></si>", false},
+        {"<si><t xml:space='preserve'> a</t></si>", false},
+        {"<si><t  xml:space=\"preserve\"> a</t></si>", false},
+        {"<si><t foo=\"1\">a</t></si>", false},
+        {"<si count=\"1\"><t>a</t></si>", false},
+        {"<si ><t>a</t></si>", false},
+        {"<si>\n<t>a</t></si>", false},
+        {"<si><t>a</t ></si>", false},
+        {"<si><t>a</t><t>b</t></si>", false},
+        {"<si><t>a</t><t/></si>", false},
+        {"<si><r><rPr><b/></rPr><t>a</t></r></si>", false},
+        {"<si><t>\xE6\xBC\xA2</t><rPh sb=\"0\" eb=\"1\"><t>\xE3\x81\x8B</t></rPh><phoneticPr fontId=\"1\"/></si>", false},
+        {"<x:si xmlns:x=\"urn:m\"><x:t>A</x:t></x:si>", false},
+        {"<si><x:t>A</x:t></si>", false},
+        {"<si><t>a<!-- c -->b</t></si>", false},
+        {"<si><t>a<?pi x?></t></si>", false},
+        {"<si><t><![CDATA[a<b&c]]></t></si>", false},
+        {"<si><tx>a</tx></si>", false},
+        {"<si><t>a</t></si", false},
+        {"<si><t>abc", false},
+    };
+    // Unlimited, a budget the larger items pass (also when only their XML would), one item.
+    const std::int64_t limits[][2] = {{noLimit, noLimit}, {noLimit, 6}, {noLimit, 0}, {1, noLimit}};
+    for (const auto& c : cases) {
+        const std::string doc = "<sst xmlns='" + std::string(mainNS) + "'>" + c.items + "</sst>";
+        for (const auto& limit : limits) {
+            const ReadOutcome events = readFed(doc, false, doc.size(), limit[0], limit[1]);
+            for (const std::size_t chunk : {doc.size(), std::size_t{1}}) {
+                const ReadOutcome fast = readFed(doc, true, chunk, limit[0], limit[1]);
+                const std::string where = c.items + " in chunks of " + std::to_string(chunk) + ", limits " +
+                                          std::to_string(limit[0]) + "/" + std::to_string(limit[1]);
+                EXPECT_EQ(fast.list, events.list) << where;
+                EXPECT_EQ(fast.error, events.error) << where;
+                EXPECT_EQ(fast.budget, events.budget) << where;
+                if (limit[0] == noLimit && limit[1] == noLimit) {
+                    EXPECT_EQ(fast.fastItems > 0, c.readWhole) << where;
+                }
+            }
+        }
     }
 }
 
