@@ -3,6 +3,7 @@
 
 #include "platform/UnicodeText.h"
 
+#include <bit>
 #include <cstring>
 
 namespace Corvalen {
@@ -13,25 +14,32 @@ namespace Corvalen {
 
 namespace {
 
-// Text the ordinary path hands over as written: valid UTF-8 without CR (it repairs the one and
-// normalises the other).
-bool keptAsWritten(std::string_view s) {
+// The first "<" at or after p, or n, in one pass with the check of the text before it: whether
+// the ordinary path hands that text over as written, as valid UTF-8 without CR (it repairs the one
+// and normalises the other).
+std::size_t textEnd(const char* b, std::size_t p, std::size_t n, bool& asWritten) {
     using namespace XMLBytes;
-    const char* p = s.data();
-    const std::size_t n = s.size();
+    const std::size_t from = p;
     std::uint64_t found = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const std::uint64_t w = load64(p + i);
-        found |= (w & highs) | hasByte(w, '\r');
+    std::size_t end = n;
+    for (; p + 8 <= n; p += 8) {
+        const std::uint64_t w = load64(b + p);
+        const std::uint64_t special = (w & highs) | hasByte(w, '\r');
+        if (const std::uint64_t lt = hasByte(w, '<')) {
+            // The lowest hit is exact; the bits below it are the bytes before the "<".
+            found |= special & ((lt & (~lt + 1)) - 1);
+            end = p + static_cast<std::size_t>(std::countr_zero(lt) >> 3);
+            break;
+        }
+        found |= special;
     }
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c == '\r') return false;
-        found |= c & 0x80;
+    if (end == n) {
+        for (; p < n && b[p] != '<'; ++p) found |= static_cast<unsigned char>(b[p]) >= 0x80 || b[p] == '\r';
+        end = p;
     }
-    if (found == 0) return true;
-    return std::memchr(p, '\r', n) == nullptr && UnicodeText::isValidUTF8(s);
+    const std::string_view text(b + from, end - from);
+    asWritten = found == 0 || (std::memchr(text.data(), '\r', text.size()) == nullptr && UnicodeText::isValidUTF8(text));
+    return end;
 }
 
 } // namespace
@@ -51,13 +59,14 @@ XMLPushParser::FastResult XMLPushParser::fastItem(const char* b, std::size_t n, 
         p += 22;
         preserved = true;
     }
-    const std::size_t textEnd = findByte(b, p, n, '<');
-    if (textEnd == n) return FastResult::more;
-    if (const Step s = expect(b, n, textEnd, "</t></si>"); s != Step::ok)
+    bool asWritten = false;
+    const std::size_t close = textEnd(b, p, n, asWritten);
+    if (close == n) return FastResult::more;
+    if (const Step s = expect(b, n, close, "</t></si>"); s != Step::ok)
         return s == Step::more ? FastResult::more : FastResult::no;
-    const std::string_view text(b + p, textEnd - p);
-    if (!keptAsWritten(text)) return FastResult::no;
-    end = textEnd + 9;
+    if (!asWritten) return FastResult::no;
+    const std::string_view text(b + p, close - p);
+    end = close + 9;
     fastItems(text, preserved ? std::span<const XAttr>(preserve) : std::span<const XAttr>());
     return FastResult::read;
 }
