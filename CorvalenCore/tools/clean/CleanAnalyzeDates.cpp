@@ -76,21 +76,22 @@ void datesStep(AnalysisState& s) {
     std::vector<std::uint8_t> read(strings > 0 && s.grid.cells.size() >= strings / 4 ? strings : 0);
     SharedTextCache<HeldDate> dates(8192);
     // The date reading of a cell the step looks at, if its current text is a date.
-    auto readingOf = [&](const Cell& cell) -> std::optional<TextParsing::ParsedDate> {
+    auto readingOf = [&](std::size_t place) -> std::optional<TextParsing::ParsedDate> {
+        const Cell& cell = s.grid.cells[place];
         if (cell.formula()) return std::nullopt;
-        const AnalysisState::View value = s.currentView(cell, scratch);
+        const AnalysisState::View value = s.currentViewAt(place, scratch);
         if (value.kind != CellValue::Kind::string || s.leftAlone(cell)) return std::nullopt;
-        if (!value.shared || read.empty()) return TextParsing::parseDate(value.text);
-        std::uint8_t& known = read[*value.shared];
+        if (!value.isShared() || read.empty()) return TextParsing::parseDate(value.text);
+        std::uint8_t& known = read[value.shared];
         if (known == noDate) return std::nullopt;
         if (known == held)
-            if (const HeldDate* date = dates.find(*value.shared)) return date->date();
+            if (const HeldDate* date = dates.find(value.shared)) return date->date();
         auto date = TextParsing::parseDate(value.text);
         if (known != unread) return date;
         known = noDate;
         if (date) {
             known = notHeld;
-            if (const auto kept = HeldDate::of(*date); kept && dates.insert(*value.shared, *kept)) known = held;
+            if (const auto kept = HeldDate::of(*date); kept && dates.insert(value.shared, *kept)) known = held;
         }
         return date;
     };
@@ -99,9 +100,10 @@ void datesStep(AnalysisState& s) {
     // to convert them, which costs less than keeping every reading.
     const bool chosenOrder = s.options.dateOrder != CleanOptions::DateOrder::automatic;
     std::map<std::int64_t, DateColumn> columns;
-    for (const Cell& cell : chosenOrder ? std::span<const Cell>() : std::span<const Cell>(s.grid.cells)) {
+    for (std::size_t place = 0, cells = chosenOrder ? 0 : s.grid.cells.size(); place < cells; ++place) {
+        const Cell& cell = s.grid.cells[place];
         s.poll();
-        const auto reading = readingOf(cell);
+        const auto reading = readingOf(place);
         if (!reading) continue;
         DateColumn& column = columns[cell.col()];
         if (const auto* amb = std::get_if<TextParsing::AmbiguousDate>(&*reading)) {
@@ -121,10 +123,11 @@ void datesStep(AnalysisState& s) {
     std::vector<Candidate> candidates; // a heap of the first ones, the last of them on top
     std::int64_t converted = 0;
     const Order chosen = s.options.dateOrder == CleanOptions::DateOrder::dayFirst ? Order::dayFirst : Order::monthFirst;
-    for (std::size_t place = 0; place < (columns.empty() && !chosenOrder ? 0 : s.grid.cells.size()); ++place) {
+    for (std::size_t place = 0, cells = columns.empty() && !chosenOrder ? 0 : s.grid.cells.size(); place < cells;
+         ++place) {
         const Cell& cell = s.grid.cells[place];
         s.poll();
-        const auto reading = readingOf(cell);
+        const auto reading = readingOf(place);
         if (!reading) continue;
         DateColumn& column = columns[cell.col()];
         if (chosenOrder) column.order = chosen;
@@ -152,7 +155,7 @@ void datesStep(AnalysisState& s) {
         const Candidate key{cell.col(), place, 0, {}};
         if (candidates.size() < sampleRoom || (!candidates.empty() && key < candidates.front())) {
             // The text read is the cell's current value until the edit below.
-            candidates.push_back(Candidate{cell.col(), place, cell.row(), std::string(s.currentView(cell, scratch).text)});
+            candidates.push_back(Candidate{cell.col(), place, cell.row(), std::string(s.currentViewAt(place, scratch).text)});
             std::push_heap(candidates.begin(), candidates.end());
             if (candidates.size() > sampleRoom) {
                 std::pop_heap(candidates.begin(), candidates.end());

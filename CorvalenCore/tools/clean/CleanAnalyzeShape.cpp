@@ -162,6 +162,8 @@ void rowsAndColumnsStep(AnalysisState& s) {
         // the key columns ascend. The callers lower-case it unless case counts.
         auto forEachKeyText = [&](std::int64_t row, std::span<const Cell> cells, auto&& visit) {
             std::size_t next = 0;
+            // Where the row's cells start in the grid, so that a cell's edit is found by its position.
+            const std::size_t base = cells.empty() ? 0 : static_cast<std::size_t>(cells.data() - grid.cells.data());
             for (const std::int64_t col : keyColumns) {
                 const Cell* cell = nullptr;
                 if (ascending) {
@@ -171,13 +173,17 @@ void rowsAndColumnsStep(AnalysisState& s) {
                     cell = grid.cell(row, col);
                 }
                 AnalysisState::View v;
-                std::optional<EditMap::ValueView> edited;
+                EditMap::ValueView edit;
+                bool edited = false;
                 if (!s.plan.edits.empty()) {
-                    if (cell) edited = s.plan.edits.viewOf(*cell);
-                    else if (const auto i = s.plan.edits.find(cellKey(row, col))) edited = s.plan.edits.viewAt(*i);
+                    if (cell) edited = s.plan.edits.viewOf(*cell, ascending ? base + next : 0, edit);
+                    else if (const auto i = s.plan.edits.find(cellKey(row, col))) {
+                        edit = s.plan.edits.viewAt(*i);
+                        edited = true;
+                    }
                 }
                 if (edited)
-                    v = AnalysisState::View{edited->kind, edited->text, edited->number};
+                    v = AnalysisState::View{edit.kind, edit.text, edit.number};
                 else if (cell)
                     v = s.ownView(*cell, scratch);
                 std::string_view text;

@@ -157,10 +157,11 @@ void numbersStep(AnalysisState& s) {
         const std::size_t strings = s.grid.sst ? s.grid.sst->size() : 0;
         std::optional<SharedObservations> shared;
         if (strings > 0 && s.grid.cells.size() >= strings / 4) shared.emplace(strings);
-        for (const Cell& cell : s.grid.cells) {
+        for (std::size_t place = 0, cells = s.grid.cells.size(); place < cells; ++place) {
+            const Cell& cell = s.grid.cells[place];
             s.poll();
             if (cell.formula()) continue;
-            const AnalysisState::View value = s.currentView(cell, scratch);
+            const AnalysisState::View value = s.currentViewAt(place, scratch);
             if (value.kind != CellValue::Kind::string) continue;
             const auto col = static_cast<std::size_t>(cell.col());
             if (col >= evidenceOf.size()) evidenceOf.resize(col + 1);
@@ -168,7 +169,7 @@ void numbersStep(AnalysisState& s) {
             if (!known) known = &evidence[cell.col()];
             TextParsing::ColumnEvidence& e = *known;
             if (s.leftAlone(cell)) e.header = std::string(value.text);
-            else if (shared && value.shared) shared->observe(e, *value.shared, value.text);
+            else if (shared && value.isShared()) shared->observe(e, value.shared, value.text);
             else e.observe(value.text);
         }
     }
@@ -194,13 +195,14 @@ void numbersStep(AnalysisState& s) {
     readings.reserve(plans.size());
     for (std::size_t k = 0; k < plans.size(); ++k) readings.emplace_back(readingsPerColumn);
     std::int64_t converted = 0;
-    for (const Cell& cell : s.grid.cells) {
+    for (std::size_t place = 0, cells = s.grid.cells.size(); place < cells; ++place) {
+        const Cell& cell = s.grid.cells[place];
         s.poll();
-        if (cell.formula()) continue;
-        const AnalysisState::View value = s.currentView(cell, scratch);
-        if (value.kind != CellValue::Kind::string) continue;
+        // A column without a plan held no text: its cells are not read again.
         const auto col = static_cast<std::size_t>(cell.col());
-        if (col >= plans.size() || !plans[col]) continue;
+        if (cell.formula() || col >= plans.size() || !plans[col]) continue;
+        const AnalysisState::View value = s.currentViewAt(place, scratch);
+        if (value.kind != CellValue::Kind::string) continue;
         const std::optional<TextParsing::ColumnPlan>& found = plans[col];
         const TextParsing::ColumnPlan& plan = *found;
         // A column kept as text reads no number: its cells only count long digit codes, and the
@@ -226,11 +228,11 @@ void numbersStep(AnalysisState& s) {
             }
         }
         NumberReading reading;
-        if (const NumberReading* known = value.shared ? readings[col].find(*value.shared) : nullptr) {
+        if (const NumberReading* known = value.isShared() ? readings[col].find(value.shared) : nullptr) {
             reading = *known;
         } else {
             reading = readNumber(text, plan);
-            if (value.shared) readings[col].insert(*value.shared, reading);
+            if (value.isShared()) readings[col].insert(value.shared, reading);
         }
         if (!reading.number) {
             if (reading.longDigitCode) ++s.longDigitCodes;

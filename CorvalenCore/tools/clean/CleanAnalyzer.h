@@ -63,7 +63,7 @@ void throwIfCancelled(CancelTest isCancelled);
 // Counts a step; every 4,096th asks `isCancelled` and throws cancelled on true. Inline: every cell
 // of every step passes here.
 inline void pollCancel(std::int64_t& counter, CancelTest isCancelled) {
-    if (++counter % 4096 == 0) throwIfCancelled(isCancelled);
+    if ((++counter & 4095) == 0) throwIfCancelled(isCancelled);
 }
 
 std::vector<TextParsing::ColumnEvidence> dotColumns(const std::map<std::int64_t, TextParsing::ColumnEvidence>& evidence);

@@ -62,12 +62,22 @@ struct AnalysisState {
         std::string_view text;
         double number = 0;
         bool edited = false; // the text lives among the edits, which a new edit may move
-        // The cell's own shared string, unedited, that the text is: the text depends on it alone.
-        std::optional<std::uint32_t> shared{};
+        // The cell's own shared string, unedited, that the text is (the text depends on it alone),
+        // else noShared. A plain word: the view is made for every cell, and kept in registers.
+        static constexpr std::uint32_t noShared = UINT32_MAX;
+        std::uint32_t shared = noShared;
+        bool isShared() const { return shared != noShared; }
     };
     [[gnu::always_inline]] View currentView(const Cell& cell, CellValue& scratch) const {
         if (!plan.edits.empty())
             if (const auto v = plan.edits.viewOf(cell)) return View{v->kind, v->text, v->number, true};
+        return ownView(cell, scratch);
+    }
+    // The same for the grid's cell at `place`, for the steps that walk the grid in order.
+    [[gnu::always_inline]] View currentViewAt(std::size_t place, CellValue& scratch) const {
+        const Cell& cell = grid.cells[place];
+        EditMap::ValueView v;
+        if (!plan.edits.empty() && plan.edits.viewOf(cell, place, v)) return View{v.kind, v.text, v.number, true};
         return ownView(cell, scratch);
     }
     [[gnu::always_inline]] View ownView(const Cell& cell, CellValue& scratch) const {

@@ -83,6 +83,21 @@ public:
         if (const auto i = find(cell)) return viewAt(*i);
         return std::nullopt;
     }
+    // The same for the cell at `position` among the cells given to usePositions, as a step that walks
+    // them in order knows it: the position is not worked out from the cell's address. False when the
+    // cell has no edit; the view is written into `out` rather than returned in an optional, which a
+    // loop over every cell would pass through memory.
+    [[gnu::always_inline]] bool viewOf(const Cell& cell, std::size_t position, ValueView& out) const {
+        if (position < positions_ && cells_ + position == &cell) {
+            const Slot slot = slotAt(position);
+            if (!slot) return false;
+            out = view(metaOf(*slot.meta, static_cast<Index>(position)), *slot.value);
+            return true;
+        }
+        const auto found = viewOf(cell);
+        if (found) out = *found;
+        return found.has_value();
+    }
     ValueView viewAt(Index i) const {
         std::uint32_t meta = 0, word = 0;
         if (i < positions_) {
