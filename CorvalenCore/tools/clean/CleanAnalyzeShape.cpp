@@ -259,17 +259,26 @@ void rowsAndColumnsStep(AnalysisState& s) {
         auto isRemovedRow = [&](std::int64_t row) {
             return row >= 1 && row <= grid.maxRow && removed[static_cast<std::size_t>(row)];
         };
+        // Once every column has content the rest is not looked at: most sheets fill them early.
+        std::int64_t bare = grid.maxCol;
         for (const Cell& cell : grid.cells) {
+            if (bare == 0) break;
             s.poll();
             if (isRemovedRow(cell.row()) || content[static_cast<std::size_t>(cell.col())]) continue;
-            if (cell.formula() || !s.current(cell).isEmpty()) content[static_cast<std::size_t>(cell.col())] = 1;
+            if (cell.formula() || !s.current(cell).isEmpty()) {
+                content[static_cast<std::size_t>(cell.col())] = 1;
+                if (cell.col() >= 1) --bare;
+            }
         }
-        for (EditMap::Walk edit = s.plan.edits.walk(); edit.valid(); edit.advance()) {
+        for (EditMap::Walk edit = s.plan.edits.walk(); bare > 0 && edit.valid(); edit.advance()) {
             s.poll();
             const CellKey key = edit.key();
             const std::int64_t col = keyColumn(key);
-            if (col > grid.maxCol || isRemovedRow(keyRow(key)) || s.plan.edits.valueIsEmpty(edit.index())) continue;
+            if (col > grid.maxCol || content[static_cast<std::size_t>(col)] || isRemovedRow(keyRow(key)) ||
+                s.plan.edits.valueIsEmpty(edit.index()))
+                continue;
             content[static_cast<std::size_t>(col)] = 1;
+            if (col >= 1) --bare;
         }
         std::vector<char> inTable(static_cast<std::size_t>(grid.maxCol) + 1, 0);
         for (const std::int64_t col : tableColumns(s.tables))

@@ -82,10 +82,11 @@ struct AnalysisState {
     }
     [[gnu::always_inline]] View ownView(const Cell& cell, CellValue& scratch) const {
         if (cell.tcode == Cell::typeShared && !(cell.ext && cell.ext->newString) && grid.sst) {
-            const auto index = cell.sharedStringIndex(grid.sst->size());
-            if (!index) return View{};
-            View view{CellValue::Kind::string, (*grid.sst)[*index].plain, 0};
-            if (*index < UINT32_MAX) view.shared = static_cast<std::uint32_t>(*index);
+            // Taken out of its optional at once: held as one, it is passed through memory at every cell.
+            const std::size_t index = cell.sharedStringIndex(grid.sst->size()).value_or(SIZE_MAX);
+            if (index == SIZE_MAX) return View{};
+            View view{CellValue::Kind::string, (*grid.sst)[index].plain, 0};
+            if (index < UINT32_MAX) view.shared = static_cast<std::uint32_t>(index);
             return view;
         }
         if (const auto number = plainNumber(cell)) return View{CellValue::Kind::number, {}, *number};
