@@ -57,25 +57,38 @@ void spacesStep(AnalysisState& s) {
     CellValue scratch;
     std::string cleaned, work; // reused: most changed texts fit them without a new allocation
     std::int64_t trimmed = 0;
+    // A text that cleaning changes: trimmed unless the cell is left alone or holds mixed formatting.
+    auto trim = [&](const Cell& cell, std::string_view text) {
+        if (s.leftAlone(cell)) {
+            if (isTableHeaderOrLabel(cell.row(), cell.col(), s.tables)) ++s.leftAloneTableCells;
+            return;
+        }
+        if (isRichText(cell, s.grid)) {
+            ++s.richNotTrimmed;
+            return;
+        }
+        ++trimmed;
+        if (s.sampling()) s.sample(address(cell.row(), cell.col()), "trim", std::string(text), cleaned);
+        planEdit(cell, CellValue::string(cleaned), std::nullopt, s.plan.edits);
+    };
+    // A byte per shared string when the sheet repeats them: a text found clean is not read again.
+    const std::size_t strings = s.grid.sst ? s.grid.sst->size() : 0;
+    std::vector<std::uint8_t> clean(strings > 0 && s.grid.cells.size() >= strings / 4 ? strings : 0);
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
         const AnalysisState::View value = s.ownView(cell, scratch);
         if (value.kind != CellValue::Kind::string) continue;
-        if (plainlyClean(value.text, s.options.collapseInnerSpaces)) continue;
-        TextParsing::normalizeSpacesInto(value.text, s.options.collapseInnerSpaces, cleaned, work);
-        if (cleaned == value.text) continue;
-        if (s.leftAlone(cell)) {
-            if (isTableHeaderOrLabel(cell.row(), cell.col(), s.tables)) ++s.leftAloneTableCells;
-            continue;
+        std::uint8_t* known = value.isShared() && value.shared < clean.size() ? &clean[value.shared] : nullptr;
+        if (known && *known) continue;
+        if (!plainlyClean(value.text, s.options.collapseInnerSpaces)) {
+            TextParsing::normalizeSpacesInto(value.text, s.options.collapseInnerSpaces, cleaned, work);
+            if (cleaned != value.text) {
+                trim(cell, value.text);
+                continue;
+            }
         }
-        if (isRichText(cell, s.grid)) {
-            ++s.richNotTrimmed;
-            continue;
-        }
-        ++trimmed;
-        if (s.sampling()) s.sample(address(cell.row(), cell.col()), "trim", std::string(value.text), cleaned);
-        planEdit(cell, CellValue::string(cleaned), std::nullopt, s.plan.edits);
+        if (known) *known = 1;
     }
     if (trimmed > 0) s.count("trimmed", trimmed);
 }
