@@ -72,8 +72,7 @@ void datesStep(AnalysisState& s) {
     // What each shared string read as, when the sheet repeats them (a byte a string): most are no
     // date, and the readings of dates are held in a bounded table.
     enum Read : std::uint8_t { unread, noDate, held, notHeld };
-    const std::size_t strings = s.grid.sst ? s.grid.sst->size() : 0;
-    std::vector<std::uint8_t> read(strings > 0 && s.grid.cells.size() >= strings / 4 ? strings : 0);
+    std::vector<std::uint8_t> read(s.sharedStringSlots());
     SharedTextCache<HeldDate> dates(8192);
     // The date reading of a cell the step looks at, if its current text is a date.
     auto readingOf = [&](std::size_t place) -> std::optional<TextParsing::ParsedDate> {

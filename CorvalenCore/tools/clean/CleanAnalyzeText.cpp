@@ -72,8 +72,7 @@ void spacesStep(AnalysisState& s) {
         planEdit(cell, CellValue::string(cleaned), std::nullopt, s.plan.edits);
     };
     // A byte per shared string when the sheet repeats them: a text found clean is not read again.
-    const std::size_t strings = s.grid.sst ? s.grid.sst->size() : 0;
-    std::vector<std::uint8_t> clean(strings > 0 && s.grid.cells.size() >= strings / 4 ? strings : 0);
+    std::vector<std::uint8_t> clean(s.sharedStringSlots());
     for (const Cell& cell : s.grid.cells) {
         s.poll();
         if (cell.formula()) continue;
@@ -165,11 +164,9 @@ void numbersStep(AnalysisState& s) {
     std::vector<TextParsing::ColumnEvidence*> evidenceOf(static_cast<std::size_t>(std::max<std::int64_t>(s.grid.maxCol, 0)) + 1);
     CellValue scratch;
     {
-        // A byte per shared string pays when the sheet repeats them; a small sheet of a large table
-        // observes its texts each time.
-        const std::size_t strings = s.grid.sst ? s.grid.sst->size() : 0;
+        // A byte per shared string, when the sheet repeats them.
         std::optional<SharedObservations> shared;
-        if (strings > 0 && s.grid.cells.size() >= strings / 4) shared.emplace(strings);
+        if (const std::size_t slots = s.sharedStringSlots()) shared.emplace(slots);
         for (std::size_t place = 0, cells = s.grid.cells.size(); place < cells; ++place) {
             const Cell& cell = s.grid.cells[place];
             s.poll();

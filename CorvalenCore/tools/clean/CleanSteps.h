@@ -54,6 +54,12 @@ struct AnalysisState {
         plan.notes.push_back(ReportNote{severity, file, grid.name, std::move(message)});
     }
     bool leftAlone(const Cell& cell) const { return isLeftAlone(cell.row(), cell.col(), options, tables); }
+    // The slots of a table with a byte per shared string, which pays only when the sheet repeats
+    // its strings: 0 for a small sheet of a large table, whose texts are read at each visit.
+    std::size_t sharedStringSlots() const {
+        const std::size_t strings = grid.sst ? grid.sst->size() : 0;
+        return grid.cells.size() >= strings / 4 ? strings : 0;
+    }
     // The current value of a grid cell as its kind and, for a text, a view of it: the planned
     // edit's, else the cell's own. Shared strings are viewed in place; other texts are made in
     // `scratch`, which the view then points into.
