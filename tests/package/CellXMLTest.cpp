@@ -152,3 +152,54 @@ TEST(CellXML, WhatTheBuilderReadsIsWrittenBackUnchanged) {
         EXPECT_EQ(written(cell, cell.row(), cell.col()), xml);
     }
 }
+
+TEST(CellXML, ValuesWithMarkupBytesAreEscapedOnEveryWritingPath) {
+    // A text or error value without a formula takes the one-stretch writer; each byte that escaping
+    // changes must send it to the tagged writer instead, whichever overload writes the cell.
+    struct Case {
+        std::string value;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"A&B", "A&amp;B"},
+        {"a<b", "a&lt;b"},
+        {"a>b", "a&gt;b"},
+        {"&", "&amp;"},
+        {"<", "&lt;"},
+        {">", "&gt;"},
+        {"&amp;", "&amp;amp;"},
+        {"twenty bytes or more before it: <x>&", "twenty bytes or more before it: &lt;x&gt;&amp;"},
+        {"line\rend", "line&#13;end"},
+        {"tab\there", "tab\there"},
+        {"a\x01" "b", "ab"},
+        {"a\xEF\xBF\xBE" "b", "ab"},
+    };
+    struct Type {
+        std::uint8_t code;
+        const char* attribute;
+    };
+    const Type types[] = {{Cell::typeFormulaString, R"( t="str")"}, {Cell::typeError, R"( t="e")"}, {Cell::typeNone, ""}};
+    for (const Type& type : types) {
+        for (const std::int32_t style : {0, 4}) {
+            for (const Case& c : cases) {
+                Cell cell;
+                cell.tcode = type.code;
+                cell.styleS = style;
+                cell.v = c.value;
+                const std::string styled = style ? R"( s=")" + std::to_string(style) + "\"" : std::string();
+                const std::string tail = styled + type.attribute + "><v>" + c.written + "</v></c>";
+                const std::string what = std::string(type.attribute) + " s=" + std::to_string(style) + " " + c.value;
+                EXPECT_EQ(written(cell, 7, 3), "<c r=\"C7\"" + tail) << what;
+                XMLWriter rowWriter;
+                cell.writeXML(rowWriter, 12, "12", 28);
+                EXPECT_EQ(rowWriter.buf, "<c r=\"AB12\"" + tail) << what;
+                EXPECT_EQ(written(cell, 0, 0), "<c" + tail) << what;
+                // What was written reads back as the value (less the bytes a value cannot hold).
+                const Cell back = readCell(written(cell, 7, 3));
+                EXPECT_EQ(back.tcode, type.code) << what;
+                EXPECT_EQ(back.v.view(), c.value.find_first_of("\x01\xEF") == std::string::npos ? c.value : "ab")
+                    << what;
+            }
+        }
+    }
+}
