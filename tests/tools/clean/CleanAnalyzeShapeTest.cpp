@@ -176,6 +176,59 @@ TEST(CleanRows, DuplicatesByCaseTable) {
     EXPECT_EQ(whole.samples.at(0).before, " | 4");
 }
 
+TEST(CleanRows, DuplicateKeysInAnyColumnOrderSeeThePlannedEdits) {
+    // Key columns out of ascending order find their cells by address, not by one sweep of the row;
+    // either way a key is the cell's value after the edits planned before the search.
+    const std::string head = row(1, {inlineCell("A1", "K"), inlineCell("B1", "V")});
+    const std::string spaced = head + row(2, {inlineCell("A2", "a"), inlineCell("B2", "x ")}) +
+                               row(3, {inlineCell("A3", "a"), inlineCell("B3", "x")});
+    const std::string spacedFirst = head + row(2, {inlineCell("A2", "a "), inlineCell("B2", "x")}) +
+                                    row(3, {inlineCell("A3", "a"), inlineCell("B3", "x")});
+    const std::string missing = head + row(2, {inlineCell("A2", "a"), inlineCell("B2", "x ")}) +
+                                row(3, {inlineCell("A3", "a")});
+    const std::string shared = head + row(2, {inlineCell("A2", "a"), sharedCell("B2", 0)}) +
+                               row(3, {sharedCell("A3", 1), inlineCell("B3", "x")});
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::vector<std::int64_t> columns;
+        bool trim;
+        std::vector<std::int64_t> fillDown;
+        std::vector<std::int64_t> removed;
+        const char* before; // the first removed row's key texts
+    };
+    const std::vector<Case> cases = {
+        {"trimmed, descending", spaced, {2, 1}, true, {}, {3}, "x | a"},
+        {"trimmed, ascending", spaced, {1, 2}, true, {}, {3}, "a | x"},
+        {"trimmed, one column", spaced, {2}, true, {}, {3}, "x"},
+        {"trimmed, a column twice", spaced, {2, 1, 2}, true, {}, {3}, "x | a | x"},
+        {"trimmed, every column", spaced, {}, true, {}, {3}, "a | x"},
+        {"untrimmed, descending", spaced, {2, 1}, false, {}, {}, ""},
+        {"trimmed in the later column, descending", spacedFirst, {2, 1}, true, {}, {3}, "x | a"},
+        {"filled into a missing cell, descending", missing, {2, 1}, true, {2}, {3}, "x | a"},
+        {"shared strings trimmed, descending", shared, {2, 1}, true, {}, {3}, "x | a"},
+    };
+    for (const Case& c : cases) {
+        CleanBookSpec spec{c.rows};
+        spec.sharedItems = {"<t xml:space=\"preserve\">x </t>", "<t xml:space=\"preserve\"> a</t>"};
+        CleanOptions o = only();
+        o.trimSpaces = c.trim;
+        o.removeDuplicates = true;
+        o.duplicateColumns = c.columns;
+        o.fillDownColumns = c.fillDown;
+        const CleanPlan plan = CleanBook(spec).analyze(o);
+        EXPECT_EQ(plan.removedRows, c.removed) << c.what;
+        const auto counted = plan.counts.find("duplicates");
+        EXPECT_EQ(counted == plan.counts.end() ? 0 : counted->second, static_cast<std::int64_t>(c.removed.size()))
+            << c.what;
+        if (c.removed.empty() || plan.removedRows.empty()) continue;
+        const auto sample = std::find_if(plan.samples.begin(), plan.samples.end(),
+                                         [](const CleanChange& change) { return change.kind == "duplicate"; });
+        ASSERT_NE(sample, plan.samples.end()) << c.what;
+        EXPECT_EQ(sample->before, c.before) << c.what;
+    }
+}
+
 TEST(CleanRows, EmptyKeyRowsAreLeftToTheEmptyRowStep) {
     CleanBook book({row(1, {inlineCell("A1", "H")}) + row(2, {blankCell("A2", xfFilled)}) +
                     row(3, {blankCell("A3")}) + row(4, {inlineCell("A4", "x")}) + row(6, {inlineCell("A6", "")})});
@@ -220,6 +273,48 @@ TEST(CleanColumns, EmptyColumnsOutsideTablesGo) {
     plan = book.analyze(o);
     EXPECT_EQ(plan.removedRows, (std::vector<std::int64_t>{3, 4}));
     EXPECT_EQ(plan.removedCols, (std::vector<std::int64_t>{2, 4, 5, 6}));
+}
+
+TEST(CleanColumns, ASheetWhoseEveryColumnHasContentLosesNone) {
+    // The search stops once every column has content: it must not stop before the last column's
+    // first content, wherever that lies, nor count a column twice.
+    const std::string head = row(1, {inlineCell("A1", "H")});
+    std::string lastRowOnly = head;
+    for (int r = 2; r <= 40; ++r)
+        lastRowOnly += row(r, {blankCell("A" + std::to_string(r)), blankCell("B" + std::to_string(r), xfFilled),
+                               blankCell("C" + std::to_string(r))});
+    lastRowOnly += row(41, {inlineCell("A41", "a"), inlineCell("B41", "b"), inlineCell("C41", "c")});
+    std::string lastColumnLast = head;
+    for (int r = 2; r <= 40; ++r)
+        lastColumnLast += row(r, {inlineCell("A" + std::to_string(r), "a"), numberCell("B" + std::to_string(r), "1")});
+    lastColumnLast += row(41, {numberCell("C41", "0")}) + row(42, {blankCell("D42")});
+    lastColumnLast += row(43, {formulaCell("D43", "\"\"", "", true)});
+    struct Case {
+        const char* what;
+        std::string rows;
+        std::string merges;
+        bool fill;
+        std::vector<std::int64_t> removed;
+    };
+    const std::vector<Case> cases = {
+        {"content only in the last row", lastRowOnly, "", false, {}},
+        {"the last column's only content last, after columns met many times", lastColumnLast, "", false, {}},
+        {"content in the first row only", row(1, {inlineCell("A1", "a"), inlineCell("B1", "b")}) +
+                                              row(2, {blankCell("A2"), blankCell("B2")}), "", false, {}},
+        {"the last columns' only content planned fills", head + row(2, {inlineCell("A2", "x")}) +
+                                                             row(3, {blankCell("C3")}), merges({"A2:C3"}), true, {}},
+        {"a column of blanks between two with content", head + row(2, {inlineCell("A2", "x"), blankCell("B2", xfFilled),
+                                                                         inlineCell("C2", "y")}), "", false, {2}},
+        {"a styled blank widens the sheet only", lastRowOnly + row(42, {blankCell("E42", xfFilled)}), "", false, {4, 5}},
+    };
+    for (const Case& c : cases) {
+        CleanOptions o;
+        o.removeEmptyColumns = true;
+        o.unmergeAndFill = c.fill;
+        const CleanPlan plan = CleanBook({c.rows, c.merges}).analyze(o);
+        EXPECT_EQ(plan.removedCols, c.removed) << c.what;
+        EXPECT_EQ(plan.counts.contains("emptyColumns"), !c.removed.empty()) << c.what;
+    }
 }
 
 TEST(CleanColumns, FilledCellsCountAsContent) {
