@@ -298,6 +298,28 @@ TEST(StackRunTest, SkippedInputsAndNothingToStack) {
     EXPECT_EQ(report.stats.at("rows"), 2);
 }
 
+TEST(StackRunTest, ASheetReadAgainListsEachSkippedInputOnce) {
+    // A cell past the header's columns below the rows read first makes the run collect its sources
+    // again, reading every sheet through: the inputs it skips are met twice but listed once.
+    TestSupport::ScratchFolder dir;
+    TestSupport::writeText(dir / "a.csv", "x,y\n");
+    TestSupport::writeText(dir / "bad.xlsx", "not a zip at all");
+    writeWorkbook(dir / "first.xlsx", {{"S", table(1, {"Id", "Name"}, 3)}});
+    std::string late = table(1, {"Id", "Name"}, 1'020);
+    late.replace(late.find("</row><row r=\"1011\">"), 6, cellXML("C1010", "late") + "</row>");
+    writeWorkbook(dir / "late.xlsx", {{"S", late}});
+    std::filesystem::create_directory(dir / "out");
+
+    const OperationReport report = stack({dir / "a.csv", dir / "first.xlsx", dir / "bad.xlsx", dir / "late.xlsx"},
+                                         dir / "out", StackOptions{}, RunControl{});
+    std::vector<std::string> skipped;
+    for (const auto& input : report.skippedInputs) skipped.push_back(input.file);
+    EXPECT_EQ(skipped, (std::vector<std::string>{"a.csv", "bad.xlsx"}));
+    // The late cell came out, so the sheet was read again.
+    EXPECT_EQ(readStacked(report.outputs.at(0).url).at("C1013"), "late");
+    EXPECT_EQ(report.stats.at("rows"), 3 + 1'020);
+}
+
 TEST(StackRunTest, SheetLimits) {
     TestSupport::ScratchFolder dir;
     // 16,383 headings with two source columns are one too many; with one source column they fit.
