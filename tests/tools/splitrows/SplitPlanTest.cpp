@@ -272,3 +272,19 @@ TEST_F(SplitPlanning, KeysFromTheStringTableMeetTheirOtherSpellingsRowAfterRow) 
     EXPECT_EQ(p.dataGroup, (Rows{0, 1, 0, 1, 0, 2, 1, 1}));
     EXPECT_EQ(p.counts, (Counts{3, 4, 1}));
 }
+
+TEST_F(SplitPlanning, ARowWithoutAKeyCellIsBlankWhateverKeyCameBefore) {
+    // The key of a row is its own: a row without a cell in the key column, or with an empty one,
+    // goes to the blank group even right after a row keyed by a table string or by inline text.
+    const auto s = [](const std::string& ref, int index) { return cellXML(ref, "<v>" + std::to_string(index) + "</v>", " t=\"s\""); };
+    const std::string data = header() + row(2, str("A2", "a") + s("C2", 0)) + row(3, str("A3", "b")) +
+                             row(4, s("C4", 0)) + row(5, str("A5", "c") + str("B5", "d")) +
+                             row(6, str("A6", "e") + str("C6", "South")) + row(7, str("A7", "f")) +
+                             row(8, s("A8", 0) + s("C8", 1)) + row(9, s("A9", 0) + cellXML("C9", "", " s=\"0\"")) +
+                             row(10, str("A10", "g") + s("C10", 0));
+    const SplitPlan p = plan(data, SplitRowsOptions(Mode::byColumn(3)), {}, {"North", "south"});
+    EXPECT_EQ(p.names, (Names{"North", "(blank)", "South"}));
+    EXPECT_EQ(p.dataRows, (Rows{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(p.dataGroup, (Rows{0, 1, 0, 1, 2, 1, 2, 1, 0}));
+    EXPECT_EQ(p.counts, (Counts{3, 4, 2}));
+}
