@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Corvalen::TextParsing;
 
 namespace {
@@ -179,6 +181,55 @@ TEST(TextParsingNumbers, FastValuesAreCorrectlyRounded) {
         ASSERT_TRUE(got) << text;
         EXPECT_EQ(got->value, std::strtod(text, nullptr)) << text;
     }
+}
+
+TEST(TextParsingNumbers, LongDigitRunsReadToTheNearestDouble) {
+    // Past fifteen significant digits the digits no longer fit a double exactly, and one division
+    // would round twice: each text must read as strtod reads its plain form.
+    struct Case {
+        std::string text;
+        Decimal mark;
+        const char* plain; // the same number as strtod takes it
+        Rule rule = {};
+    };
+    const std::vector<Case> cases = {
+        {"9.999999999999999", dot, "9.999999999999999"},
+        {"-9.999999999999999", dot, "-9.999999999999999"},
+        {"0.9999999999999999", dot, "0.9999999999999999"},
+        {"1.000000000000001", dot, "1.000000000000001"},
+        {"0.1000000000000001", dot, "0.1000000000000001"},
+        {"123456789012345.6", dot, "123456789012345.6"},
+        {"900719925474099.3", dot, "900719925474099.3"},
+        {"99999999999999.99", dot, "99999999999999.99"},
+        {"0.000009999999999999999", dot, "0.000009999999999999999"},
+        {"0.30000000000000004", dot, "0.30000000000000004"},
+        {"1.0000000000000002", dot, "1.0000000000000002"},
+        {"4503599627370497.5", dot, "4503599627370497.5"}, // halfway: to even
+        {"4503599627370498.5", dot, "4503599627370498.5"},
+        {"9007199254740993", dot, "9007199254740993", Rule{.longDigits = true}}, // halfway above 2^53
+        {"9007199254740995", dot, "9007199254740995", Rule{.longDigits = true}},
+        {"9999999999999999", dot, "9999999999999999", Rule{.longDigits = true}},
+        {"12345678901234567890", dot, "12345678901234567890", Rule{.longDigits = true}},
+        {"9.999999999999999e22", dot, "9.999999999999999e22"},
+        {"1.7976931348623157e308", dot, "1.7976931348623157e308"},
+        {"2.225073858507201e-308", dot, "2.225073858507201e-308"},
+        {"2.4703282292062328e-324", dot, "2.4703282292062328e-324"},
+        {"9,999999999999999e3", comma, "9.999999999999999e3"},
+        {"9,999999999999999", comma, "9.999999999999999"},
+        {"9.999.999.999.999,999", comma, "9999999999999.999"},
+        {"9,999,999,999,999.999", dot, "9999999999999.999"},
+        {"9,99,99,99,99,99,999.99", dot, "99999999999999.99"},
+        {"9 999 999 999 999,999", comma, "9999999999999.999"},
+        {"(9.999999999999999)", dot, "-9.999999999999999"},
+        {"$9.999999999999999", dot, "9.999999999999999"},
+        {"9.999999999999999-", dot, "-9.999999999999999"},
+    };
+    for (const Case& c : cases) {
+        const auto got = parseNumber(c.text, c.mark, c.rule.rules());
+        ASSERT_TRUE(got) << c.text;
+        EXPECT_EQ(got->value, std::strtod(c.plain, nullptr)) << c.text;
+    }
+    EXPECT_EQ(parseNumber("9.999999999999999", dot, {})->value, 9.999999999999998);
 }
 
 TEST(TextParsingNumbers, DecorationsComeOffInOrder) {

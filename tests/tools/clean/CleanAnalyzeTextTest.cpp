@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 using namespace Corvalen;
@@ -120,6 +121,27 @@ TEST(CleanNumbers, ConversionTable) {
         EXPECT_EQ(plan.counts.at("textToNumber"), 1);
         EXPECT_EQ(plan.samples.at(0).kind, "number");
         EXPECT_EQ(plan.samples.at(0).after, Cell::numberText(*c.value));
+    }
+}
+
+TEST(CleanNumbers, SixteenDigitTextsBecomeTheNearestDouble) {
+    // Exact comparisons: the neighbouring doubles are within any tolerance's reach.
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const std::vector<Case> cases = {{"9.999999999999999", 9.999999999999998},
+                                     {"-0.9999999999999999", -0.9999999999999999},
+                                     {"1.0000000000000002", 1.0000000000000002},
+                                     {"123456789012345.6", 123456789012345.6}};
+    for (const Case& c : cases) {
+        CleanBook book({row(1, {inlineCell("A1", "Amount")}) + row(2, {inlineCell("A2", c.text)})});
+        const CleanPlan plan = book.analyze(numbersOn());
+        ASSERT_TRUE(plan.edits.contains(cellKey(2, 1))) << c.text;
+        const CellValue value = plan.edits.at(cellKey(2, 1)).value;
+        ASSERT_EQ(value.kind(), CellValue::Kind::number) << c.text;
+        EXPECT_EQ(value.numberValue(), c.value) << c.text;
+        EXPECT_EQ(value.numberValue(), std::strtod(c.text, nullptr)) << c.text;
     }
 }
 

@@ -147,6 +147,26 @@ TEST_F(ConvertedCells, DataFieldsBecomeNumbersDatesDurationsOrText) {
     }
 }
 
+TEST_F(ConvertedCells, SixteenDigitNumbersBecomeTheNearestDouble) {
+    // Exact comparisons: the neighbouring doubles are within any tolerance's reach.
+    struct Case {
+        const char* text;
+        Decimal mark;
+        double value;
+    };
+    const Case cases[] = {{"9.999999999999999", Decimal::dot, 9.999999999999998},
+                          {"9,999999999999999", Decimal::comma, 9.999999999999998},
+                          {"-0.9999999999999999", Decimal::dot, -0.9999999999999999},
+                          {"1.0000000000000002", Decimal::dot, 1.0000000000000002},
+                          {"123456789012345.6", Decimal::dot, 123456789012345.6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const GenCell cell = dataCell(c.text, c.mark);
+        ASSERT_EQ(cell.kind, GenCell::Kind::number);
+        EXPECT_EQ(cell.number, c.value);
+    }
+}
+
 // The cell rule takes a value without an ASCII digit as text without trying the readers; this
 // holds only while no reader accepts such a value, under any mark or rules.
 TEST_F(ConvertedCells, ValuesWithoutAnAsciiDigitAreText) {
