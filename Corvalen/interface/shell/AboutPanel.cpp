@@ -15,7 +15,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-
 namespace Corvalen {
 
 QString AboutPanel::creditsText() {
@@ -92,7 +91,8 @@ AboutPanel::AboutPanel(QWidget* parent)
     column->addSpacing(4);
     column->addWidget(buttons);
     // Lines of about 52 characters, as high as they then need.
-    fixSizeToContent(*this, 24 + textColumnWidth(52) + 24);
+    const QMargins margins = column->contentsMargins();
+    fixSizeToContent(*this, margins.left() + textColumnWidth(52) + margins.right());
 }
 
 AboutPanel* showAboutPanel(QWidget* window) {
