@@ -183,7 +183,7 @@ TEST_F(WindowSizesTest, TheAddFolderSheetShowsEveryTextWholeAndAsMuchOfTheNamesA
     qsizetype defaultShown = 0;
     atEachFont([&](const FontCase& c) {
         AppModel& m = make();
-        FolderSheet sheet(m, folders);
+        FolderSheet sheet(m, folders, nullptr, FolderSheet::defaultWalk(), std::chrono::milliseconds(0));
         showLaidOut(sheet);
         EXPECT_TRUE(pumpUntil([&] { return sheet.found().has_value(); }));
         pump(20);
