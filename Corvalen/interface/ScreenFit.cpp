@@ -71,6 +71,19 @@ QRect placedOver(QSize frame, QRect owner, QRect available) {
     return placed;
 }
 
+void fixSizeToContent(QWidget& window, int width) {
+    window.ensurePolished();
+    QLayout* layout = window.layout();
+    if (layout) layout->activate();
+    const QSize least = window.minimumSizeHint().expandedTo(layout ? layout->totalMinimumSize() : QSize());
+    QSize size(std::max(width, least.width()), window.sizeHint().height());
+    // Wrapped texts: as high as their lines at that width.
+    if (layout && layout->hasHeightForWidth()) size.setHeight(layout->totalHeightForWidth(size.width()));
+    else if (window.hasHeightForWidth()) size.setHeight(window.heightForWidth(size.width()));
+    size.setHeight(std::max(size.height(), least.height()));
+    window.setFixedSize(fittedSize(size, availableArea(window)));
+}
+
 void placeOverOwner(QWidget& window) {
     QWidget* owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
     if (!owner) return;

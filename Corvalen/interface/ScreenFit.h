@@ -20,6 +20,10 @@ QSize fittedSize(QSize wanted, QRect available);
 // into the available area.
 QRect placedOver(QSize frame, QRect owner, QRect available);
 
+// Fixes the window's size to what its content needs at `width`, or wider where a line of it does
+// not fit there, and as high as its content then needs; never larger than the screen's free area.
+void fixSizeToContent(QWidget& window, int width);
+
 // Moves the secondary window over its owner's window (its parent's), wholly on the owner's screen.
 // Before the owner has been placed by the window manager this waits for that and places it then.
 void placeOverOwner(QWidget& window);

@@ -56,6 +56,10 @@ int lineHeight(const QFont& font) {
     return metrics.ascent() + std::max(metrics.descent(), underscoreBottom);
 }
 
+int textColumnWidth(int characters) {
+    return int(std::ceil(QFontMetricsF(textFont(TextStyle::body)).averageCharWidth() * characters));
+}
+
 Tone toneNamed(std::string_view name) {
     if (name == "orange") return Tone::orange;
     if (name == "red") return Tone::red;

@@ -23,6 +23,9 @@ int textPixels(TextStyle style);
 // The height a line of text in the font needs: at small sizes the underscore lies below the
 // font's descent, and a line only as high as the font would cut it off.
 int lineHeight(const QFont& font);
+// The width of a column of body text about `characters` characters wide: windows take their width
+// from it, so that they grow with the desktop's font and keep their lines' length.
+int textColumnWidth(int characters);
 
 // The colours texts take: explanations secondary, failures red, warnings orange.
 enum class Tone { primary, secondary, red, orange, green, blue, accent };

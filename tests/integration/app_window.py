@@ -17,10 +17,15 @@ manager (openbox) on a 1400 by 900 screen at 1.5 times (QT_FONT_DPI=144) from a 
 introduction opens centred over the main window, the main window fits the screen, Ctrl+, opens
 Settings centred over it and on the screen, Esc closes Settings, F1 opens the help (the online page on the home
 screen, the tool's help on a tool screen), and Ctrl+Q in Settings ends the program with status 0.
+
+The program again at a 14-point desktop font, as KDE passes it on: the introduction is wide
+enough for its heading, Settings and About are transient for the main window (WM_TRANSIENT_FOR), and
+Settings stays above the main window when the main window is clicked.
 """
 import json
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -432,6 +437,192 @@ def desktop(args, work, failures):
     expect_help_opened(env["OPENED"], "desktop: F1", failures)
 
 
+# At a 14-point desktop font: the desktop gives its font as KDE gives it to every Qt program (the
+# session says KDE, and Qt's own KDE theme reads the font from kdeglobals in the user's
+# configuration), so the program runs as it is. Under openbox on the 1400 by 900 screen, from a
+# fresh profile: the introduction's geometry is printed and a screenshot taken; then Settings opens
+# on Ctrl+, and a click on the main window beside it leaves it above (xprop gives its owner,
+# WM_TRANSIENT_FOR, and the stacking order); About opens from the Help menu (its last item) and the
+# help on F1 on the Find and Replace screen, each photographed; Ctrl+Q ends the program.
+LARGE_FONT_DRIVER = r"""
+openbox --startup "touch $WM_READY" >"$WORK/openbox-large-font.log" 2>&1 &
+for _ in $(seq 100); do [ -e "$WM_READY" ] && break; sleep 0.1; done
+[ -e "$WM_READY" ] || { echo "openbox did not start"; exit 89; }
+"$APP" &
+pid=$!
+fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit "$2"; }
+shown() {
+  for _ in $(seq 150); do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+geometry() {
+  eval "$(xdotool getwindowgeometry --shell "$2")"
+  echo "geometry $1 $X $Y $WIDTH $HEIGHT"
+}
+photo() {
+  /usr/bin/python3 -c 'import os, sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(sys.argv[1])' \
+    "$WORK/large-font-$1.png" && echo "screenshot $1 $WORK/large-font-$1.png"
+}
+main=$(shown Corvalen) || fail "no window titled Corvalen" 91
+welcome=$(shown "Welcome to Corvalen") || fail "no introduction at the first start" 92
+sleep 1.5
+echo "main-id $main"
+geometry main "$main"
+geometry welcome "$welcome"
+photo welcome
+xdotool windowactivate --sync "$welcome"
+xdotool key Return
+sleep 0.5
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+comma
+settings=$(shown "Corvalen Settings") || fail "Ctrl+, opened no Settings" 94
+sleep 0.5
+geometry settings "$settings"
+echo "settings-id $settings"
+echo "settings-owner $(xprop -id "$settings" WM_TRANSIENT_FOR)"
+# The main window's bottom left corner lies beside Settings, which opens centred over it.
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + 20)) $((Y + HEIGHT - 20)) click 1
+sleep 0.5
+echo "stacking $(xprop -root _NET_CLIENT_LIST_STACKING)"
+photo settings
+xdotool windowactivate --sync "$settings"
+xdotool key Escape
+sleep 0.5
+xdotool windowactivate --sync "$main"
+xdotool key alt+h
+sleep 0.5
+xdotool key Up Return
+about=$(shown "About Corvalen") || fail "the Help menu's last item opened no About" 96
+sleep 0.5
+geometry about "$about"
+echo "about-owner $(xprop -id "$about" WM_TRANSIENT_FOR)"
+photo about
+xdotool key Escape
+sleep 0.5
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+5
+sleep 0.5
+xdotool key F1
+help=$(shown "Find and Replace") || fail "F1 on the Find and Replace screen opened no help" 97
+sleep 0.5
+geometry help "$help"
+photo help
+xdotool key Escape
+sleep 0.5
+xdotool windowactivate --sync "$main"
+xdotool key ctrl+q
+for _ in $(seq 200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running 20 s after Ctrl+Q" 99
+wait "$pid"
+"""
+
+LARGE_FONT_POINTS = 14
+# The introduction's heading is bold at twice the desktop's font; beside it stand the 60-pixel icon
+# and a gap of 14, inside margins of 28 on either side.
+HEADING = "Welcome to Corvalen"
+HEADING_BESIDE = 28 + 60 + 14 + 28
+HEADING_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+
+
+def window_id(xprop_line):
+    """The window an xprop line of one window names ("... window id # 0x400006"), or None."""
+    m = re.search(r"window id # (0x[0-9a-fA-F]+)\s*$", xprop_line)
+    return int(m.group(1), 16) if m else None
+
+
+def heading_width():
+    """The heading's width in pixels at the large font, as FreeType lays it out in the font the
+    program draws with (X at 96 dots per inch, which Qt takes when the server gives no Xft.dpi)."""
+    from PIL import ImageFont
+    pixels = round(2 * LARGE_FONT_POINTS * 96 / 72)
+    return ImageFont.truetype(HEADING_FONT, pixels).getlength(HEADING)
+
+
+def large_font(app, work, failures):
+    """The program at a 14-point desktop font; see LARGE_FONT_DRIVER and the module's text."""
+    needs = [tool for tool in ("xprop",) if shutil.which(tool) is None]
+    if harness.missing_readers(("PIL",)) or not os.path.isfile(HEADING_FONT):
+        needs.append("Pillow (python3-pil) and " + HEADING_FONT)
+    if needs:
+        message = f"large font: {', '.join(needs)} absent; scripts/install-deps installs them"
+        if os.environ.get("CORVALEN_REQUIRE_READERS") == "1":
+            failures.append(message)
+        else:
+            print("skipped:", message)
+        return
+    config = os.path.join(work, "large-font-config")
+    os.makedirs(config)
+    with open(os.path.join(config, "kdeglobals"), "w") as f:
+        f.write("[General]\nfont=DejaVu Sans,%d,-1,5,50,0,0,0,0,0\n" % LARGE_FONT_POINTS)
+    env = dict(os.environ)
+    env.update({
+        "APP": app,
+        "WORK": work,
+        "LC_ALL": "C.UTF-8",
+        "XDG_CURRENT_DESKTOP": "KDE",
+        "KDE_SESSION_VERSION": "5",
+        "HOME": os.path.join(work, "large-font-home"),
+        "XDG_CONFIG_HOME": config,
+        "XDG_DATA_HOME": os.path.join(work, "large-font-data"),
+        "XDG_RUNTIME_DIR": os.path.join(work, "large-font-runtime"),
+        "OPENED": os.path.join(work, "large-font-opened.txt"),
+        "WM_READY": os.path.join(work, "openbox-large-font-ready"),
+    })
+    for name in ("QT_QPA_PLATFORM", "QT_FONT_DPI", "QT_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME", "CORVALEN_FILE_LIST_OUT"):
+        env.pop(name, None)
+    os.makedirs(env["HOME"])
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    env["PATH"] = os.path.join(work, "bin") + os.pathsep + env.get("PATH", "")
+    run = subprocess.run(harness.xvfb_run("%dx%d" % SCREEN) + ["bash", "-c", LARGE_FONT_DRIVER, "driver"],
+                         env=env, capture_output=True, text=True, timeout=TIMEOUT)
+    print(run.stdout.strip())
+    if run.returncode != 0:
+        failures.append(f"large font: status {run.returncode}: {run.stdout[-500:]!r} {run.stderr[-500:]!r}")
+    shapes, said = {}, {}
+    for line in run.stdout.splitlines():
+        parts = line.split()
+        if len(parts) == 6 and parts[0] == "geometry":
+            shapes[parts[1]] = tuple(int(v) for v in parts[2:])
+        elif parts:
+            said[parts[0]] = line
+    main_id = int(said["main-id"].split()[1]) if "main-id" in said else None
+    settings_id = int(said["settings-id"].split()[1]) if "settings-id" in said else None
+
+    # The heading whole: the introduction is at least as wide as the heading and what stands beside it.
+    if "welcome" in shapes:
+        needed = heading_width() + HEADING_BESIDE
+        print(f"large font: the introduction is {shapes['welcome'][2]} wide; its heading needs {needed:.0f}")
+        if shapes["welcome"][2] < needed - 2:
+            failures.append(f"large font: the introduction is {shapes['welcome'][2]} pixels wide, too narrow for "
+                            f"its heading at {LARGE_FONT_POINTS} points ({needed:.0f} with the icon and margins)")
+    elif run.returncode == 0:
+        failures.append("large font: no geometry of the introduction")
+
+    # Settings and About belong to the main window, and a click on the main window leaves Settings above it.
+    for name in ("settings", "about"):
+        owner = window_id(said.get(name + "-owner", ""))
+        if main_id is None or owner != main_id:
+            failures.append(f"large font: {name} is not transient for the main window: "
+                            f"{said.get(name + '-owner', 'no xprop answer')!r}, main window {main_id}")
+    # The stacking order runs from the bottom up.
+    stacking = [int(w, 16) for w in re.findall(r"0x[0-9a-fA-F]+", said.get("stacking", ""))]
+    if main_id not in stacking or settings_id not in stacking or stacking.index(main_id) > stacking.index(settings_id):
+        failures.append(f"large font: after a click on the main window Settings is not above it: "
+                        f"{said.get('stacking', 'no stacking order')!r}")
+    screen = (0, 0) + SCREEN
+    for name, shape in shapes.items():
+        if not inside(shape, screen):
+            failures.append(f"large font: the {name} window {shape} is not wholly on the screen")
+
+
 def main():
     args = harness.arguments()
     status = harness.require("xvfb-run", "xdotool", "xauth", "openbox", "desktop-file-validate")
@@ -494,6 +685,7 @@ def main():
     expect_help_opened(env["OPENED"], "Ctrl+?", failures)
     long_run(args, app, work, failures)
     desktop(args, work, failures)
+    large_font(app, work, failures)
     return harness.finish(failures, work, "app_window: the window opened with both files, took a third from a "
                                           "second start and quit on Ctrl+Q; SIGTERM during a run ended it within "
                                           "the grace and left nothing behind; the installed program (desktop "

@@ -1,5 +1,6 @@
 #include "interface/shell/AboutPanel.h"
 
+#include "interface/ScreenFit.h"
 #include "interface/Style.h"
 #include "interface/shell/AppIcon.h"
 #include "interface/shell/AppVersion.h"
@@ -8,14 +9,11 @@
 #include "interface/window/WindowLooks.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QFontInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
-
-#include <algorithm>
 
 namespace Corvalen {
 
@@ -37,10 +35,7 @@ AboutPanel::AboutPanel(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("about"));
     setWindowTitle(QStringLiteral("About Corvalen"));
-    // 380 pixels at a 13-pixel body, wider as the desktop's font grows.
-    setFixedWidth(380 * std::max(13, QFontInfo(textFont(TextStyle::body)).pixelSize()) / 13);
     auto* column = new QVBoxLayout(this);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
 
@@ -95,6 +90,9 @@ AboutPanel::AboutPanel(QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     column->addSpacing(4);
     column->addWidget(buttons);
+    // Lines of about 52 characters, as high as they then need.
+    const QMargins margins = column->contentsMargins();
+    fixSizeToContent(*this, margins.left() + textColumnWidth(52) + margins.right());
 }
 
 AboutPanel* showAboutPanel(QWidget* window) {

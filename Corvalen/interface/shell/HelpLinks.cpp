@@ -65,16 +65,16 @@ SupportFacts currentFacts() {
     SupportFacts facts;
     const QString version = buildVersion();
     if (!version.isEmpty()) facts.version = version;
-#ifdef CORVALEN_BUILD_NUMBER
-    facts.build = QStringLiteral(CORVALEN_BUILD_NUMBER);
-#endif
+    const QString identity = buildIdentity();
+    if (!identity.isEmpty()) facts.build = identity;
     facts.system = osPrettyName();
     return facts;
 }
 
 QString supportBody(const SupportFacts& facts) {
-    return QStringLiteral("\n\n---\nCorvalen %1 (%2), %3")
-        .arg(orQuestionMark(facts.version), orQuestionMark(facts.build), facts.system);
+    // An unknown build is left out rather than shown as "(?)".
+    const QString build = facts.build && !facts.build->isEmpty() ? QStringLiteral(" (%1)").arg(*facts.build) : QString();
+    return QStringLiteral("\n\n---\nCorvalen %1%2, %3").arg(orQuestionMark(facts.version), build, facts.system);
 }
 
 QUrl supportMailURL(const SupportFacts& facts) {

@@ -23,7 +23,7 @@ QUrl makerURL();
 // What the support mail's body says about this copy and the system it runs on.
 struct SupportFacts {
     std::optional<QString> version; // none: "?"
-    std::optional<QString> build;   // none: "?"
+    std::optional<QString> build;   // none: left out
     QString system;                 // the operating system's pretty name
 };
 // The running application's version and build, and the system's name from /etc/os-release.

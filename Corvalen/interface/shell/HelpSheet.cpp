@@ -1,6 +1,7 @@
 #include "interface/shell/HelpSheet.h"
 
 #include "interface/PlainText.h"
+#include "interface/ScreenFit.h"
 #include "interface/Style.h"
 #include "interface/shell/HelpContent.h"
 #include "interface/shell/HelpLinks.h"
@@ -10,6 +11,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -30,7 +32,6 @@ HelpSheet::HelpSheet(Tool tool, QWidget* parent) : QDialog(parent), tool_(tool) 
     setObjectName(QStringLiteral("help.sheet"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(toolTitleText(tool));
-    setFixedSize(520, 460);
     const HelpContent content = HelpContent::forTool(tool);
 
     auto* column = new QVBoxLayout(this);
@@ -119,6 +120,11 @@ HelpSheet::HelpSheet(Tool tool, QWidget* parent) : QDialog(parent), tool_(tool) 
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     bottom->addWidget(done);
     column->addLayout(bottom);
+    // Lines of about 72 characters beside the scroll bar; the scrolling area shows as many lines
+    // as its size hint gives, which grows with the font too.
+    const QMargins margins = column->contentsMargins();
+    fixSizeToContent(*this, margins.left() + textColumnWidth(72) + scroll->verticalScrollBar()->sizeHint().width() +
+                                margins.right());
 }
 
 } // namespace Corvalen

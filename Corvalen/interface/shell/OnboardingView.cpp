@@ -38,13 +38,17 @@ const Feature features[] = {
      nullptr},
 };
 
+// Between a feature's symbol and its texts.
+constexpr int onboardingSymbolGap = 12;
+
 } // namespace
 
 OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("onboarding"));
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Welcome to Corvalen"));
-    setFixedWidth(560);
+    // Each feature's symbol stands centred in a column of its own, half as wide again as the symbol.
+    const int symbolColumn = textPixels(TextStyle::title2) * 3 / 2;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(16);
@@ -83,9 +87,9 @@ OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : 
         row->setAccessibleDescription(featureText);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(12);
+        line->setSpacing(onboardingSymbolGap);
         auto* symbol = new QLabel(row);
-        symbol->setFixedWidth(30);
+        symbol->setFixedWidth(symbolColumn);
         symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         setLabelSymbol(symbol, QString::fromUtf8(feature.symbol), TextStyle::title2, Tone::accent);
         line->addWidget(symbol, 0, Qt::AlignTop);
@@ -111,9 +115,10 @@ OnboardingView::OnboardingView(std::function<void()> finish, QWidget* parent) : 
     });
     bottom->addWidget(start);
     column->addLayout(bottom);
-    // The width is fixed; the height follows the wrapped texts.
-    const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(560) : sizeHint().height();
-    resize(560, height);
+    // Lines of about 72 characters beside the symbols, wider where the heading needs it; the
+    // height follows the wrapped texts.
+    const QMargins margins = column->contentsMargins();
+    fixSizeToContent(*this, margins.left() + symbolColumn + onboardingSymbolGap + textColumnWidth(72) + margins.right());
 }
 
 void OnboardingView::showEvent(QShowEvent* event) {

@@ -8,7 +8,10 @@
 namespace Corvalen {
 
 void belongToMainWindow(QWidget& window, QWidget& mainWindow) {
-    if (window.parentWidget() != &mainWindow) window.setParent(&mainWindow, window.windowFlags() | Qt::Window);
+    // A dialog's window: X11 window managers learn the owner (WM_TRANSIENT_FOR), and so keep the
+    // window above it, only for dialog-type windows.
+    const Qt::WindowFlags flags = (window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
+    if (window.parentWidget() != &mainWindow || window.windowFlags() != flags) window.setParent(&mainWindow, flags);
     if (window.findChild<QAction*>(QStringLiteral("window.close"), Qt::FindDirectChildrenOnly)) return;
     auto* close = new QAction(&window);
     close->setObjectName(QStringLiteral("window.close"));

@@ -2,6 +2,8 @@
 
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
+#include "interface/ScreenFit.h"
+#include "interface/Style.h"
 #include "interface/window/WindowLooks.h"
 #include "model/AppModel.h"
 #include "model/ToolPresentation.h"
@@ -29,7 +31,6 @@ SettingsView::SettingsView(AppModel& model, Updater* updater, std::function<void
     : QTabWidget(parent), model_(model), updates_(new UpdateSettings(updater, this)) {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(QStringLiteral("Corvalen Settings"));
-    setFixedSize(520, 330);
 
     auto* general = new QWidget(this);
     general->setObjectName(QStringLiteral("settings.general"));
@@ -93,6 +94,8 @@ SettingsView::SettingsView(AppModel& model, Updater* updater, std::function<void
     foldersColumn->addWidget(walk);
     foldersColumn->addStretch(1);
     addTab(folders, symbolIcon(QStringLiteral("folder")), QStringLiteral("Folders"));
+    // Notes of about 80 characters a line; as high as the taller tab needs.
+    fixSizeToContent(*this, textColumnWidth(80));
 }
 
 QCheckBox* SettingsView::folderSwitch(const QString& title, const QString& identifier, const QString& key,

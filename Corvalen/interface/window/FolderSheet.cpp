@@ -30,7 +30,9 @@ FolderSheet::FolderSheet(AppModel& model, std::vector<std::filesystem::path> fol
     setObjectName(QStringLiteral("folder.sheet"));
     setWindowTitle(QStringLiteral("Add Folder"));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(460);
+    // The folder names and the hint wrap at about 65 characters; the sheet is as wide as they are,
+    // or as its widest line.
+    const int textWidth = textColumnWidth(65);
     pause_.setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the count must not start before its pause is over.
     pause_.setTimerType(Qt::PreciseTimer);
@@ -52,9 +54,9 @@ FolderSheet::FolderSheet(AppModel& model, std::vector<std::filesystem::path> fol
     for (const auto& folder : folders_) names << displayName(folder);
     auto* list = styledLabel(QString(), TextStyle::body, Tone::secondary, this);
     list->setObjectName(QStringLiteral("folder.names"));
-    list->setText(elideToLines(names.join(QStringLiteral(", ")), list->font(), 460 - 48, 2));
+    list->setText(elideToLines(names.join(QStringLiteral(", ")), list->font(), textWidth, 2));
     list->setToolTip(names.join(QStringLiteral(", ")).toHtmlEscaped());
-    list->setFixedWidth(460 - 48);
+    list->setFixedWidth(textWidth);
     stack->addWidget(list);
 
     const auto toggle = [&](const QString& label, const char* id, bool FolderFilter::*field) {
@@ -107,7 +109,7 @@ FolderSheet::FolderSheet(AppModel& model, std::vector<std::filesystem::path> fol
         TextStyle::callout, Tone::secondary, this);
     hint->setObjectName(QStringLiteral("folder.hint"));
     hint->setWordWrap(true);
-    hint->setFixedWidth(460 - 48);
+    hint->setFixedWidth(textWidth);
     stack->addWidget(hint);
 
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "interface/shell/HelpLinks.h"
 #include "interface/shell/SoftwareUpdate.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
 
@@ -33,10 +34,26 @@ TEST(HelpLinksTest, TheSupportMailCarriesSubjectVersionBuildAndTheSystemsName) {
     EXPECT_EQ(items[1].first, QStringLiteral("body"));
     EXPECT_EQ(items[1].second, QStringLiteral("\n\n---\nCorvalen 1.2 (45), Debian GNU/Linux 12 (bookworm)"));
 
-    // Missing version keys read "?"; a name with "&" and "+" survives the query.
+    // A missing version reads "?"; an unknown build leaves its bracket out; a name with "&" and "+"
+    // survives the query.
     const QUrl bare = HelpLinks::supportMailURL({std::nullopt, std::nullopt, QStringLiteral("A&B+C Linux")});
     EXPECT_EQ(QUrlQuery(bare).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
-              QStringLiteral("\n\n---\nCorvalen ? (?), A&B+C Linux"));
+              QStringLiteral("\n\n---\nCorvalen ?, A&B+C Linux"));
+    EXPECT_EQ(HelpLinks::supportBody({QStringLiteral("1.2"), QStringLiteral(""), QStringLiteral("Linux")}),
+              QStringLiteral("\n\n---\nCorvalen 1.2, Linux"));
+}
+
+TEST(HelpLinksTest, TheSupportMailOfThisBuildNamesItsVersionAndTheCommitItWasBuiltFrom) {
+    const HelpLinks::SupportFacts facts = HelpLinks::currentFacts();
+    const QString body = HelpLinks::supportBody(facts);
+    EXPECT_TRUE(body.contains(QStringLiteral("Corvalen " CORVALEN_VERSION))) << body.toStdString();
+    EXPECT_FALSE(body.contains(QStringLiteral("(?)"))) << body.toStdString();
+    // Built from a checkout: the commit's abbreviated name, marked when the sources differed from it.
+    if (facts.build) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("[0-9a-f]{7,40}(-modified)?")).match(*facts.build).hasMatch())
+            << facts.build->toStdString();
+        EXPECT_TRUE(body.contains(QStringLiteral("Corvalen " CORVALEN_VERSION " (") + *facts.build + u')'));
+    }
 }
 
 TEST(HelpLinksTest, ThePrettyNameIsReadFromOsRelease) {

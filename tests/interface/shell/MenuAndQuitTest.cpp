@@ -268,6 +268,8 @@ TEST_F(MenuAndQuitTest, SettingsAndAboutOpenOverTheMainWindowWhollyOnTheScreen) 
             pump(20);
             ASSERT_TRUE(shown->windowHandle());
             EXPECT_EQ(shown->windowHandle()->transientParent(), window().windowHandle());
+            // The X server learns the owner (WM_TRANSIENT_FOR) of dialog-type windows only.
+            EXPECT_EQ(shown->windowHandle()->type(), Qt::Dialog);
             EXPECT_TRUE(available.contains(shown->frameGeometry()))
                 << shown->frameGeometry().x() << "," << shown->frameGeometry().y() << " "
                 << shown->frameGeometry().width() << "x" << shown->frameGeometry().height();

@@ -68,7 +68,6 @@ TEST_F(ShellViewsTest, EachToolsHelpShowsItsOwnTextsInOrderThenTheGeneralNotes) 
     for (Tool tool : allTools) {
         HelpSheet sheet(tool);
         const HelpContent content = HelpContent::forTool(tool);
-        EXPECT_EQ(sheet.size(), QSize(520, 460));
         EXPECT_EQ(child<QLabel>(sheet, "help.title")->text(), toolTitleText(tool));
         QStringList expected{toolTitleText(tool), content.intro};
         for (const auto& [title, text] : content.sections) expected << title << text;
@@ -124,7 +123,6 @@ TEST_F(ShellViewsTest, TheIntroductionShowsUntilGetStartedIsPressedOnce) {
         auto* intro = qobject_cast<OnboardingView*>(app->mainWindow().content()->onboardingSheet());
         ASSERT_TRUE(intro);
         saveScreenshot(*intro, QStringLiteral("onboarding"));
-        EXPECT_EQ(intro->width(), 560);
         EXPECT_EQ(child<QLabel>(*intro, "onboarding.title")->text(), QStringLiteral("Welcome to Corvalen"));
         const QWidget* privateRow = child<QWidget>(*intro, "onboarding.row.private");
         ASSERT_TRUE(privateRow);
@@ -160,7 +158,6 @@ TEST_F(ShellViewsTest, TheIntroductionShowsUntilGetStartedIsPressedOnce) {
 TEST_F(ShellViewsTest, TheFolderSwitchesReadTrueWhenAbsentAndWriteAtOnce) {
     AppModel& m = make();
     SettingsView view(m, nullptr, [] {});
-    EXPECT_EQ(view.size(), QSize(520, 330));
     ASSERT_EQ(view.count(), 2);
     EXPECT_EQ(view.tabText(0), QStringLiteral("General"));
     EXPECT_EQ(view.tabText(1), QStringLiteral("Folders"));
