@@ -3,6 +3,7 @@
 // Corvalen already runs, they go to the running instance and this start ends.
 #include "AppServices.h"
 
+#include "interface/WheelGuard.h"
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
 #include "interface/shell/AppIcon.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvalen"));
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
     QApplication::setWindowIcon(applicationIcon());
+    guardWheelEverywhere();
 
     std::vector<std::filesystem::path> handed = commandLineFiles(argc, argv);
     const std::optional<QString> instanceDir = instanceFolder(runtimeFolder());
