@@ -96,7 +96,7 @@ TEST_F(OptionScrollTest, TickingAnOptionKeepsTheScrollPositionAndTheFocus) {
         EXPECT_EQ(m.preview().kind, PreviewState::Kind::loading);
         EXPECT_EQ(bar->value(), position) << "while the preview is made again";
         EXPECT_EQ(QApplication::focusWidget(), option);
-        saveScreenshot(view, QStringLiteral("option-tick-keeps-scroll-") + QString::fromLatin1(rawValue(c.tool).data()));
+        saveScreenshot(view, QStringLiteral("option-tick-keeps-scroll-") + QString::fromLatin1(c.option));
 
         // The new preview arrives.
         m.setPreview(PreviewState::ready(c.preview()));

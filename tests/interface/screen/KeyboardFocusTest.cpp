@@ -16,7 +16,9 @@
 namespace Corvalen::Testing {
 namespace {
 
-std::string sidebarRow(std::optional<Tool> tool) { return tool ? "sidebar." + std::string(rawValue(*tool)) : "sidebar.home"; }
+std::string sidebarRow(std::optional<Tool> tool) {
+    return tool ? "sidebar." + std::string(rawValue(*tool)) : "sidebar.home";
+}
 
 std::string focusName() {
     QWidget* focus = QApplication::focusWidget();
