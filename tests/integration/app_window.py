@@ -10,6 +10,10 @@ of the session: it must end within the grace of 10 seconds without asking, and a
 nothing of the run is left in the output folder (removed by the run's own cancellation, or by the
 next start, which then reports the interrupted run).
 
+Then, under a window manager, the wheel is turned over every row of Convert's options (the pointer
+crossing them point by point): none of its pop-ups (text encoding, delimiter, decimal mark) may change,
+as the application's state file tells.
+
 Last, the program as a user has it: `cmake --install` into a fresh prefix must place the program, a
 desktop entry that the desktop's validator accepts (Exec naming the installed program with %F, and
 Icon=) and the icon it names in the hicolor theme. The installed program then runs under a window
@@ -623,6 +627,93 @@ def large_font(app, work, failures):
             failures.append(f"large font: the {name} window {shape} is not wholly on the screen")
 
 
+# Runs inside the virtual X server: openbox, then the application on one text file in a window tall
+# enough for the whole Convert screen; the pointer crosses every row of the options (two columns of
+# points 6 pixels apart) with a turn of the wheel towards the user at each point, then Ctrl+Q.
+# The application writes Convert's reading choices to $CORVALEN_FILE_LIST_OUT.
+WHEEL_DRIVER = r"""
+openbox --startup "touch $WM_READY" >"$WORK/openbox-wheel.log" 2>&1 &
+for _ in $(seq 100); do [ -e "$WM_READY" ] && break; sleep 0.1; done
+[ -e "$WM_READY" ] || { echo "openbox did not start"; exit 89; }
+"$APP" "$@" &
+pid=$!
+fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit "$2"; }
+window=""
+for _ in $(seq 600); do
+  window=$(xdotool search --onlyvisible --name '^Corvalen$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled Corvalen" 91
+for _ in $(seq 300); do
+  /usr/bin/python3 -c 'import json,sys; sys.exit(0 if json.load(open(sys.argv[1]))["files"] else 1)' \
+    "$CORVALEN_FILE_LIST_OUT" 2>/dev/null && break
+  sleep 0.1
+done
+sleep 1
+xdotool windowsize --sync "$window" 1040 1120
+xdotool windowactivate --sync "$window"
+xdotool key ctrl+6
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+turns=()
+for x in $((X + WIDTH * 45 / 100)) $((X + WIDTH * 75 / 100)); do
+  for y in $(seq $((Y + 60)) 6 $((Y + HEIGHT - 60))); do
+    turns+=(mousemove "$x" "$y" click --delay 1 5)
+  done
+done
+xdotool "${turns[@]}"
+sleep 1
+[ -n "$SHOT" ] && /usr/bin/python3 -c 'import os,sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(sys.argv[1])' "$SHOT" 2>/dev/null
+xdotool key ctrl+q
+for _ in $(seq 200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "still running 20 s after Ctrl+Q" 93
+wait "$pid"
+"""
+
+
+def wheel_over_pop_ups(args, app, work, failures):
+    """The wheel turned over every row of Convert's options changes none of its pop-ups (text
+    encoding, delimiter, decimal mark): without the keyboard focus they leave the wheel to the page."""
+    home = os.path.join(work, "wheel")
+    env = dict(os.environ)
+    env.update({
+        "APP": app,
+        "WORK": work,
+        "LC_ALL": "C.UTF-8",
+        "XDG_CONFIG_HOME": os.path.join(home, "config"),
+        "XDG_DATA_HOME": os.path.join(home, "data"),
+        "XDG_RUNTIME_DIR": os.path.join(home, "runtime"),
+        "CORVALEN_FILE_LIST_OUT": os.path.join(home, "state.json"),
+        "WM_READY": os.path.join(home, "openbox-ready"),
+        "SHOT": os.environ.get("CORVALEN_WHEEL_SHOT", ""),
+    })
+    env.pop("QT_QPA_PLATFORM", None)
+    env.pop("QT_FONT_DPI", None)
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "Corvalen"))
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "Corvalen", "Corvalen.ini"), "w") as f:
+        f.write("[General]\ncorvalen.onboarded=true\n")
+    text_file = os.path.join(args.corpus, FILES[1])
+    run = subprocess.run(harness.xvfb_run("1400x1200") + ["bash", "-c", WHEEL_DRIVER, "driver", text_file],
+                         env=env, capture_output=True, text=True, timeout=TIMEOUT)
+    if run.returncode != 0:
+        failures.append(f"wheel: driver status {run.returncode}: {run.stdout[-500:]!r} {run.stderr[-500:]!r}")
+        return
+    try:
+        with open(env["CORVALEN_FILE_LIST_OUT"], encoding="utf-8") as f:
+            reading = json.load(f)["convertReading"]
+    except (OSError, ValueError, KeyError) as error:
+        failures.append(f"wheel: no state written: {error}")
+        return
+    print("wheel: Convert's reading choices after the wheel:", reading)
+    if reading != {"encoding": "auto", "delimiter": "auto", "decimal": "auto"}:
+        failures.append(f"wheel: the wheel over Convert's options changed its pop-ups to {reading}")
+
+
 def main():
     args = harness.arguments()
     status = harness.require("xvfb-run", "xdotool", "xauth", "openbox", "desktop-file-validate")
@@ -684,11 +775,13 @@ def main():
         failures.append(f"no file list was written: {error}")
     expect_help_opened(env["OPENED"], "Ctrl+?", failures)
     long_run(args, app, work, failures)
+    wheel_over_pop_ups(args, app, work, failures)
     desktop(args, work, failures)
     large_font(app, work, failures)
     return harness.finish(failures, work, "app_window: the window opened with both files, took a third from a "
                                           "second start and quit on Ctrl+Q; SIGTERM during a run ended it within "
-                                          "the grace and left nothing behind; the installed program (desktop "
+                                          "the grace and left nothing behind; the wheel over Convert's options changed no "
+                                          "pop-up; the installed program (desktop "
                                           "entry and icon in place) fit the screen at 1.5 times under a window "
                                           "manager, opened Settings on Ctrl+, closed it on Esc, showed the help "
                                           "on F1 and quit from Settings on Ctrl+Q")

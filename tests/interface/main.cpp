@@ -1,11 +1,13 @@
 // The interface's tests run inside a QApplication on the offscreen platform, on a screen the size
 // of a desktop's (the platform's own is 800 by 800), and never reach the desktop's session bus,
-// where Show in Folder would open a real file manager.
+// where Show in Folder would open a real file manager. The wheel is guarded as in the program.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSaveFile>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
+
+#include "interface/WheelGuard.h"
 
 #include <cstdlib>
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     }
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvalen-tests-bus");
     QApplication app(argc, argv);
+    Corvalen::guardWheelEverywhere();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ShardsStayHere);
     return RUN_ALL_TESTS();

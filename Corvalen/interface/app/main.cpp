@@ -3,6 +3,7 @@
 // Corvalen already runs, they go to the running instance and this start ends.
 #include "AppServices.h"
 
+#include "interface/WheelGuard.h"
 #include "interface/screen/AppLinks.h"
 #include "interface/screen/CorvalenApp.h"
 #include "interface/shell/AppIcon.h"
@@ -26,14 +27,15 @@
 #include <QtWidgets/QApplication>
 
 #include <memory>
+#include <string_view>
 
 using namespace Corvalen;
 
 namespace {
 
 // Test-only: with CORVALEN_FILE_LIST_OUT set, the file list is written there as JSON whenever it
-// changes and on exit, with the notice of an interrupted run when there is one, so an outside
-// check can see what the window holds.
+// or Convert's reading choices change and on exit, with the notice of an interrupted run when there
+// is one, so an outside check can see what the window holds.
 void writeFileList(const AppModel& model) {
     const QByteArray target = qgetenv("CORVALEN_FILE_LIST_OUT");
     if (target.isEmpty()) return;
@@ -41,7 +43,12 @@ void writeFileList(const AppModel& model) {
     for (const auto& file : model.files()) files.append(QFile::decodeName(file.c_str()));
     QSaveFile out(QFile::decodeName(target));
     if (!out.open(QIODevice::WriteOnly)) return;
-    QJsonObject state{{QStringLiteral("files"), files}};
+    const auto text = [](std::string_view value) { return QString::fromUtf8(value.data(), qsizetype(value.size())); };
+    const ConvertSettings& convert = model.convert();
+    const QJsonObject reading{{QStringLiteral("encoding"), text(convert.inEncoding.id())},
+                              {QStringLiteral("delimiter"), text(rawValue(convert.inDelimiter))},
+                              {QStringLiteral("decimal"), text(rawValue(convert.decimal))}};
+    QJsonObject state{{QStringLiteral("files"), files}, {QStringLiteral("convertReading"), reading}};
     if (model.interruptedRunNotice())
         state.insert(QStringLiteral("interruptedRunNotice"), QString::fromStdString(*model.interruptedRunNotice()));
     out.write(QJsonDocument(state).toJson());
@@ -57,6 +64,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Corvalen"));
     QApplication::setDesktopFileName(QStringLiteral("corvalen"));
     QApplication::setWindowIcon(applicationIcon());
+    guardWheelEverywhere();
 
     std::vector<std::filesystem::path> handed = commandLineFiles(argc, argv);
     const std::optional<QString> instanceDir = instanceFolder(runtimeFolder());
@@ -96,7 +104,8 @@ int main(int argc, char** argv) {
 
     if (qEnvironmentVariableIsSet("CORVALEN_FILE_LIST_OUT"))
         QObject::connect(model, &AppModel::changed, model, [model](AppModel::Field field) {
-            if (field == AppModel::Field::files || field == AppModel::Field::interruptedRunNotice)
+            if (field == AppModel::Field::files || field == AppModel::Field::interruptedRunNotice ||
+                field == AppModel::Field::convert)
                 writeFileList(*model);
         });
 

@@ -12,6 +12,8 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace Corvalen {
 namespace {
 
@@ -54,6 +56,13 @@ void PreviewPanel::refresh() {
     if (drawn_ && state == shown_) return;
     shown_ = state;
     drawn_ = true;
+    // While a preview is made again the box keeps the height of the last one, so a change of option
+    // does not pull the screen up under the pointer; the next state sets the height again.
+    if (state.kind == PreviewState::Kind::loading) {
+        if (content_ && isVisible()) setMinimumHeight(std::max(minimumHeight(), height()));
+    } else {
+        setMinimumHeight(0);
+    }
     if (content_) {
         contentLayout()->removeWidget(content_);
         delete content_;

@@ -109,14 +109,26 @@ void RunBar::render() {
     // Asked once: this one answer decides both Run and the status line.
     const std::optional<std::string> blocker = model_.runBlocker();
 
-    choose_->setEnabled(!running);
+    // Cancel takes Run's place while a run goes, and the focus goes with the place: a run started
+    // from Run (with the mouse or the keyboard) leaves the focus in the bar instead of sending it on
+    // to the next control of the window.
+    if (running) {
+        cancel_->setVisible(true);
+        if (run_->hasFocus()) cancel_->setFocus(Qt::OtherFocusReason);
+        run_->setEnabled(!blocker);
+        choose_->setEnabled(false);
+    } else {
+        choose_->setEnabled(true);
+        run_->setEnabled(!blocker);
+        if (cancel_->hasFocus()) (run_->isEnabled() ? run_ : choose_)->setFocus(Qt::OtherFocusReason);
+        cancel_->setVisible(false);
+    }
     const OutputPathLine line = outputPathLine(model_.outputFolder(), model_.unavailableOutput());
     path_->setText(qText(line.text));
     applyTone(path_, toneNamed(line.tone));
     setPlainToolTip(path_, qText(line.toolTip));
 
     progress_->setVisible(running);
-    cancel_->setVisible(running);
     if (running) {
         const double fraction = std::isfinite(model_.progress()) ? std::clamp(model_.progress(), 0.0, 1.0) : 0.0;
         progress_->setValue(static_cast<int>(std::lround(fraction * progressSteps)));
@@ -124,7 +136,6 @@ void RunBar::render() {
         progress_->setProperty("accessibleValueText", value);
         progress_->setAccessibleDescription(value);
     }
-    run_->setEnabled(!blocker);
 
     progressText_->setVisible(running);
     status_->setVisible(!running);

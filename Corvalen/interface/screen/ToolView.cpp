@@ -4,6 +4,7 @@
 #include "interface/DroppedFiles.h"
 #include "interface/Icons.h"
 #include "interface/PlainText.h"
+#include "interface/ReturnKey.h"
 #include "interface/Style.h"
 #include "interface/screen/ElidedLine.h"
 #include "interface/screen/ResultView.h"
@@ -28,7 +29,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -206,14 +206,10 @@ void ToolView::showEvent(QShowEvent* event) {
 }
 
 void ToolView::keyPressEvent(QKeyEvent* event) {
-    // As in a dialog: Return goes to the default button unless the focused control takes it, and a
-    // focused push button keeps it for itself.
-    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    QWidget* focus = window()->focusWidget();
-    const bool onButton = qobject_cast<QPushButton*>(focus) || qobject_cast<QToolButton*>(focus);
+    // As in a dialog: Return goes to the default button unless the focused control takes it; a
+    // focused button is pressed by the window around the screen.
     QPushButton* run = runBar_->runButton();
-    if (enter && !onButton && run->isEnabled() && run->isVisible()) {
+    if (isReturnKey(*event) && !pressedByReturn(window()->focusWidget()) && run->isEnabled() && run->isVisible()) {
         run->animateClick();
         return;
     }

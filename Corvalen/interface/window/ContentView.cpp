@@ -1,5 +1,6 @@
 #include "interface/window/ContentView.h"
 
+#include "interface/ReturnKey.h"
 #include "interface/window/FilesPanel.h"
 #include "interface/window/FolderSheet.h"
 #include "interface/window/HomeView.h"
@@ -8,6 +9,8 @@
 #include "interface/window/WindowLooks.h"
 #include "model/AppModel.h"
 
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -133,6 +136,16 @@ void ContentView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Sheets wait for the window; the model may have asked for one before it was shown.
     QMetaObject::invokeMethod(this, [this] { presentSheets(); }, Qt::QueuedConnection);
+}
+
+void ContentView::keyPressEvent(QKeyEvent* event) {
+    // Buttons outside a dialog leave Return alone; the desktop's applications press them.
+    if (isReturnKey(*event))
+        if (QAbstractButton* button = pressedByReturn(window()->focusWidget()); button && isAncestorOf(button)) {
+            button->animateClick();
+            return;
+        }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentView::showScreen() {

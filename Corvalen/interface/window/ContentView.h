@@ -1,7 +1,8 @@
 #pragma once
 // The whole content of the main window: the sidebar column and the detail column (the notice about
 // an interrupted run above the home screen or the selected tool's screen), and the window's three
-// sheets, each shown exactly while its field of the model says so.
+// sheets, each shown exactly while its field of the model says so. Return on a focused button of the
+// window presses it.
 #include "model/Tool.h"
 
 #include <QtCore/QPointer>
@@ -52,6 +53,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showScreen();

@@ -3,6 +3,8 @@
 #include "interface/window/WindowLooks.h"
 #include "model/AppModel.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -36,7 +38,28 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
         if (field == F::selection || field == F::files) refresh();
         else if (field == F::inspections) later_.request();
     });
+    connect(qApp, &QApplication::focusChanged, this, &Sidebar::focusMoved);
+    drawnSelection_ = model_.selection();
     refresh();
+}
+
+QPushButton* Sidebar::rowOf(const QWidget* widget) const {
+    for (const auto& [tool, row] : rows_)
+        if (row == widget) return row;
+    return nullptr;
+}
+
+QPushButton* Sidebar::selectedRow() const {
+    for (const auto& [tool, row] : rows_)
+        if (tool == model_.selection()) return row;
+    return nullptr;
+}
+
+void Sidebar::focusMoved(QWidget* from, QWidget* to) {
+    // A press of the mouse on a row keeps the focus there: the click selects that row.
+    if (!rowOf(to) || rowOf(from) || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    QPushButton* selected = selectedRow();
+    if (selected && selected != to && selected->isVisible()) selected->setFocus(Qt::OtherFocusReason);
 }
 
 QString Sidebar::readyCountText(long long ready) {
@@ -64,6 +87,11 @@ QPushButton* Sidebar::addRow(std::optional<Tool> tool) {
 }
 
 void Sidebar::refresh() {
+    if (model_.selection() != drawnSelection_) {
+        drawnSelection_ = model_.selection();
+        QPushButton* selected = selectedRow();
+        if (rowOf(QApplication::focusWidget()) && selected) selected->setFocus(Qt::OtherFocusReason);
+    }
     QColor highlight = toneColor(Tone::accent);
     highlight.setAlphaF(0.22f);
     const QString selectedStyle =
