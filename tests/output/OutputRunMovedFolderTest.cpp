@@ -116,34 +116,43 @@ TEST(OutputRunMovedFolder, ARunMovedBeforeItsFirstOutputWritesInTheMovedFolder) 
 }
 
 TEST(OutputRunMovedFolder, AClearUpThatCannotReachAFileLeavesTheJournalForRecovery) {
+    enum class Left { committedOutput, unfinishedOutput, temporaryFileOfAFailedCommit };
     struct Case {
         const char* name;
-        bool unfinished; // the file the clean-up cannot remove was never committed
+        Left left; // what the clean-up cannot remove
     };
-    for (const Case c : {Case{"a committed output", false}, Case{"an unfinished output", true}}) {
-        const bool unfinished = c.unfinished;
+    for (const Case c : {Case{"a committed output", Left::committedOutput},
+                         Case{"an unfinished output", Left::unfinishedOutput},
+                         Case{"the temporary file of a failed commit", Left::temporaryFileOfAFailedCommit}}) {
         ScratchFolder scratch;
         const fs::path out = scratch / "out", runs = scratch / "runs";
         RunJournal::begin(runs);
         std::optional<TestSupport::FaultInjection> faults;
         EXPECT_THROW(runWithOutputs(out, "Tool", RunControl{},
                                     [&](OutputRun& run) {
-                                        if (!unfinished) run.commit(movedRunOutput(run, "1"), "Out", "csv", "first");
-                                        else movedRunOutput(run, "2");
+                                        const auto temp = movedRunOutput(run, "1");
+                                        if (c.left == Left::committedOutput) run.commit(temp, "Out", "csv", "first");
                                         faults.emplace(std::map<Call, int>{{Call::removeFile, EIO}});
+                                        if (c.left == Left::temporaryFileOfAFailedCommit) {
+                                            // No way to place it: the commit fails.
+                                            faults->errors.insert({{Call::link, EIO},
+                                                                   {Call::renameNoReplace, EIO},
+                                                                   {Call::createExclusive, EIO}});
+                                            run.commit(temp, "Out", "csv", "first");
+                                        }
                                         throw CorvalenError::cancelled();
                                     }),
                      CorvalenError)
             << c.name;
         faults.reset();
         RunJournal::end();
-        ASSERT_EQ(namesIn(out).size(), 1u) << c.name;
-        ASSERT_EQ(namesIn(runs).size(), 1u) << c.name << ": the journal stays";
+        EXPECT_EQ(namesIn(out).size(), 1u) << c.name;
+        EXPECT_EQ(namesIn(runs).size(), 1u) << c.name << ": the journal stays";
         const RunJournal::Recovery recovery = RunJournal::recover(runs);
-        if (unfinished) {
-            EXPECT_EQ(recovery.partials, 1) << c.name;
-        } else {
+        if (c.left == Left::committedOutput) {
             EXPECT_EQ(recovery.removed, Names{"Out.csv"}) << c.name;
+        } else {
+            EXPECT_EQ(recovery.partials, 1) << c.name;
         }
         EXPECT_EQ(namesIn(out), Names{}) << c.name;
         EXPECT_EQ(namesIn(runs), Names{}) << c.name;
