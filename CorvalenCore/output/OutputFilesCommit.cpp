@@ -92,9 +92,12 @@ bool syncUnavailable(int error) {
 
 struct RemoveOnExit {
     const FileCalls::FilePlace& temp;
+    bool placed = false;
     ~RemoveOnExit() {
-        // A temporary file that stays must stay journalled until recovery removes it.
-        if (const int error = FileCalls::removeFile(temp); error != 0 && error != ENOENT) RunJournal::keepForRecovery();
+        // The temporary file of a failed commit that stays must stay journalled until recovery
+        // removes it. A placed output's second name must not: recovery would take the output too.
+        const int error = FileCalls::removeFile(temp);
+        if (!placed && error != 0 && error != ENOENT) RunJournal::keepForRecovery();
     }
 };
 
@@ -174,6 +177,7 @@ fs::path commit(const FileCalls::FilePlace& temp, const fs::path& requestedFolde
             result = temp.folder == AT_FDCWD ? FileCalls::syncFolder(folder)
                                              : FileCalls::syncOpenedFolder(temp.folder, folder);
             if (syncUnavailable(result)) {
+                removeTemp.placed = true;
                 RunJournal::noteFinal(candidate);
                 return candidate.path;
             }

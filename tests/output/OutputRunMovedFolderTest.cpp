@@ -158,3 +158,20 @@ TEST(OutputRunMovedFolder, AClearUpThatCannotReachAFileLeavesTheJournalForRecove
         EXPECT_EQ(namesIn(runs), Names{}) << c.name;
     }
 }
+
+TEST(OutputRunMovedFolder, ARunThatSucceedsEndsItsJournalEvenWhenATemporaryNameOutlivesItsCommit) {
+    ScratchFolder scratch;
+    const fs::path out = scratch / "out", runs = scratch / "runs";
+    RunJournal::begin(runs);
+    const OperationReport report = runWithOutputs(out, "Tool", RunControl{}, [&](OutputRun& run) {
+        const auto temp = movedRunOutput(run, "1");
+        // The output has its name; only its temporary second name stays.
+        TestSupport::FaultInjection faults({{Call::removeFile, EIO}});
+        run.commit(temp, "Out", "csv", "first");
+    });
+    RunJournal::end();
+    ASSERT_EQ(report.outputs.size(), 1u);
+    EXPECT_EQ(namesIn(runs), Names{}) << "a journal left behind would make recovery delete the finished output";
+    EXPECT_EQ(RunJournal::recover(runs), RunJournal::Recovery{});
+    EXPECT_EQ(readText(out / "Out.csv"), "1");
+}
