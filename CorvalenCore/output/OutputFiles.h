@@ -2,6 +2,7 @@
 
 #include "output/OutputFile.h"
 #include "package/FunctionRef.h"
+#include "platform/FileCalls.h"
 
 #include <filesystem>
 #include <optional>
@@ -28,8 +29,9 @@ inline constexpr const char* reservedAttribute = "dev.pellmoor.corvalen.reserved
 // Creates nothing.
 std::filesystem::path temporaryURL(const std::filesystem::path& folder);
 
-// Creates the folder when missing, checks it and sweeps stale leftovers. Throws cannotWrite.
-void prepareFolder(const std::filesystem::path& folder);
+// Creates the folder when missing, checks it, opens it and sweeps stale leftovers through that
+// handle, which it returns. Throws cannotWrite.
+FileIO::UniqueFd prepareFolder(const std::filesystem::path& folder);
 
 // A problem text for the interface, or none. Creates nothing.
 std::optional<std::string> checkOutputFolder(const std::filesystem::path& folder);
@@ -39,8 +41,9 @@ std::optional<std::string> checkOutputFolder(const std::filesystem::path& folder
 // nothing in the folder has it or a canonically equivalent one and `taken` does not hold it. The
 // folder is synced once the output has its name; an output that cannot be kept so is removed again
 // and the commit fails. The temporary path is gone afterwards, whether this succeeds or throws
-// cannotWrite.
-std::filesystem::path commit(const std::filesystem::path& temp, const std::filesystem::path& folder,
+// cannotWrite. When `temp` is reached through a handle of the folder, so is every name the commit
+// tests and takes, wherever the folder has moved; `folder` then only names it.
+std::filesystem::path commit(const FileCalls::FilePlace& temp, const std::filesystem::path& folder,
                              const std::string& base, const std::string& ext, const std::set<std::string>& taken);
 
 // A file name as a run's set of taken names holds it: lower-cased and canonical. A name that is
@@ -48,8 +51,18 @@ std::filesystem::path commit(const std::filesystem::path& temp, const std::files
 std::string takenNameKey(const std::string& fileName);
 
 // Deletes the listed files that this process committed and that are still the same files, and
-// syncs each folder that lost one.
+// syncs each folder that lost one. A file that may still be there and could not be removed keeps
+// the run's journal for recovery.
 void discard(const std::vector<OutputFile>& outputs);
+
+// What became of a file that a run took back.
+enum class Removal {
+    removed,
+    nothingOurs, // gone already, or another file holds its name
+    unreachable, // it may still be there: it could not be removed, or not even looked at
+};
+// Removes the file at `place` while it is still the one `recorded` describes.
+Removal removeIfSame(const FileCalls::FilePlace& place, const FileCalls::FileIdentity& recorded);
 
 // The file name a commit gives `base` with `ext`: the sanitised base without a doubled extension
 // ("Report.xlsx" with "xlsx" gives "Report.xlsx"), then " (2)", " (3)" and so on until `isFree`
@@ -67,8 +80,10 @@ std::optional<std::string> pathLengthProblem(const std::filesystem::path& folder
 
 // Removes leftovers of crashed runs older than a day. Never fails.
 void sweepStale(const std::filesystem::path& folder);
+// The same in the folder opened as `handle`; `folder` names it.
+void sweepStale(int handle, const std::filesystem::path& folder);
 
 // Moves temp to dest without ever replacing a file at dest. Returns 0 or a POSIX error number.
-int place(const std::filesystem::path& temp, const std::filesystem::path& dest);
+int place(const FileCalls::FilePlace& temp, const FileCalls::FilePlace& dest);
 
 } // namespace Corvalen::OutputFiles

@@ -45,12 +45,20 @@ fs::path withoutTrailingSlash(const fs::path& folder) {
 std::string quotedName(const fs::path& path) { return "\"" + FileIO::displayName(path) + "\""; }
 
 // The keys of the folder's names that are not in canonical form themselves (rare): such a name
-// takes every canonically equivalent one. Names that are not UTF-8 take only their own bytes.
-std::set<std::string> uncomposedNamesIn(const fs::path& folder) {
+// takes every canonically equivalent one. Names that are not UTF-8 take only their own bytes. The
+// folder is read through `handle` when it has one.
+std::set<std::string> uncomposedNamesIn(int handle, const fs::path& folder) {
     std::set<std::string> keys;
     // Read once per commit: plain directory reads, since almost every name passes the byte check
     // of isTextKey without a copy.
-    DIR* listing = ::opendir(folder.c_str());
+    DIR* listing = nullptr;
+    if (handle == AT_FDCWD) {
+        listing = ::opendir(folder.c_str());
+    } else {
+        FileIO::UniqueFd listed;
+        if (FileCalls::openFolderForListing(handle, listed) == 0 && (listing = ::fdopendir(listed.get())))
+            listed.release(); // closedir closes it
+    }
     if (!listing) return keys;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string_view name(entry->d_name);
@@ -62,13 +70,14 @@ std::set<std::string> uncomposedNamesIn(const fs::path& folder) {
 
 // Any directory entry takes a name, a dangling link or a FIFO included, and so does an entry whose
 // name is canonically equivalent.
-bool nameIsFree(const fs::path& candidate, const std::set<std::string>& uncomposed, const std::set<std::string>& taken) {
+bool nameIsFree(const FileCalls::FilePlace& candidate, const std::set<std::string>& uncomposed,
+                const std::set<std::string>& taken) {
     struct stat st {};
-    if (::lstat(candidate.c_str(), &st) == 0) return false;
-    const std::string name = candidate.filename().string();
+    if (FileCalls::statEntry(candidate, st) == 0) return false;
+    const std::string name = candidate.path.filename().string();
     if (UnicodeText::isValidUTF8(name)) {
         const std::string key = UnicodeText::textKey(name);
-        if (key != name && ::lstat((candidate.parent_path() / key).c_str(), &st) == 0) return false;
+        if (key != name && FileCalls::statEntry(candidate.named(key), st) == 0) return false;
         if (uncomposed.count(key) != 0) return false;
     }
     return taken.empty() || taken.count(OutputFiles::takenNameKey(name)) == 0;
@@ -82,15 +91,21 @@ bool syncUnavailable(int error) {
 }
 
 struct RemoveOnExit {
-    const fs::path& path;
-    ~RemoveOnExit() { FileCalls::removeFile(path); }
+    const FileCalls::FilePlace& temp;
+    bool placed = false;
+    ~RemoveOnExit() {
+        // The temporary file of a failed commit that stays must stay journalled until recovery
+        // removes it. A placed output's second name must not: recovery would take the output too.
+        const int error = FileCalls::removeFile(temp);
+        if (!placed && error != 0 && error != ENOENT) RunJournal::keepForRecovery();
+    }
 };
 
 } // namespace
 
-void RunJournal::noteFinal(const fs::path& url) {
-    const std::string path = absolutePath(url);
-    const auto identity = FileCalls::identityOf(path);
+void RunJournal::noteFinal(const FileCalls::FilePlace& url) {
+    const std::string path = absolutePath(url.path);
+    const auto identity = FileCalls::identityOf(FileCalls::FilePlace(url.folder, path));
     if (!identity) return;
     {
         auto& registry = committedFiles();
@@ -102,7 +117,7 @@ void RunJournal::noteFinal(const fs::path& url) {
 
 namespace OutputFiles {
 
-int place(const fs::path& temp, const fs::path& dest) {
+int place(const FileCalls::FilePlace& temp, const FileCalls::FilePlace& dest) {
     const int linkError = FileCalls::linkFile(temp, dest);
     if (linkError == 0) {
         FileCalls::removeFile(temp);
@@ -124,16 +139,20 @@ int place(const fs::path& temp, const fs::path& dest) {
     error = FileCalls::renameReplacing(temp, dest);
     if (error == 0) return 0;
     struct stat now {};
-    if (reservedKnown && ::stat(dest.c_str(), &now) == 0 && now.st_dev == reserved.st_dev &&
+    const std::string destination = dest.relative();
+    if (reservedKnown && ::fstatat(dest.folder, destination.c_str(), &now, 0) == 0 && now.st_dev == reserved.st_dev &&
         now.st_ino == reserved.st_ino && now.st_size == 0)
         FileCalls::removeFile(dest);
     return error != 0 ? error : linkError;
 }
 
-fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std::string& base,
+fs::path commit(const FileCalls::FilePlace& temp, const fs::path& requestedFolder, const std::string& base,
                 const std::string& ext, const std::set<std::string>& taken) {
     RemoveOnExit removeTemp{temp};
     const fs::path folder = absolutePath(withoutTrailingSlash(requestedFolder));
+    // Every name is tested and taken where the temporary file is: through the folder's handle
+    // when it has one.
+    const auto inFolder = [&](const std::string& name) { return FileCalls::FilePlace(temp.folder, folder / name); };
 
     // The output must be on disk before any name points at it.
     if (int error = FileCalls::syncFile(temp); error != 0 && error != ENOENT && error != ENOTDIR)
@@ -146,40 +165,58 @@ fs::path commit(const fs::path& temp, const fs::path& requestedFolder, const std
 
     int lostToOthers = 0;
     for (int attempt = 1;; ++attempt) {
-        const std::set<std::string> uncomposed = uncomposedNamesIn(folder);
-        auto isFree = [&](const std::string& name) { return nameIsFree(folder / name, uncomposed, taken); };
-        const fs::path candidate = folder / freeFileName(base, ext, isFree);
+        const std::set<std::string> uncomposed = uncomposedNamesIn(temp.folder, folder);
+        auto isFree = [&](const std::string& name) { return nameIsFree(inFolder(name), uncomposed, taken); };
+        const FileCalls::FilePlace candidate = inFolder(freeFileName(base, ext, isFree));
         if (identity)
-            RunJournal::record(RunJournal::Entry{"final", candidate.string(), identity->device, identity->inode,
+            RunJournal::record(RunJournal::Entry{"final", candidate.path.string(), identity->device, identity->inode,
                                                  identity->birthNanoseconds});
         int result = place(temp, candidate);
         if (result == 0) {
             // The new name must survive a power cut as the data does.
-            result = FileCalls::syncFolder(folder);
+            result = temp.folder == AT_FDCWD ? FileCalls::syncFolder(folder)
+                                             : FileCalls::syncOpenedFolder(temp.folder, folder);
             if (syncUnavailable(result)) {
+                removeTemp.placed = true;
                 RunJournal::noteFinal(candidate);
-                return candidate;
+                return candidate.path;
             }
             // The output is not safe on disk: it goes again, and the run fails.
-            const auto placed = FileCalls::identityOf(candidate);
-            if (identity && placed && FileCalls::sameFile(*identity, *placed)) FileCalls::removeFile(candidate);
+            if (identity && removeIfSame(candidate, *identity) == Removal::unreachable) RunJournal::keepForRecovery();
         }
         if (result != EEXIST)
-            throw CorvalenError::cannotWrite(quotedName(folder) + " refused the file " + candidate.filename().string() +
-                                             " because " + CorvalenError::reasonForErrno(result));
+            throw CorvalenError::cannotWrite(quotedName(folder) + " refused the file " +
+                                             candidate.path.filename().string() + " because " +
+                                             CorvalenError::reasonForErrno(result));
         // Another process took the name between the test and the placement: it shows now, and the
         // next choice skips it. Only a name that still looks free uses up an attempt.
         struct stat st {};
-        if (::lstat(candidate.c_str(), &st) == 0 && ++lostToOthers <= maxNamesLostToOthers) --attempt;
+        if (FileCalls::statEntry(candidate, st) == 0 && ++lostToOthers <= maxNamesLostToOthers) --attempt;
         if (attempt == maxCommitAttempts)
             throw CorvalenError::cannotWrite("no free name for " + base + " in " + quotedName(folder));
     }
+}
+
+Removal removeIfSame(const FileCalls::FilePlace& place, const FileCalls::FileIdentity& recorded) {
+    int error = 0;
+    const auto current = FileCalls::identityOf(place, &error);
+    if (!current) {
+        // Gone. Through a path, only while its folder is still there: a folder that moved may
+        // hold the file yet.
+        const bool gone = error == ENOENT && (place.folder != AT_FDCWD || fs::is_directory(place.path.parent_path()));
+        return gone ? Removal::nothingOurs : Removal::unreachable;
+    }
+    if (!FileCalls::sameFile(recorded, *current)) return Removal::nothingOurs; // another file holds the name
+    error = FileCalls::removeFile(place);
+    if (error == 0) return Removal::removed;
+    return error == ENOENT ? Removal::nothingOurs : Removal::unreachable;
 }
 
 void discard(const std::vector<OutputFile>& outputs) {
     // Each folder that lost a file is synced once after its removals, so that they reach the disk
     // before the run's journal is removed.
     std::vector<fs::path> changedFolders;
+    bool reachedAll = true;
     for (const auto& output : outputs) {
         const std::string path = absolutePath(output.url);
         std::optional<FileCalls::FileIdentity> registered;
@@ -191,14 +228,17 @@ void discard(const std::vector<OutputFile>& outputs) {
                 registry.files.erase(it);
             }
         }
-        const auto current = FileCalls::identityOf(path);
-        if (!current || !registered) continue;
-        if (!FileCalls::sameFile(*registered, *current) || FileCalls::removeFile(path) != 0) continue;
+        if (!registered) continue;
+        const Removal removal = removeIfSame(fs::path(path), *registered);
+        if (removal == Removal::unreachable) reachedAll = false;
+        if (removal != Removal::removed) continue;
         const fs::path folder = fs::path(path).parent_path();
         if (std::find(changedFolders.begin(), changedFolders.end(), folder) == changedFolders.end())
             changedFolders.push_back(folder);
     }
     for (const auto& folder : changedFolders) FileCalls::syncFolder(folder);
+    // What could not be removed stays journalled, for recovery to remove.
+    if (!reachedAll) RunJournal::keepForRecovery();
 }
 
 } // namespace OutputFiles

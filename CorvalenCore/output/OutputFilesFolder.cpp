@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -34,7 +35,7 @@ double now() {
 
 } // namespace
 
-void prepareFolder(const fs::path& requested) {
+FileIO::UniqueFd prepareFolder(const fs::path& requested) {
     const fs::path folder = withoutTrailingSlash(requested);
     if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(*problem);
     struct stat st {};
@@ -65,7 +66,12 @@ void prepareFolder(const fs::path& requested) {
     if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(*problem);
     if (int error = FileCalls::checkWritable(folder))
         throw CorvalenError::cannotWrite(quotedName(folder) + " is not writable because " + reason(error));
-    sweepStale(folder);
+    // From here on the run reaches its folder through this handle, wherever the folder goes.
+    FileIO::UniqueFd handle;
+    if (int error = FileCalls::openFolder(folder, handle))
+        throw CorvalenError::cannotWrite(quotedName(folder) + " is not writable because " + reason(error));
+    sweepStale(handle.get(), folder);
+    return handle;
 }
 
 std::optional<std::string> checkOutputFolder(const fs::path& requested) {
@@ -86,35 +92,46 @@ std::optional<std::string> checkOutputFolder(const fs::path& requested) {
 }
 
 void sweepStale(const fs::path& folder) {
-    std::vector<fs::path> entries;
+    FileIO::UniqueFd handle;
+    if (FileCalls::openFolder(folder, handle) == 0) sweepStale(handle.get(), folder);
+}
+
+void sweepStale(int handle, const fs::path& folder) {
+    std::vector<std::string> names;
     {
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        if (ec) return;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) return;
-            entries.push_back(it->path());
+        FileIO::UniqueFd listed;
+        if (FileCalls::openFolderForListing(handle, listed) != 0) return;
+        DIR* listing = ::fdopendir(listed.get());
+        if (!listing) return;
+        listed.release(); // closedir closes it
+        errno = 0;
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name(entry->d_name);
+            if (name != "." && name != "..") names.emplace_back(name);
         }
+        const bool complete = errno == 0;
+        ::closedir(listing);
+        if (!complete) return;
     }
     const double current = now();
+    const auto at = [&](const std::string& name) { return FileCalls::FilePlace(handle, folder / name); };
     // Placeholders left by a placement cut off between reserving and renaming.
-    for (const auto& entry : entries) {
+    for (const auto& name : names) {
         struct stat st {};
-        if (::lstat(entry.c_str(), &st) != 0) continue;
+        if (FileCalls::statEntry(at(name), st) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::getuid() || st.st_size != 0) continue;
         if (current - static_cast<double>(st.st_mtim.tv_sec) <= staleSeconds) continue;
-        if (!FileCalls::hasUserAttribute(entry, reservedAttribute)) continue;
-        FileCalls::removeFile(entry);
+        if (!FileCalls::hasUserAttribute(at(name), reservedAttribute)) continue;
+        FileCalls::removeFile(at(name));
     }
     // Temporary files of crashed runs: only regular files under our name, never a folder or a link.
-    for (const auto& entry : entries) {
-        const std::string name = entry.filename().string();
-        if (name.rfind(".corvalen-", 0) != 0 || entry.extension() != ".partial") continue;
+    for (const auto& name : names) {
+        if (name.rfind(".corvalen-", 0) != 0 || fs::path(name).extension() != ".partial") continue;
         struct stat st {};
-        if (::lstat(entry.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (FileCalls::statEntry(at(name), st) != 0 || !S_ISREG(st.st_mode)) continue;
         const double modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
         if (current - modified <= staleSeconds) continue;
-        FileCalls::removeFile(entry);
+        FileCalls::removeFile(at(name));
     }
 }
 

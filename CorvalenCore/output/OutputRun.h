@@ -2,9 +2,11 @@
 
 #include "output/OperationReport.h"
 #include "output/RunControl.h"
+#include "platform/FileCalls.h"
 #include "base/CorvalenError.h"
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,7 +17,9 @@ namespace Corvalen {
 // The outputs of one tool run, from the prepared folder to the committed files. Temporary files
 // are handed out here and finished ones committed under free names that no earlier output of the
 // run took; the report lists them. When the run fails or is cancelled, every temporary file not
-// yet committed and every output the run committed are removed again.
+// yet committed and every output the run committed are removed again. The folder is opened once,
+// when the run starts, and every file of the run is reached through that handle: a run whose
+// folder is moved meanwhile completes where the folder went, or leaves nothing there.
 class OutputRun {
 public:
     OutputRun(const OutputRun&) = delete;
@@ -24,16 +28,17 @@ public:
     // The report under construction; commit adds the outputs.
     OperationReport report;
 
+    // The folder's path: where it was when the run last looked.
     const std::filesystem::path& folder() const { return folder_; }
 
-    // A new journalled temporary file URL in the folder; nothing is created. Until it is committed,
-    // a failed run removes whatever its writer left there.
-    std::filesystem::path temporaryURL();
+    // A new journalled temporary file in the folder, reached through the folder's handle; nothing
+    // is created. Until it is committed, a failed run removes whatever its writer left there.
+    FileCalls::FilePlace temporaryURL();
 
     // Gives the finished temporary file a free final name made of `base` and `ext`, lists it in the
     // report's outputs with `description` and returns the final URL. The temporary path is gone
     // afterwards, whether this succeeds or throws.
-    std::filesystem::path commit(const std::filesystem::path& temp, const std::string& base, const std::string& ext,
+    std::filesystem::path commit(const FileCalls::FilePlace& temp, const std::string& base, const std::string& ext,
                                  std::string description);
 
 private:
@@ -44,11 +49,22 @@ private:
     // Prepares the folder; its error passes through.
     OutputRun(const std::filesystem::path& folder, std::string operation);
     // Removes the unfinished temporary files and the committed outputs (while still the same files).
+    // What it cannot reach keeps the run's journal for recovery.
     void takeBack() noexcept;
+    // Notices a move of the folder: the report and the journal then name the run's files where
+    // they are now.
+    void followFolder();
 
+    struct Committed {
+        std::string name;
+        std::optional<FileCalls::FileIdentity> identity;
+    };
+
+    FileIO::UniqueFd handle_;
     std::filesystem::path folder_;
-    std::set<std::string> taken_;               // names committed in this run, as commit compares them
-    std::vector<std::filesystem::path> unfinished_; // handed out and not committed yet
+    std::set<std::string> taken_;                   // names committed in this run, as commit compares them
+    std::vector<std::string> unfinished_;           // names handed out and not committed yet
+    std::vector<Committed> committed_;              // in the order of the report's outputs
 };
 
 // The run of a tool that writes into `folder`: the folder is prepared first (its error passes

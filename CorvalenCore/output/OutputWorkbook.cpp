@@ -31,20 +31,20 @@ std::set<std::string> settingKeys(const std::vector<XAttr>& attrs) {
 
 } // namespace
 
-OutputWorkbook::OutputWorkbook(const std::filesystem::path& url, std::shared_ptr<StyleBook> dest, bool date1904,
+OutputWorkbook::OutputWorkbook(const FileCalls::FilePlace& url, std::shared_ptr<StyleBook> dest, bool date1904,
                                std::optional<std::string> themeData)
     : zip_(url), styles_(std::move(dest)), date1904_(date1904), themeData_(std::move(themeData)) {
     sst_.maxNew = maxNewStrings;
 }
 
-std::unique_ptr<OutputWorkbook> OutputWorkbook::init(const std::filesystem::path& url, const StyleBook& base,
+std::unique_ptr<OutputWorkbook> OutputWorkbook::init(const FileCalls::FilePlace& url, const StyleBook& base,
                                                      bool date1904, std::optional<std::string> themeData) {
     // The copy comes first: a failure then leaves no file behind.
     std::shared_ptr<StyleBook> dest = base.copy();
     return std::unique_ptr<OutputWorkbook>(new OutputWorkbook(url, std::move(dest), date1904, std::move(themeData)));
 }
 
-std::unique_ptr<OutputWorkbook> OutputWorkbook::initSharingStyles(const std::filesystem::path& url,
+std::unique_ptr<OutputWorkbook> OutputWorkbook::initSharingStyles(const FileCalls::FilePlace& url,
                                                                   std::shared_ptr<StyleBook> styles,
                                                                   std::optional<std::string> stylesData, bool date1904,
                                                                   std::optional<std::string> themeData) {

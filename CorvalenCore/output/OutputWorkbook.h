@@ -81,10 +81,10 @@ public:
 
     // Creates the package at `url` (exclusively) with a style sheet copied from `base`. Throws the
     // ZIP writer's creation error.
-    static std::unique_ptr<OutputWorkbook> init(const std::filesystem::path& url, const StyleBook& base, bool date1904,
+    static std::unique_ptr<OutputWorkbook> init(const FileCalls::FilePlace& url, const StyleBook& base, bool date1904,
                                                 std::optional<std::string> themeData);
     // The same over `styles` used unchanged; its part is written from `stylesData` when given.
-    static std::unique_ptr<OutputWorkbook> initSharingStyles(const std::filesystem::path& url,
+    static std::unique_ptr<OutputWorkbook> initSharingStyles(const FileCalls::FilePlace& url,
                                                              std::shared_ptr<StyleBook> styles,
                                                              std::optional<std::string> stylesData, bool date1904,
                                                              std::optional<std::string> themeData);
@@ -221,7 +221,7 @@ public:
                                    OutputWorkbook& workbook);
 
 private:
-    OutputWorkbook(const std::filesystem::path& url, std::shared_ptr<StyleBook> dest, bool date1904,
+    OutputWorkbook(const FileCalls::FilePlace& url, std::shared_ptr<StyleBook> dest, bool date1904,
                    std::optional<std::string> themeData);
 
     // The state its own files share.

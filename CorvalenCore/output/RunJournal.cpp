@@ -13,6 +13,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Corvalen::RunJournal {
 
@@ -25,6 +26,7 @@ namespace {
 struct JournalState {
     std::mutex lock;
     std::optional<fs::path> current;
+    bool keepCurrent = false; // its run left something that only recovery can remove
     // Journals begun and not ended: recovery in this process never touches them, whatever the
     // timing of a run that begins while a recovery is going.
     std::set<std::string> open; // file names: the UUID makes them unique
@@ -80,22 +82,31 @@ void begin(const fs::path& folder) {
     }
     std::lock_guard guard(s.lock);
     s.current = journal;
+    s.keepCurrent = false;
 }
 
 void end() {
     auto& s = state();
     std::optional<fs::path> journal;
+    bool keep = false;
     {
         std::lock_guard guard(s.lock);
         journal.swap(s.current);
+        keep = std::exchange(s.keepCurrent, false);
     }
     if (!journal) return;
     // A journal that a power cut brings back would make the next recovery delete the finished
     // run's outputs.
-    if (::unlink(journal->c_str()) == 0) FileCalls::syncFolder(journal->parent_path());
+    if (!keep && ::unlink(journal->c_str()) == 0) FileCalls::syncFolder(journal->parent_path());
     // Only once the file is gone may a recovery of this process treat the name as abandoned.
     std::lock_guard guard(s.lock);
     s.open.erase(journal->filename().string());
+}
+
+void keepForRecovery() {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    if (s.current) s.keepCurrent = true;
 }
 
 void record(const Entry& entry) {
@@ -121,6 +132,18 @@ void noteTemp(const fs::path& url) {
     std::error_code ec;
     fs::path absolutePath = fs::absolute(url, ec);
     record(Entry{"temp", (ec ? url : absolutePath).string(), std::nullopt, std::nullopt, std::nullopt});
+}
+
+void noteMoved(const fs::path& from, const fs::path& to) {
+    // As the other lines name the folder: absolute, without a trailing slash.
+    const auto folderText = [](const fs::path& folder) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(folder, ec);
+        std::string text = (ec ? folder : absolute).string();
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        return text;
+    };
+    record(Entry{"moved", folderText(from), std::nullopt, std::nullopt, std::nullopt, folderText(to)});
 }
 
 namespace {
@@ -162,6 +185,10 @@ std::optional<std::string> encode(const Entry& entry) {
     // ("pathBytes") beside its repaired text.
     nlohmann::json object = {{"kind", entry.kind}, {"path", UnicodeText::repairUTF8(entry.path)}};
     if (!UnicodeText::isValidUTF8(entry.path)) object["pathBytes"] = hexOf(entry.path);
+    if (entry.to) {
+        object["to"] = UnicodeText::repairUTF8(*entry.to);
+        if (!UnicodeText::isValidUTF8(*entry.to)) object["toBytes"] = hexOf(*entry.to);
+    }
     if (entry.dev) object["dev"] = *entry.dev;
     if (entry.ino) object["ino"] = *entry.ino;
     if (entry.btime) object["btime"] = *entry.btime;
@@ -184,6 +211,15 @@ std::optional<Entry> decode(std::string_view line) {
         auto path = bytesOfHex(bytes->get<std::string>());
         if (!path) return std::nullopt;
         entry.path = std::move(*path);
+    }
+    if (const auto to = object.find("to"); to != object.end()) {
+        if (!to->is_string()) return std::nullopt;
+        entry.to = to->get<std::string>();
+        if (const auto bytes = object.find("toBytes"); bytes != object.end()) {
+            if (!bytes->is_string()) return std::nullopt;
+            entry.to = bytesOfHex(bytes->get<std::string>());
+            if (!entry.to) return std::nullopt;
+        }
     }
     if (const auto dev = object.find("dev"); dev != object.end()) {
         if (!dev->is_number_integer()) return std::nullopt;

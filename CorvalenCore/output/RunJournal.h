@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileCalls.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,13 +14,16 @@ namespace Corvalen::RunJournal {
 
 // One line of a journal.
 struct Entry {
-    std::string kind; // "temp" or "final"
-    std::string path; // absolute
+    std::string kind; // "temp", "final", or "moved" when the run's output folder moved
+    std::string path; // absolute; on a "moved" line the folder's earlier path
     std::optional<std::int64_t> dev;
     std::optional<std::uint64_t> ino;
     // Birth time in nanoseconds since 1970 ("btime"), on "final" lines where the file system
     // reports one; inode numbers alone are reused too soon to prove that a file is ours.
     std::optional<std::int64_t> btime;
+    // On a "moved" line ("to"), the folder's new path: every file that an earlier line places in
+    // the folder at `path` is now in this one.
+    std::optional<std::string> to = std::nullopt;
 
     friend bool operator==(const Entry&, const Entry&) = default;
 };
@@ -35,15 +40,21 @@ struct Recovery {
 
 // Starts the journal of a new run in `folder` and makes it current. Never fails.
 void begin(const std::filesystem::path& folder);
-// Ends the current journal, if any, and deletes its file. Never fails.
+// Ends the current journal, if any, and deletes its file unless the run asked to keep it. Never
+// fails.
 void end();
+// Keeps the current journal's file when it ends: the run could not remove something it wrote, and
+// recovery is to remove it later.
+void keepForRecovery();
 // Appends the entry to the current journal and forces it to disk; nothing without a journal.
 void record(const Entry& entry);
 // Records a "temp" entry for the path.
 void noteTemp(const std::filesystem::path& url);
+// Records that the output folder at `from` is now at `to`, with what it holds.
+void noteMoved(const std::filesystem::path& from, const std::filesystem::path& to);
 // Registers a committed file in the process's registry of committed files and records a "final"
 // entry with its identity; nothing when the file cannot be queried.
-void noteFinal(const std::filesystem::path& url);
+void noteFinal(const FileCalls::FilePlace& url);
 // Cleans up after every journal in `folder` whose run is over. Never fails.
 Recovery recover(const std::filesystem::path& folder);
 
@@ -52,7 +63,7 @@ std::optional<std::filesystem::path> currentJournal();
 
 // The compact JSON line of an entry (without the line feed); none when the entry cannot be encoded.
 // A path that is not UTF-8 is written as its repaired text under "path" and as its bytes in hex
-// under "pathBytes", which a reader takes instead.
+// under "pathBytes", which a reader takes instead; "to" likewise with "toBytes".
 std::optional<std::string> encode(const Entry& entry);
 // The entry of one line; none when the line is not an entry.
 std::optional<Entry> decode(std::string_view line);

@@ -127,6 +127,20 @@ void addOnce(std::vector<std::string>& list, const std::string& item) {
     if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
 }
 
+// A move of the run's output folder, and the line that recorded it.
+struct FolderMove {
+    std::size_t line = 0;
+    fs::path from, to;
+};
+
+// Where the file that line `line` names is now: each later move of the folder that holds it
+// takes it along.
+fs::path movedPath(fs::path path, std::size_t line, const std::vector<FolderMove>& moves) {
+    for (const FolderMove& move : moves)
+        if (move.line > line && path.parent_path() == move.from) path = move.to / path.filename();
+    return path;
+}
+
 // Works through one journal; returns whether every entry was dealt with. `changedFolders` gains
 // each folder that a removal changed.
 bool handleEntries(const fs::path& journal, Recovery& recovery, std::vector<fs::path>& changedFolders) {
@@ -135,10 +149,20 @@ bool handleEntries(const fs::path& journal, Recovery& recovery, std::vector<fs::
         if (std::find(changedFolders.begin(), changedFolders.end(), path.parent_path()) == changedFolders.end())
             changedFolders.push_back(path.parent_path());
     };
-    forEachLine(journal, [&](std::string_view line) {
-        const auto entry = decode(line);
-        if (!entry) return;
-        const fs::path path(entry->path);
+    std::vector<FolderMove> moves;
+    std::size_t line = 0;
+    forEachLine(journal, [&](std::string_view text) {
+        ++line;
+        if (text.find("moved") == std::string_view::npos) return; // rare: decode only the likely lines
+        const auto entry = decode(text);
+        if (entry && entry->kind == "moved" && entry->to) moves.push_back({line, entry->path, *entry->to});
+    });
+    line = 0;
+    forEachLine(journal, [&](std::string_view text) {
+        ++line;
+        const auto entry = decode(text);
+        if (!entry || (entry->kind != "temp" && entry->kind != "final")) return;
+        const fs::path path = movedPath(entry->path, line, moves);
         const std::string name = path.filename().string();
         struct stat st {};
         const auto identity = FileCalls::identityOf(path);
@@ -159,7 +183,7 @@ bool handleEntries(const fs::path& journal, Recovery& recovery, std::vector<fs::
                 recovery.failed.push_back(name);
                 fullyHandled = false;
             }
-        } else if (entry->kind == "final") {
+        } else {
             if (!entry->dev || !entry->ino) return;
             const FileCalls::FileIdentity recorded{*entry->dev, *entry->ino, entry->btime};
             if (!FileCalls::sameFile(recorded, *identity)) return; // another file now holds the name

@@ -25,15 +25,15 @@ constexpr std::size_t shownNameCharacters = 40;
 
 } // namespace
 
-ZipFileWriter::ZipFileWriter(std::filesystem::path url, bool forceZip64,
+ZipFileWriter::ZipFileWriter(FileCalls::FilePlace url, bool forceZip64,
                              std::optional<std::chrono::system_clock::time_point> moment, int deflateLevel)
     : url_(std::move(url)), forceZip64_(forceZip64),
       deflateLevel_(deflateLevel < 0 ? RawDeflate::defaultLevel : deflateLevel) {
     buf_.reserve(initialBuffer);
-    fd_ = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd_ = ::openat(url_.folder, url_.relative().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         const int error = errno;
-        throw CorvalenError::cannotWrite("\"" + url_.parent_path().filename().string() +
+        throw CorvalenError::cannotWrite("\"" + url_.path.parent_path().filename().string() +
                                          "\" refused a new file because " +
                                          CorvalenError::reasonForErrno(error));
     }

@@ -2,6 +2,7 @@
 
 #include "package/ZipArchive.h"
 #include "package/ZipSink.h"
+#include "platform/FileCalls.h"
 
 #include <chrono>
 #include <cstddef>
@@ -30,7 +31,7 @@ public:
     // Creates the file exclusively (never over an existing one). `moment` is the time stamped on
     // every entry; absent, the current time. Throws CorvalenError::cannotWrite naming the folder.
     // Every package is deflated at RawDeflate::defaultLevel; only the benchmark asks for another.
-    explicit ZipFileWriter(std::filesystem::path url, bool forceZip64 = false,
+    explicit ZipFileWriter(FileCalls::FilePlace url, bool forceZip64 = false,
                            std::optional<std::chrono::system_clock::time_point> moment = std::nullopt,
                            int deflateLevel = -1);
     ~ZipFileWriter();
@@ -122,7 +123,7 @@ private:
     void putCentralHeader(const CEntry& entry);
     void putEnd(std::uint64_t directoryStart, std::uint64_t directorySize);
 
-    std::filesystem::path url_;
+    FileCalls::FilePlace url_;
     int fd_ = -1;
     std::vector<std::uint8_t> buf_;
     std::uint64_t position_ = 0;

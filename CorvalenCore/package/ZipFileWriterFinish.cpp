@@ -91,7 +91,7 @@ void ZipFileWriter::finish() {
         throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(error));
     }
     finished_ = true;
-    if (::close(fd_) != 0) throw CorvalenError::cannotWrite(url_.filename().string());
+    if (::close(fd_) != 0) throw CorvalenError::cannotWrite(url_.path.filename().string());
 }
 
 void ZipFileWriter::discard() noexcept {
@@ -100,7 +100,7 @@ void ZipFileWriter::discard() noexcept {
         finished_ = true;
     }
     // unlink, never a recursive removal: a folder put at this path stays.
-    ::unlink(url_.c_str());
+    ::unlinkat(url_.folder, url_.relative().c_str(), 0);
 }
 
 } // namespace Corvalen

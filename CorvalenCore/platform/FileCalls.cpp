@@ -37,10 +37,13 @@ bool sameFile(const FileIdentity& recorded, const FileIdentity& current) {
     return !recorded.birthNanoseconds || recorded.birthNanoseconds == current.birthNanoseconds;
 }
 
-std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
+std::optional<FileIdentity> identityOf(const FilePlace& place, int* error) {
     struct statx sx {};
-    if (retrying([&] { return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx); }) != 0)
-        return std::nullopt;
+    const std::string relative = place.relative();
+    const int failed = retrying(
+        [&] { return ::statx(place.folder, relative.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx); });
+    if (error) *error = failed;
+    if (failed != 0) return std::nullopt;
     FileIdentity identity;
     // The same device number that stat reports, widened with its sign as the journal keeps it.
     identity.device = static_cast<std::int64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
@@ -50,25 +53,35 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
     return identity;
 }
 
-int linkFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (int e = injected(Call::link, to)) return e;
-    return retrying([&] { return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0); });
+int statEntry(const FilePlace& place, struct stat& out) {
+    const std::string relative = place.relative();
+    return retrying([&] { return ::fstatat(place.folder, relative.c_str(), &out, AT_SYMLINK_NOFOLLOW); });
 }
 
-int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (int e = injected(Call::renameNoReplace, to)) return e;
-    return retrying([&] { return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE); });
+int linkFile(const FilePlace& from, const FilePlace& to) {
+    if (int e = injected(Call::link, to.path)) return e;
+    const std::string source = from.relative(), target = to.relative();
+    return retrying([&] { return ::linkat(from.folder, source.c_str(), to.folder, target.c_str(), 0); });
 }
 
-int renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (int e = injected(Call::renameReplacing, to)) return e;
-    return retrying([&] { return ::rename(from.c_str(), to.c_str()); });
+int renameNoReplace(const FilePlace& from, const FilePlace& to) {
+    if (int e = injected(Call::renameNoReplace, to.path)) return e;
+    const std::string source = from.relative(), target = to.relative();
+    return retrying(
+        [&] { return ::renameat2(from.folder, source.c_str(), to.folder, target.c_str(), RENAME_NOREPLACE); });
 }
 
-int createExclusive(const std::filesystem::path& path, mode_t mode, FileIO::UniqueFd& out) {
-    if (int e = injected(Call::createExclusive, path)) return e;
+int renameReplacing(const FilePlace& from, const FilePlace& to) {
+    if (int e = injected(Call::renameReplacing, to.path)) return e;
+    const std::string source = from.relative(), target = to.relative();
+    return retrying([&] { return ::renameat(from.folder, source.c_str(), to.folder, target.c_str()); });
+}
+
+int createExclusive(const FilePlace& place, mode_t mode, FileIO::UniqueFd& out) {
+    if (int e = injected(Call::createExclusive, place.path)) return e;
+    const std::string relative = place.relative();
     for (;;) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        const int fd = ::openat(place.folder, relative.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             out = FileIO::UniqueFd(fd);
             return 0;
@@ -77,26 +90,69 @@ int createExclusive(const std::filesystem::path& path, mode_t mode, FileIO::Uniq
     }
 }
 
-int syncFile(const std::filesystem::path& path) {
-    if (int e = injected(Call::syncFile, path)) return e;
+namespace {
+
+int openRetrying(int folder, const char* relative, int flags, FileIO::UniqueFd& out) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        fd = ::openat(folder, relative, flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
-    FileIO::UniqueFd owner(fd);
-    return retrying([&] { return ::fsync(fd); });
+    out = FileIO::UniqueFd(fd);
+    return 0;
+}
+
+int syncDescriptor(const FileIO::UniqueFd& fd) {
+    return retrying([&] { return ::fsync(fd.get()); });
+}
+
+} // namespace
+
+int syncFile(const FilePlace& place) {
+    if (int e = injected(Call::syncFile, place.path)) return e;
+    FileIO::UniqueFd fd;
+    if (int e = openRetrying(place.folder, place.relative().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, fd))
+        return e;
+    return syncDescriptor(fd);
 }
 
 int syncFolder(const std::filesystem::path& path) {
     if (int e = injected(Call::syncFolder, path)) return e;
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
-    FileIO::UniqueFd owner(fd);
-    return retrying([&] { return ::fsync(fd); });
+    FileIO::UniqueFd fd;
+    if (int e = openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, fd)) return e;
+    return syncDescriptor(fd);
+}
+
+int syncOpenedFolder(int handle, const std::filesystem::path& path) {
+    if (int e = injected(Call::syncFolder, path)) return e;
+    FileIO::UniqueFd fd;
+    if (int e = openFolderForListing(handle, fd)) return e;
+    return syncDescriptor(fd);
+}
+
+int openFolder(const std::filesystem::path& path, FileIO::UniqueFd& out) {
+    const int error = openRetrying(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, out);
+    // A folder we may write but not read is still reached by name through a path handle.
+    if (error == EACCES) return openRetrying(AT_FDCWD, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, out);
+    return error;
+}
+
+int openFolderForListing(int handle, FileIO::UniqueFd& out) {
+    return openRetrying(handle, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, out);
+}
+
+std::filesystem::path currentPathOf(int handle, const std::filesystem::path& known) {
+    struct stat opened {}, named {};
+    if (::fstat(handle, &opened) != 0) return known;
+    const auto isOpened = [&](const std::filesystem::path& path) {
+        return ::stat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+    };
+    if (isOpened(known)) return known;
+    // The kernel keeps the path of every open folder, moves included.
+    std::error_code ec;
+    const std::filesystem::path now = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handle), ec);
+    if (ec || !now.is_absolute() || !isOpened(now)) return known;
+    return now;
 }
 
 int checkWritable(const std::filesystem::path& path) {
@@ -104,9 +160,10 @@ int checkWritable(const std::filesystem::path& path) {
     return retrying([&] { return ::access(path.c_str(), W_OK); });
 }
 
-int removeFile(const std::filesystem::path& path) {
-    if (int e = injected(Call::removeFile, path)) return e;
-    return retrying([&] { return ::unlink(path.c_str()); });
+int removeFile(const FilePlace& place) {
+    if (int e = injected(Call::removeFile, place.path)) return e;
+    const std::string relative = place.relative();
+    return retrying([&] { return ::unlinkat(place.folder, relative.c_str(), 0); });
 }
 
 int setUserAttribute(int fd, const std::string& name, const std::string& value) {
@@ -114,9 +171,14 @@ int setUserAttribute(int fd, const std::string& name, const std::string& value) 
     return retrying([&] { return ::fsetxattr(fd, key.c_str(), value.data(), value.size(), 0); });
 }
 
-bool hasUserAttribute(const std::filesystem::path& path, const std::string& name) {
+bool hasUserAttribute(const FilePlace& place, const std::string& name) {
     const std::string key = "user." + name;
-    return ::lgetxattr(path.c_str(), key.c_str(), nullptr, 0) >= 0;
+    if (place.folder == AT_FDCWD) return ::lgetxattr(place.path.c_str(), key.c_str(), nullptr, 0) >= 0;
+    // No call reads an attribute by name within a folder: open the regular file itself, never a link.
+    FileIO::UniqueFd fd;
+    if (openRetrying(place.folder, place.relative().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, fd) != 0)
+        return false;
+    return ::fgetxattr(fd.get(), key.c_str(), nullptr, 0) >= 0;
 }
 
 } // namespace Corvalen::FileCalls

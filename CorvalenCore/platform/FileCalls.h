@@ -6,9 +6,11 @@
 #include "platform/FileIO.h"
 
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace Corvalen::FileCalls {
 
@@ -23,42 +25,76 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// A file as the calls below reach it: by its path, or, when `folder` is a handle of the folder
+// that holds it, by its name in that folder, which a move of the folder since the handle was opened
+// does not lose. `path` is what messages, the journal and the fault hook see.
+struct FilePlace {
+    FilePlace() = default;
+    FilePlace(std::filesystem::path path) : path(std::move(path)) {} // a path is a place of its own
+    FilePlace(int folder, std::filesystem::path path) : path(std::move(path)), folder(folder) {}
+
+    // What the calls take beside `folder`.
+    std::string relative() const { return folder == AT_FDCWD ? path.string() : path.filename().string(); }
+    // The same file under another name in the same folder.
+    FilePlace named(const std::string& name) const { return FilePlace(folder, path.parent_path() / name); }
+
+    std::filesystem::path path;
+    int folder = AT_FDCWD;
+
+    friend bool operator==(const FilePlace&, const FilePlace&) = default;
+};
+
 // True when `current` is the file that `recorded` describes: same device and inode, and the same
 // birth time when one was recorded (a recorded birth time that cannot be read now does not match).
 bool sameFile(const FileIdentity& recorded, const FileIdentity& current);
 
-// The identity of the directory entry at `path`, without following a final symbolic link.
-std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+// The identity of the directory entry at `place`, without following a final symbolic link. When
+// there is none, `error` (if given) receives the reason.
+std::optional<FileIdentity> identityOf(const FilePlace& place, int* error = nullptr);
+
+// lstat of the entry at `place`.
+int statEntry(const FilePlace& place, struct stat& out);
 
 // A second name for `from` at `to`; fails with EEXIST when anything (a dangling link included)
 // holds `to`.
-int linkFile(const std::filesystem::path& from, const std::filesystem::path& to);
+int linkFile(const FilePlace& from, const FilePlace& to);
 
 // Moves `from` to `to` only when nothing holds `to` (EEXIST otherwise). File systems without the
 // exclusive form answer EINVAL.
-int renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+int renameNoReplace(const FilePlace& from, const FilePlace& to);
 
 // Moves `from` to `to`, replacing what is there.
-int renameReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+int renameReplacing(const FilePlace& from, const FilePlace& to);
 
 // Creates a new file write-only with O_EXCL (never follows or reuses an existing entry).
-int createExclusive(const std::filesystem::path& path, mode_t mode, FileIO::UniqueFd& out);
+int createExclusive(const FilePlace& place, mode_t mode, FileIO::UniqueFd& out);
 
-// Forces the data of the regular file at `path` to stable storage.
-int syncFile(const std::filesystem::path& path);
+// Forces the data of the regular file at `place` to stable storage.
+int syncFile(const FilePlace& place);
 
 // Forces the entries of the folder at `path` (names made, moved or removed in it) to stable storage.
 int syncFolder(const std::filesystem::path& path);
+// The same for a folder opened as `handle`; `path` names it for the fault hook.
+int syncOpenedFolder(int handle, const std::filesystem::path& path);
+
+// Opens the folder at `path` as a handle for the calls above: readable when it may be read, else
+// a handle that only names it.
+int openFolder(const std::filesystem::path& path, FileIO::UniqueFd& out);
+// A readable descriptor of the folder `handle` names, for listing it.
+int openFolderForListing(int handle, FileIO::UniqueFd& out);
+// Where the folder opened as `handle` is now: `known` while that path still names it, else its
+// present path when the system can tell, else `known`.
+std::filesystem::path currentPathOf(int handle, const std::filesystem::path& known);
 
 // access(W_OK).
 int checkWritable(const std::filesystem::path& path);
 
 // unlink: removes a file or a link, never a folder.
-int removeFile(const std::filesystem::path& path);
+int removeFile(const FilePlace& place);
 
 // Extended attributes in the user namespace; `name` is given without the "user." prefix.
 int setUserAttribute(int fd, const std::string& name, const std::string& value);
-bool hasUserAttribute(const std::filesystem::path& path, const std::string& name);
+bool hasUserAttribute(const FilePlace& place, const std::string& name);
 
 // Fault injection for tests: when a hook is set, each call above that changes the file system
 // asks it first, and a non-zero answer is returned as that call's error number.

@@ -282,6 +282,30 @@ TEST(OutputFiles, DiscardsOnlyFilesThisProcessCommittedThatAreStillTheSame) {
     (void)kept;
 }
 
+TEST(OutputFiles, ADiscardThatCannotReachAnOutputKeepsTheJournal) {
+    struct Case {
+        const char* name;
+        bool folderMoved; // else the removal fails
+        bool journalStays;
+    };
+    for (const Case c : {Case{"a folder moved away", true, true}, Case{"a removal that fails", false, true},
+                         Case{"an output that goes", false, false}}) {
+        ScratchFolder scratch;
+        const fs::path out = scratch / "out", runs = scratch / "runs";
+        fs::create_directory(out);
+        RunJournal::begin(runs);
+        const fs::path output = placeOutput(out, "Out", "csv");
+        {
+            std::optional<TestSupport::FaultInjection> faults;
+            if (c.folderMoved) fs::rename(out, scratch / "moved");
+            else if (c.journalStays) faults.emplace(std::map<Call, int>{{Call::removeFile, EIO}});
+            OutputFiles::discard({{output, "out"}});
+        }
+        RunJournal::end();
+        EXPECT_EQ(namesIn(runs).size(), c.journalStays ? 1u : 0u) << c.name;
+    }
+}
+
 TEST(OutputFiles, NamesLostToOtherProcessesDoNotUseUpAttempts) {
     ScratchFolder folder;
     TestSupport::FaultInjection faults;

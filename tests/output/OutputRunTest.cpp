@@ -17,8 +17,8 @@ using Names = std::vector<std::string>;
 namespace {
 
 // Writes a finished output at a new temporary URL of the run.
-fs::path written(OutputRun& run, const std::string& content) {
-    const fs::path temp = run.temporaryURL();
+FileCalls::FilePlace written(OutputRun& run, const std::string& content) {
+    const FileCalls::FilePlace temp = run.temporaryURL();
     TestSupport::writeTemporaryOutput(temp, content);
     return temp;
 }
@@ -75,7 +75,7 @@ TEST(OutputRun, ARunThatEndsByAnErrorOrACancelTakesBackEverythingItWrote) {
         EXPECT_EQ(failure(folder.path(), control,
                           [&](OutputRun& run) {
                               run.commit(written(run, "1"), "Out", "csv", "first");
-                              const fs::path unfinished = written(run, "2");
+                              const auto unfinished = written(run, "2");
                               if (c.throws) throw CorvalenError::corrupt("b.xlsx", "damaged");
                               run.commit(unfinished, "Out", "csv", "second");
                           }),

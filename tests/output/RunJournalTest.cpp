@@ -130,6 +130,11 @@ TEST(RunJournal, EncodesCompactLinesAndReadsThemBackDefensively) {
                           "\"pathBytes\":\"2f6f2f636166e92e786c7378\"}"));
     EXPECT_EQ(RunJournal::decode(*RunJournal::encode(notUTF8)), notUTF8);
     EXPECT_EQ(RunJournal::decode(R"({"kind":"temp","path":"/x","pathBytes":"2F61FF"})"), tempEntry("/a\xFF"));
+    // A folder that moved names its new path, bytes and all.
+    const Entry moved{"moved", "/o", std::nullopt, std::nullopt, std::nullopt, "/p/caf\xE9"};
+    EXPECT_EQ(RunJournal::encode(moved),
+              std::string("{\"kind\":\"moved\",\"path\":\"/o\",\"to\":\"/p/caf\uFFFD\",\"toBytes\":\"2f702f636166e9\"}"));
+    EXPECT_EQ(RunJournal::decode(*RunJournal::encode(moved)), moved);
 
     EXPECT_EQ(RunJournal::decode(R"({"path":"\/a","kind":"temp","extra":[1]})"), tempEntry("/a"));
     for (const char* bad : {R"({"kind":"temp"})", R"({"path":"/a"})", R"({"kind":1,"path":"/a"})",
@@ -137,7 +142,8 @@ TEST(RunJournal, EncodesCompactLinesAndReadsThemBackDefensively) {
                             R"({"kind":"final","path":"/a","ino":2.5})", R"({"kind":"final","path":"/a","dev":1,)",
                             R"(["kind","temp"])", "null", R"({"kind":"temp","path":"/a","pathBytes":"2f6"})",
                             R"({"kind":"temp","path":"/a","pathBytes":"2g"})", R"({"kind":"temp","path":"/a","pathBytes":47})",
-                            R"({"kind":"temp","path":"/a","pathBytes":""})"})
+                            R"({"kind":"temp","path":"/a","pathBytes":""})", R"({"kind":"moved","path":"/a","to":1})",
+                            R"({"kind":"moved","path":"/a","to":"/b","toBytes":"2g"})"})
         EXPECT_FALSE(RunJournal::decode(bad)) << bad;
 }
 

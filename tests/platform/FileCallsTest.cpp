@@ -63,3 +63,33 @@ TEST(FileCalls, ExclusiveCallsNeverReplaceAnything) {
     EXPECT_EQ(FileCalls::syncFile(folder / "moved"), 0);
     EXPECT_EQ(FileCalls::syncFile(folder / "from"), ENOENT);
 }
+
+TEST(FileCalls, CallsThroughAFolderHandleReachTheFolderWhereverItMoved) {
+    ScratchFolder scratch;
+    const std::filesystem::path out = scratch / "out", moved = scratch / "moved";
+    std::filesystem::create_directory(out);
+    ASSERT_EQ(::symlink("out", (scratch / "shortcut").c_str()), 0);
+    FileIO::UniqueFd handle;
+    ASSERT_EQ(FileCalls::openFolder(scratch / "shortcut", handle), 0);
+    // Named as the user chose while that name still leads there, links included.
+    EXPECT_EQ(FileCalls::currentPathOf(handle.get(), scratch / "shortcut"), scratch / "shortcut");
+
+    std::filesystem::rename(out, moved);
+    std::filesystem::create_directory(out); // a new folder at the old path is another folder
+    EXPECT_EQ(FileCalls::currentPathOf(handle.get(), scratch / "shortcut"), moved);
+    const auto at = [&](const char* name) { return FileCalls::FilePlace(handle.get(), out / name); };
+    FileIO::UniqueFd fd;
+    ASSERT_EQ(FileCalls::createExclusive(at("a"), 0666, fd), 0);
+    EXPECT_EQ(FileCalls::linkFile(at("a"), at("b")), 0);
+    EXPECT_EQ(FileCalls::renameNoReplace(at("b"), at("c")), 0);
+    EXPECT_EQ(FileCalls::syncFile(at("c")), 0);
+    EXPECT_EQ(FileCalls::identityOf(at("c")), FileCalls::identityOf(moved / "a"));
+    EXPECT_EQ(FileCalls::removeFile(at("a")), 0);
+    EXPECT_EQ(FileCalls::syncOpenedFolder(handle.get(), out), 0);
+    EXPECT_EQ(TestSupport::namesIn(moved), std::vector<std::string>{"c"});
+    EXPECT_EQ(TestSupport::namesIn(out), std::vector<std::string>{});
+
+    // A folder that is gone keeps the last path known.
+    std::filesystem::remove_all(moved);
+    EXPECT_EQ(FileCalls::currentPathOf(handle.get(), moved), moved);
+}

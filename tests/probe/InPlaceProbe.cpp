@@ -12,7 +12,7 @@ namespace {
 nlohmann::json rewriteIdentity(const Args& args) {
     if (args.size() != 2) throw UsageError("an input and an output file expected");
     const std::shared_ptr<SourceWorkbook> workbook = SourceWorkbook::open(args[0]);
-    InPlaceRewriter rewriter(workbook, args[1]);
+    InPlaceRewriter rewriter(workbook, std::filesystem::path(args[1]));
     try {
         rewriter.run({});
     } catch (...) {

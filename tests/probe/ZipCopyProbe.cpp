@@ -13,7 +13,7 @@ namespace {
 nlohmann::json zipCopy(const Args& args) {
     if (args.size() != 2) throw UsageError("an input and an output file expected");
     const ZipArchive source(args[0]);
-    ZipFileWriter writer(args[1]);
+    ZipFileWriter writer{std::filesystem::path(args[1])};
     std::size_t written = 0;
     try {
         for (const ZipArchive::Entry& entry : source.entries()) {

@@ -13,16 +13,16 @@
 
 namespace Corvalen::TestSupport {
 
-inline void writeTemporaryOutput(const std::filesystem::path& temp, std::string_view bytes) {
+inline void writeTemporaryOutput(const FileCalls::FilePlace& temp, std::string_view bytes) {
     FileIO::UniqueFd fd;
     if (int error = FileCalls::createExclusive(temp, 0666, fd))
-        throw CorvalenError::cannotWrite("\"" + FileIO::displayName(temp.parent_path()) + "\" refused a new file because " +
+        throw CorvalenError::cannotWrite("\"" + FileIO::displayName(temp.path.parent_path()) + "\" refused a new file because " +
                                          CorvalenError::reasonForErrno(error));
     int error = FileIO::writeFully(fd.get(), bytes.data(), bytes.size());
     if (error == 0 && ::close(fd.release()) != 0) error = errno;
     if (error != 0) {
         fd.reset();
-        ::unlink(temp.c_str());
+        ::unlinkat(temp.folder, temp.relative().c_str(), 0);
         throw CorvalenError::cannotWrite(CorvalenError::reasonForErrno(error));
     }
 }

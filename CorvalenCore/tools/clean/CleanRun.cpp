@@ -76,7 +76,7 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
                 report.skippedInputs.push_back({file, e.description()});
                 continue;
             }
-            const std::filesystem::path temp = out.temporaryURL();
+            const FileCalls::FilePlace temp = out.temporaryURL();
             std::unique_ptr<InPlaceRewriter> rewriter;
             try {
                 rewriter = std::make_unique<InPlaceRewriter>(workbook, temp);

@@ -42,7 +42,7 @@ std::pair<OperationReport, CompareResult> compare(const std::filesystem::path& f
         const std::shared_ptr<SourceWorkbook> second = SourceWorkbook::open(fileB);
         CompareOutcome outcome = CompareDriver::compareWorkbooks(*first, *second, options, control, std::nullopt);
 
-        const std::filesystem::path temp = run.temporaryURL();
+        const FileCalls::FilePlace temp = run.temporaryURL();
         std::unique_ptr<OutputWorkbook> output =
             OutputWorkbook::init(temp, *second->styles(), second->date1904(), themeOf(*second));
         try {

@@ -27,7 +27,7 @@ using Severity = ReportNote::Severity;
 class SheetTemporaryFile {
 public:
     // Creates the file exclusively; throws cannotWrite naming the folder.
-    SheetTemporaryFile(std::filesystem::path path, const std::filesystem::path& folder) : path_(std::move(path)) {
+    SheetTemporaryFile(FileCalls::FilePlace path, const std::filesystem::path& folder) : path_(std::move(path)) {
         if (const int error = FileCalls::createExclusive(path_, 0666, fd_))
             throw CorvalenError::cannotWrite("\"" + FileIO::displayName(folder) + "\" refused a new file because " +
                                              CorvalenError::reasonForErrno(error));
@@ -42,10 +42,10 @@ public:
     void close() {
         if (::close(fd_.release()) != 0) throwErrno(errno);
     }
-    const std::filesystem::path& path() const { return path_; }
+    const FileCalls::FilePlace& path() const { return path_; }
 
 private:
-    std::filesystem::path path_;
+    FileCalls::FilePlace path_;
     FileIO::UniqueFd fd_;
 };
 

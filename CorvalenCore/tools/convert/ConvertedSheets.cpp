@@ -62,7 +62,7 @@ std::optional<double> dateSerial(std::int64_t y, std::int64_t m, std::int64_t d,
 
 } // namespace
 
-ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& url, const RunControl& control) {
+ConvertedWorkbook newConvertedWorkbook(const FileCalls::FilePlace& url, const RunControl& control) {
     ConvertedWorkbook result;
     result.url = url;
     const StyleBook book(XElement("styleSheet", {XAttr{"xmlns", std::string(XML::mainNamespace)}}),

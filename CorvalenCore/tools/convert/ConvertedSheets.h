@@ -20,12 +20,12 @@ namespace Corvalen {
 
 struct ConvertedWorkbook {
     std::unique_ptr<OutputWorkbook> workbook;
-    std::filesystem::path url; // temporary, journalled
+    FileCalls::FilePlace url; // temporary, journalled
 };
 
 // A new workbook at the temporary `url`, with the built-in theme's style book and the run's
 // cancellation. Throws what OutputWorkbook::init throws.
-ConvertedWorkbook newConvertedWorkbook(const std::filesystem::path& url, const RunControl& control);
+ConvertedWorkbook newConvertedWorkbook(const FileCalls::FilePlace& url, const RunControl& control);
 
 // The cell formats of one file: the seven derived formats and the fixed-decimals cache.
 struct ConvertedFormats {

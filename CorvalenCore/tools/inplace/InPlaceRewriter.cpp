@@ -23,7 +23,7 @@ std::shared_ptr<StyleBook> copiedStyles(const SourceWorkbook& source) { return s
 
 } // namespace
 
-InPlaceRewriter::InPlaceRewriter(std::shared_ptr<SourceWorkbook> source, const std::filesystem::path& url)
+InPlaceRewriter::InPlaceRewriter(std::shared_ptr<SourceWorkbook> source, const FileCalls::FilePlace& url)
     : src(checkedSource(std::move(source))), merger(copiedStyles(*src)), sst(src->sharedStringTable()), zip(url) {}
 
 void InPlaceRewriter::note(ReportNote::Severity severity, std::optional<std::string> sheet, std::string message) {

@@ -65,7 +65,7 @@ public:
     // Refuses an input whose copy would miss a part something names (corrupt), loads the shared
     // strings, copies the style sheet and then creates the package at `url` (exclusively).
     // Throws CorvalenError.
-    InPlaceRewriter(std::shared_ptr<SourceWorkbook> source, const std::filesystem::path& url);
+    InPlaceRewriter(std::shared_ptr<SourceWorkbook> source, const FileCalls::FilePlace& url);
     InPlaceRewriter(const InPlaceRewriter&) = delete;
     InPlaceRewriter& operator=(const InPlaceRewriter&) = delete;
 

@@ -23,7 +23,7 @@ struct MergeState {
     const MergeWorkbookOptions& options;
     const RunControl& control;
     OutputRun& out;
-    std::filesystem::path temp;
+    FileCalls::FilePlace temp;
     std::unique_ptr<OutputWorkbook> output;
     std::int64_t sheetTotal = 0;
     std::int64_t fileCount = 0;

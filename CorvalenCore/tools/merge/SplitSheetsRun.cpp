@@ -57,7 +57,7 @@ void writeSheet(SplitState& run, const std::shared_ptr<SourceWorkbook>& source, 
     if (control.isCancelled()) throw CorvalenError::cancelled();
     control.progress(fraction, fileName + " - " + sheet.name);
 
-    const std::filesystem::path temp = run.out.temporaryURL();
+    const FileCalls::FilePlace temp = run.out.temporaryURL();
     std::unique_ptr<OutputWorkbook> output =
         OutputWorkbook::init(temp, *source->styles(), source->date1904(), sourceThemeBytes(*source));
     output->setCancelled(control.isCancelled);

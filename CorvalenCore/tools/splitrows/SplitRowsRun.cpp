@@ -43,7 +43,7 @@ struct SplitBatch {
 // deletes nothing; the run's own clean-up removes the temporary file.
 struct SplitOut {
     std::int32_t group = 0;
-    fs::path temp;
+    FileCalls::FilePlace temp;
     std::unique_ptr<OutputWorkbook> o;
     std::unique_ptr<SourceBinding> b;
     std::optional<SheetCopyJob> job;

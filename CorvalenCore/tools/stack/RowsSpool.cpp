@@ -16,7 +16,7 @@ constexpr std::size_t areaBytes = 262'144;
 
 } // namespace
 
-RowsSpool::RowsSpool(std::filesystem::path path, const std::filesystem::path& folder)
+RowsSpool::RowsSpool(FileCalls::FilePlace path, const std::filesystem::path& folder)
     : path_(std::move(path)), area_(std::make_unique<std::uint8_t[]>(areaBytes)) {
     if (FileCalls::createExclusive(path_, 0600, fd_) != 0)
         throw CorvalenError::cannotWrite("\"" + FileIO::displayName(folder) + "\" refused a temporary file");

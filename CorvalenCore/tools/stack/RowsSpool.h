@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "platform/RawDeflate.h"
 
@@ -18,7 +19,7 @@ class RowsSpool {
 public:
     // Creates the file empty, for the owner alone. Throws cannotWrite: "<folder>" refused a
     // temporary file.
-    RowsSpool(std::filesystem::path path, const std::filesystem::path& folder);
+    RowsSpool(FileCalls::FilePlace path, const std::filesystem::path& folder);
     RowsSpool(const RowsSpool&) = delete;
     RowsSpool& operator=(const RowsSpool&) = delete;
     // Closes the file when still open and removes it, on every way out of the run.
@@ -29,7 +30,7 @@ public:
     // Ends the stream on a byte boundary and closes the file. Called once; throws cannotWrite.
     void close();
 
-    const std::filesystem::path& path() const { return path_; }
+    const FileCalls::FilePlace& path() const { return path_; }
     std::uint32_t crc() const { return crc_; }                      // of the rows written
     std::uint64_t size() const { return size_; }                    // bytes written
     std::uint64_t compressedSize() const { return compressedSize_; } // bytes in the file
@@ -37,7 +38,7 @@ public:
 private:
     void put(const std::uint8_t* bytes, std::size_t count);
 
-    std::filesystem::path path_;
+    FileCalls::FilePlace path_;
     FileIO::UniqueFd fd_;
     RawDeflate deflate_;
     std::unique_ptr<std::uint8_t[]> area_;

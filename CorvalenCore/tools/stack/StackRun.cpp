@@ -226,7 +226,7 @@ void stackSources(OutputRun& run, const std::vector<StackSource>& sources, const
     HeldWorkbook held;
     checkRowLimit(sources, control, held);
 
-    const std::filesystem::path workbookURL = run.temporaryURL();
+    const FileCalls::FilePlace workbookURL = run.temporaryURL();
     RowsSpool rows(run.temporaryURL(), run.folder());
     const StackSource& first = sources.front();
     const SourceWorkbook& firstWorkbook = reopened(first, held);

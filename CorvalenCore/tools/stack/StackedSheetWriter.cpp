@@ -87,10 +87,11 @@ std::string epilogOf(const StackedSheetFrame& frame) {
 }
 
 // The file's bytes into the sink, a chunk at a time through `buffer`.
-void copyFile(const std::filesystem::path& path, ZipSink& sink, std::uint8_t* buffer) {
+void copyFile(const FileCalls::FilePlace& path, ZipSink& sink, std::uint8_t* buffer) {
     FileIO::UniqueFd fd;
+    const std::string relative = path.relative();
     for (;;) {
-        const int opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int opened = ::openat(path.folder, relative.c_str(), O_RDONLY | O_CLOEXEC);
         if (opened >= 0) {
             fd = FileIO::UniqueFd(opened);
             break;

@@ -45,9 +45,9 @@ int quitDuringARun(QCoreApplication& app, char** argv) {
     services.engine.convertCSVToXLSX = [](const auto&, const auto& out, const auto&, const RunControl& control) {
         return runWithOutputs(out, "Convert", control, [](OutputRun& run) {
             const auto finished = run.temporaryURL();
-            std::ofstream(finished) << "finished";
+            std::ofstream(finished.path) << "finished";
             run.commit(finished, "Finished", "xlsx", "A finished output");
-            std::ofstream(run.temporaryURL()) << "half";
+            std::ofstream(run.temporaryURL().path) << "half";
             writing = true;
             for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
         });

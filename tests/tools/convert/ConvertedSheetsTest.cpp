@@ -74,7 +74,7 @@ TEST_F(ConvertedCells, TheSevenFormatsTakeTheFirstIndicesAndDecimalsFollow) {
     EXPECT_EQ(decimalsStyle(2, formats, wb), 8);
     wb.finish();
     const std::string styles = [&] {
-        ZipArchive zip(converted.url);
+        ZipArchive zip(converted.url.path);
         return zip.data("xl/styles.xml", 1 << 20);
     }();
     for (const char* expected : {"numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"", "numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"",
@@ -82,7 +82,7 @@ TEST_F(ConvertedCells, TheSevenFormatsTakeTheFirstIndicesAndDecimalsFollow) {
                                  "numFmtId=\"168\" formatCode=\"0.000\"", "<b/>"})
         EXPECT_NE(styles.find(expected), std::string::npos) << expected;
     EXPECT_EQ(styles.find("formatCode=\"0.00\""), std::string::npos) << "0.00 is built in";
-    std::filesystem::remove(converted.url);
+    std::filesystem::remove(converted.url.path);
 }
 
 struct CellCase {

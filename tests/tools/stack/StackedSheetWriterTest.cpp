@@ -72,7 +72,7 @@ TEST(StackedSheetWriterTest, ManySpooledRowsComeBackByteForByte) {
         spool(spooled, rows, run);
         EXPECT_EQ(spooled.size(), rows.size());
         EXPECT_LT(spooled.compressedSize(), rows.size() / 3);
-        EXPECT_EQ(std::filesystem::file_size(spooled.path()), spooled.compressedSize());
+        EXPECT_EQ(std::filesystem::file_size(spooled.path().path), spooled.compressedSize());
         const std::string sheet = written(frame, spooled, dir.path());
         const std::size_t start = sheet.find("<sheetData>") + 11;
         ASSERT_NE(start, std::string::npos + 11);
