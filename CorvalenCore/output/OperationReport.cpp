@@ -41,6 +41,13 @@ std::string OperationReport::text() const {
     return out;
 }
 
+std::string withSkippedInputs(std::string head, const std::vector<OperationReport::SkippedInput>& skipped,
+                              SkippedListing listing) {
+    for (const auto& input : skipped)
+        head += " " + input.file + (listing == SkippedListing::colon ? ": " + input.reason : " (" + input.reason + ")");
+    return head;
+}
+
 std::string countedNoun(std::int64_t count, const std::string& noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }

@@ -211,9 +211,8 @@ void stackSources(OutputRun& run, const std::vector<StackSource>& sources, const
     OperationReport& report = run.report;
     if (sources.empty()) {
         if (report.skippedInputs.empty()) throw CorvalenError::invalidOptions("No sheet with a header row was found.");
-        std::string message = "Nothing could be stacked.";
-        for (const auto& skipped : report.skippedInputs) message += " " + skipped.file + ": " + skipped.reason;
-        throw CorvalenError::invalidOptions(message);
+        throw CorvalenError::invalidOptions(
+            withSkippedInputs("Nothing could be stacked.", report.skippedInputs, SkippedListing::colon));
     }
 
     std::vector<HeaderInfo> headers;
