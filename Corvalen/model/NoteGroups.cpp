@@ -1,5 +1,6 @@
 #include "model/NoteGroups.h"
 
+#include "base/Sentences.h"
 #include "model/ModelTexts.h"
 #include "platform/Region.h"
 
@@ -45,6 +46,8 @@ std::vector<NoteGroup> NoteGroup::groups(const std::vector<ReportNote>& notes) {
 }
 
 std::string NoteGroup::lineText(const ReportNote& note) {
+    // A message that is an error's sentence names its file already.
+    if (Sentences::namesFile(note.message, note.file)) return note.message;
     std::string prefix = note.file;
     if (note.sheet && !note.sheet->empty()) prefix += " / " + *note.sheet;
     if (prefix.empty()) return note.message;

@@ -40,8 +40,8 @@ struct OperationReport {
     std::string text() const;
 };
 
-// How a failed run names its skipped inputs after its first sentence: "a.xlsx: reason" or
-// "a.xlsx (reason)".
+// How a failed run names its skipped inputs after its first sentence: "a.xlsx: reason." or
+// "a.xlsx (reason).", or the reason alone when it names its file.
 enum class SkippedListing : std::uint8_t { colon, brackets };
 
 // The message of a run that wrote nothing: `head`, then each skipped input in order.

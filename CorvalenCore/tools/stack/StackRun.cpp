@@ -53,7 +53,7 @@ std::vector<StackSource> collectSources(const std::vector<std::filesystem::path>
         if (extension == "csv" || extension == "tsv" || extension == "txt") {
             report.skippedInputs.push_back(
                 {name, name + " is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV "
-                              "to XLSX), then stack the results"});
+                              "to XLSX), then stack the results."});
             continue;
         }
         std::shared_ptr<SourceWorkbook> workbook;
