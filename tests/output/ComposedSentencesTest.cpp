@@ -37,6 +37,10 @@ TEST(ComposedSentences, ErrorsWrappingAReason) {
          "The result could not be saved: \"Q3. Final\" is not a folder. Choose another output folder."},
         {CorvalenError::cannotWrite("Excel holds the file open"),
          "The result could not be saved: Excel holds the file open. Choose another output folder."},
+        {CorvalenError::cannotWrite("CSV files cannot hold it"),
+         "The result could not be saved: CSV files cannot hold it. Choose another output folder."},
+        // No reason: the sentence ends before the advice instead of ": .".
+        {CorvalenError::cannotWrite(""), "The result could not be saved. Choose another output folder."},
         {CorvalenError::cannotOpen("Q3.xlsx", "it is not a regular file."),
          "Corvalen could not read Q3.xlsx: it is not a regular file."},
         {CorvalenError::cannotOpen("Q3.xlsx", "It could not be read as UTF-16 text"),
