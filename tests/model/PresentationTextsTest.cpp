@@ -96,12 +96,14 @@ TEST(NoteGroups, LineTexts) {
         {note(Severity::info, "", std::nullopt, "kept"), "kept"},
         {note(Severity::info, "", "", "kept"), "kept"},
         {note(Severity::info, "", "Sales", "kept"), " / Sales: kept"},
-        // A message that names its file already is not prefixed with it again.
+        // An error's sentence that begins with its file's label does not repeat the file after the prefix.
         {note(Severity::warning, "a.xlsx", "Sales",
               "a.xlsx: xl/worksheets/sheet1.xml looks damaged (a tag is not closed). Open it in Excel and save a copy, "
               "then add it again."),
-         "a.xlsx: xl/worksheets/sheet1.xml looks damaged (a tag is not closed). Open it in Excel and save a copy, then "
-         "add it again."},
+         "a.xlsx / Sales: xl/worksheets/sheet1.xml looks damaged (a tag is not closed). Open it in Excel and save a "
+         "copy, then add it again."},
+        {note(Severity::info, "a.xlsx", "Sales", "Columns missing in a.xlsx: Region"),
+         "a.xlsx / Sales: Columns missing in a.xlsx: Region"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(NoteGroup::lineText(input), expected);
 }
