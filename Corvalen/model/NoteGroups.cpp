@@ -48,7 +48,10 @@ std::string NoteGroup::lineText(const ReportNote& note) {
     std::string prefix = note.file;
     if (note.sheet && !note.sheet->empty()) prefix += " / " + *note.sheet;
     if (prefix.empty()) return note.message;
-    return prefix + ": " + note.message;
+    // An error's sentence begins with its own "file: part" label: the prefix names the file already.
+    std::string_view message = note.message;
+    if (!note.file.empty() && message.starts_with(note.file + ": ")) message.remove_prefix(note.file.size() + 2);
+    return prefix + ": " + std::string(message);
 }
 
 std::string NoteGroup::headline(const OperationReport& report) { return reportHeadline(report); }

@@ -1,5 +1,6 @@
 #include "model/ResultTexts.h"
 
+#include "base/Sentences.h"
 #include "model/NoteGroups.h"
 #include "platform/Region.h"
 
@@ -18,6 +19,8 @@ std::string skippedLabel(std::size_t skipped) {
     return "Skipped (" + Region::groupedInteger(static_cast<long long>(skipped)) + ")";
 }
 
-std::string skippedLine(const OperationReport::SkippedInput& skipped) { return skipped.file + ": " + skipped.reason; }
+std::string skippedLine(const OperationReport::SkippedInput& skipped) {
+    return Sentences::aboutFile(skipped.file, skipped.reason);
+}
 
 } // namespace Corvalen

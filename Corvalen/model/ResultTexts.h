@@ -31,7 +31,8 @@ std::string showFileLabel(const std::string& fileName);
 std::string moreFilesHint(std::size_t outputs);
 // "Skipped (1,234)": every skipped input counted, grouped.
 std::string skippedLabel(std::size_t skipped);
-// One skipped input: "file: reason".
+// One skipped input as a sentence naming its file once: "file: reason." or the reason when it
+// names the file itself.
 std::string skippedLine(const OperationReport::SkippedInput& skipped);
 
 } // namespace Corvalen

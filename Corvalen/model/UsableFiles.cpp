@@ -1,5 +1,7 @@
 #include "model/UsableFiles.h"
 
+#include "base/Sentences.h"
+
 #include <algorithm>
 #include <set>
 
@@ -79,13 +81,16 @@ std::vector<std::pair<std::filesystem::path, std::string>> failedFiles(const Fil
 std::optional<std::string> unusableNotice(const FileListView& view) {
     const auto failed = failedFiles(view);
     if (failed.empty()) return std::nullopt;
-    if (failed.size() == 1) return "1 file can't be used and is left out: " + failed[0].second;
-    return std::to_string(failed.size()) + " files can't be used and are left out. First: " + failed[0].second;
+    // Most sentences name their file; one that does not ("A part is larger than 4 GB.") gets it.
+    const std::string first = Sentences::aboutFile(failed[0].first.filename().string(), failed[0].second, true);
+    if (failed.size() == 1) return "1 file can't be used and is left out: " + first;
+    return std::to_string(failed.size()) + " files can't be used and are left out. First: " + first;
 }
 
 std::string unusableHereNotice(std::int64_t count, const std::string& explanation) {
-    return std::to_string(count) + " of your files can't be used here and " + (count == 1 ? "is" : "are") +
-           " left out: " + explanation;
+    return Sentences::wrapped(
+        std::to_string(count) + " of your files can't be used here and " + (count == 1 ? "is" : "are") + " left out: ",
+        explanation);
 }
 
 std::int64_t readyFileCount(const std::vector<std::filesystem::path>& files, const Inspections& inspections) {

@@ -1,5 +1,6 @@
 #include "base/CorvalenError.h"
 
+#include "base/Sentences.h"
 #include "base/VisibleText.h"
 
 #include <cerrno>
@@ -39,10 +40,13 @@ std::string CorvalenError::description() const { return visibleText(sentence());
 std::string CorvalenError::sentence() const {
     switch (kind_) {
     case Kind::cannotOpen:
-        if (detail_) return "Corvalen could not read " + text_ + ": " + *detail_ + ".";
+        if (detail_) return Sentences::wrapped("Corvalen could not read " + text_ + ": ", *detail_);
+        // Linux has no iCloud Drive: what can keep a file away here is an unmounted share or a sync
+        // client that has not fetched it yet.
         return "Corvalen could not read " + text_ +
                ". Check that the file still exists and that you can open it in your file manager. "
-               "If it is in iCloud Drive or another cloud folder, download it first.";
+               "If it is in a network or synced folder, check that the folder is mounted and the file has finished "
+               "downloading.";
     case Kind::notAWorkbook:
         return text_ + " is not an Excel workbook (.xlsx or .xlsm).";
     case Kind::legacyXls:
@@ -50,14 +54,16 @@ std::string CorvalenError::sentence() const {
     case Kind::encrypted:
         return text_ + " is password protected. Remove the password in Excel and save a copy, then add it again.";
     case Kind::corrupt:
-        return text_ + " looks damaged (" + detail_.value_or("") +
+        return text_ + " looks damaged (" + Sentences::clause(detail_.value_or("")) +
                "). Open it in Excel and save a copy, then add it again.";
     case Kind::unsupported:
     case Kind::tooLarge:
     case Kind::invalidOptions:
         return text_;
     case Kind::cannotWrite:
-        return "The result could not be saved: " + text_ + ". Choose another output folder.";
+        // A reason that brings its own advice ("Choose a folder closer to the top of the disk.")
+        // keeps it instead of the general one.
+        return Sentences::wrapped("The result could not be saved: ", text_, "Choose another output folder.");
     case Kind::cancelled:
         return "Cancelled.";
     }

@@ -34,7 +34,9 @@ public:
     static CorvalenError unsupported(std::string message);
     static CorvalenError tooLarge(std::string message);
     static CorvalenError invalidOptions(std::string message);
-    // `reason` is a lower-case clause without a closing period.
+    // `reason` is a lower-case clause; a finished sentence with advice of its own is taken too
+    // ("The folder path is too long to save files into. Choose a folder closer to the top of the
+    // disk."): its advice then stands in for the general one.
     static CorvalenError cannotWrite(std::string reason);
     static CorvalenError cancelled();
 

@@ -1,5 +1,6 @@
 #include "output/OperationReport.h"
 
+#include "base/Sentences.h"
 #include "base/VisibleText.h"
 
 namespace Corvalen {
@@ -29,7 +30,8 @@ std::string OperationReport::text() const {
     if (!summary.empty()) out += summary + "\n";
     for (const auto& output : outputs)
         out += "  wrote " + output.url.filename().string() + ": " + output.description + "\n";
-    for (const auto& skipped : skippedInputs) out += "  skipped " + skipped.file + ": " + skipped.reason + "\n";
+    for (const auto& skipped : skippedInputs)
+        out += "  " + Sentences::labelled("skipped", skipped.file, skipped.reason) + "\n";
     for (const auto& n : notes) {
         out += "  [";
         out += rawValue(n.severity);
@@ -39,6 +41,15 @@ std::string OperationReport::text() const {
     }
     for (const auto& [name, value] : stats) out += "  " + name + ": " + std::to_string(value) + "\n";
     return out;
+}
+
+std::string withSkippedInputs(std::string head, const std::vector<OperationReport::SkippedInput>& skipped,
+                              SkippedListing listing) {
+    // A reason is often a whole sentence that names its file already ("a.xlsx is not an Excel
+    // workbook"): it then stands as it is, so that no file is named twice.
+    for (const auto& input : skipped)
+        head += " " + Sentences::aboutFile(input.file, input.reason, listing == SkippedListing::brackets);
+    return head;
 }
 
 std::string countedNoun(std::int64_t count, const std::string& noun) {

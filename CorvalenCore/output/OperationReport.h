@@ -40,6 +40,14 @@ struct OperationReport {
     std::string text() const;
 };
 
+// How a failed run names its skipped inputs after its first sentence: "a.xlsx: reason." or
+// "a.xlsx (reason).", or the reason alone when it names its file.
+enum class SkippedListing : std::uint8_t { colon, brackets };
+
+// The message of a run that wrote nothing: `head`, then each skipped input in order.
+std::string withSkippedInputs(std::string head, const std::vector<OperationReport::SkippedInput>& skipped,
+                              SkippedListing listing);
+
 // "1 sheet", "0 sheets", "12 files", "-1 files": the noun is given in the singular.
 std::string countedNoun(std::int64_t count, const std::string& noun);
 

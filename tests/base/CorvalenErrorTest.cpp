@@ -17,14 +17,17 @@ TEST(CorvalenError, DescriptionsReadAsTheUserSeesThem) {
          "Corvalen could not read Q3.xlsx: it is not a regular file."},
         {CorvalenError::cannotOpen("Q3.xlsx"),
          "Corvalen could not read Q3.xlsx. Check that the file still exists and that you can open it in your "
-         "file manager. If it is in iCloud Drive or another cloud folder, download it first."},
+         "file manager. If it is in a network or synced folder, check that the folder is mounted and the file has "
+         "finished downloading."},
         // A reason with nothing in it is no reason: the sentence never ends in ": .".
         {CorvalenError::cannotOpen("Q3.xlsx", ""),
          "Corvalen could not read Q3.xlsx. Check that the file still exists and that you can open it in your "
-         "file manager. If it is in iCloud Drive or another cloud folder, download it first."},
+         "file manager. If it is in a network or synced folder, check that the folder is mounted and the file has "
+         "finished downloading."},
         {CorvalenError::cannotOpen("Q3.xlsx", " \t"),
          "Corvalen could not read Q3.xlsx. Check that the file still exists and that you can open it in your "
-         "file manager. If it is in iCloud Drive or another cloud folder, download it first."},
+         "file manager. If it is in a network or synced folder, check that the folder is mounted and the file has "
+         "finished downloading."},
         {CorvalenError::notAWorkbook("a.zip"), "a.zip is not an Excel workbook (.xlsx or .xlsm)."},
         {CorvalenError::legacyXls("old.xls"),
          "old.xls is an old .xls workbook. Open it in Excel and save it as .xlsx, then add it again."},
@@ -57,7 +60,7 @@ TEST(CorvalenError, SentencesShowOutsideTextWithoutControlCharacters) {
          "Corvalen could not read Q3" + fffd + ".xlsx: it is" + fffd + " gone."},
         {CorvalenError::cannotOpen("Q\0" "3.xlsx"s), "Corvalen could not read Q" + fffd +
              "3.xlsx. Check that the file still exists and that you can open it in your file manager. If it is in "
-             "iCloud Drive or another cloud folder, download it first."},
+             "a network or synced folder, check that the folder is mounted and the file has finished downloading."},
         {CorvalenError::corrupt("Q3.xlsx: xl/\x1B[2Jx.xml", "attribute \0v\0e is not quoted"s),
          "Q3.xlsx: xl/" + fffd + "[2Jx.xml looks damaged (attribute " + fffd + "v" + fffd +
              "e is not quoted). Open it in Excel and save a copy, then add it again."},

@@ -405,7 +405,7 @@ def check_refusals(exe, work, good, failures):
         failures.append("the folder given as input was changed")
     out2 = tempfile.mkdtemp(prefix="refuse-", dir=work)
     code, doc = run_probe(exe, work, out2, [folder_input])
-    if code == 0 or not doc.get("error", "").startswith("None of the files could be read: folder.csv ("):
+    if code == 0 or doc.get("error") != "None of the files could be read: Corvalen could not read folder.csv: it is a folder.":
         failures.append(f"a folder alone: {doc}")
     if listing(out2):
         failures.append(f"a folder alone left {listing(out2)}")

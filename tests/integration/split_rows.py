@@ -514,7 +514,7 @@ def main():
     # --- bad input and failure ---
     bad_out = os.path.join(work, "out-bad")
     code, doc = run_probe(args.probe, work, bad_out, [sales], {"mode": {"byColumn": 1}, "sheet": "Missing"})
-    if doc.get("error") != "Nothing was split. Sales.xlsx (it has no sheet named Missing)":
+    if doc.get("error") != "Nothing was split. Sales.xlsx (it has no sheet named Missing).":
         failures.append("missing sheet: %s" % doc.get("error", "the run succeeded"))
     code, doc = run_probe(args.probe, work, bad_out, [sales], {"mode": {"byColumn": 200}, "headerRows": 2})
     if [os.path.basename(o["path"]) for o in doc.get("outputs", [])] != ["Sales - (blank).xlsx"]:
@@ -523,7 +523,7 @@ def main():
     header_only = os.path.join(inputs, "Header.xlsx")
     names_workbook(header_only, [])
     code, doc = run_probe(args.probe, work, bad_out, [header_only], {"mode": {"byColumn": 1}})
-    if doc.get("error") != "Nothing was split. Header.xlsx (there are no rows below the header)":
+    if doc.get("error") != "Nothing was split. Header.xlsx (there are no rows below the header).":
         failures.append("header only: %s" % doc.get("error", "the run succeeded"))
     damaged = os.path.join(inputs, "Damaged.xlsx")
     with zipfile.ZipFile(groups150) as src, zipfile.ZipFile(damaged, "w") as dst:

@@ -475,14 +475,14 @@ def main():
             failures.append(f"skipped {skipped}")
         reasons = {s["file"]: s["reason"] for s in doc["skipped"]}
         want_csv = ("list.csv is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, "
-                    "CSV to XLSX), then stack the results")
+                    "CSV to XLSX), then stack the results.")
         if reasons.get("list.csv") != want_csv:
             failures.append(f"text file reason {reasons.get('list.csv')!r}")
         if doc["counters"].get("rows") != 5:
             failures.append(f"bad inputs: counters {doc['counters']}")
 
     code, doc = run_stack(args.probe, work, os.path.join(work, "out4"), [notes_csv])
-    want = "Nothing could be stacked. list.csv: " + want_csv if code == 1 else None
+    want = "Nothing could be stacked. " + want_csv if code == 1 else None
     if code != 1 or doc.get("error") != want:
         failures.append(f"only text files: exit {code}: {doc}")
     if files_in(os.path.join(work, "out4")):

@@ -1,3 +1,4 @@
+#include "base/CorvalenError.h"
 #include "model/InspectionSummary.h"
 #include "model/NoteGroups.h"
 #include "model/ResultTexts.h"
@@ -95,6 +96,14 @@ TEST(NoteGroups, LineTexts) {
         {note(Severity::info, "", std::nullopt, "kept"), "kept"},
         {note(Severity::info, "", "", "kept"), "kept"},
         {note(Severity::info, "", "Sales", "kept"), " / Sales: kept"},
+        // An error's sentence that begins with its file's label does not repeat the file after the prefix.
+        {note(Severity::warning, "a.xlsx", "Sales",
+              "a.xlsx: xl/worksheets/sheet1.xml looks damaged (a tag is not closed). Open it in Excel and save a copy, "
+              "then add it again."),
+         "a.xlsx / Sales: xl/worksheets/sheet1.xml looks damaged (a tag is not closed). Open it in Excel and save a "
+         "copy, then add it again."},
+        {note(Severity::info, "a.xlsx", "Sales", "Columns missing in a.xlsx: Region"),
+         "a.xlsx / Sales: Columns missing in a.xlsx: Region"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(NoteGroup::lineText(input), expected);
 }
@@ -157,7 +166,22 @@ TEST(ResultTexts, WrittenAndSkippedLines) {
     for (const auto& [outputs, expected] : hints) EXPECT_EQ(moreFilesHint(outputs), expected) << outputs;
     EXPECT_EQ(skippedLabel(3), "Skipped (3)");
     EXPECT_EQ(skippedLabel(4321), "Skipped (" + Region::groupedInteger(4321) + ")");
-    EXPECT_EQ(skippedLine({"a.csv", "it is empty"}), "a.csv: it is empty");
+    // Each line is a sentence that names its file once, whatever the reason brings.
+    const std::vector<std::pair<OperationReport::SkippedInput, std::string>> lines = {
+        {{"a.csv", "it is empty"}, "a.csv: it is empty."},
+        {{"a.csv", "The file is empty."}, "a.csv: the file is empty."},
+        {{"a.csv", "a.csv is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV to "
+                   "XLSX), then stack the results"},
+         "a.csv is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV to XLSX), then "
+         "stack the results."},
+        {{"X.xlsx", "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."},
+         "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."},
+        {{"Q3 final.xlsx", CorvalenError::cannotOpen("Q3 final.xlsx", "it is a folder").description()},
+         "Corvalen could not read Q3 final.xlsx: it is a folder."},
+        {{"Budget 2024.xlsx", "Budget 2024.xlsx is not an Excel workbook (.xlsx or .xlsm)."},
+         "Budget 2024.xlsx is not an Excel workbook (.xlsx or .xlsm)."},
+    };
+    for (const auto& [skipped, line] : lines) EXPECT_EQ(skippedLine(skipped), line);
 }
 
 TEST(RunBarTexts, OutputPathLines) {

@@ -100,12 +100,34 @@ TEST(UsableFiles, TheNoticesCountAndNameTheFirst) {
     inspections.clear();
     EXPECT_FALSE(unusableNotice(view));
 
-    EXPECT_EQ(unusableHereNotice(1, "Why."), "1 of your files can't be used here and is left out: Why.");
+    // The explanation goes on the sentence after its colon: no capital there, one closing stop.
+    EXPECT_EQ(unusableHereNotice(1, "Why."), "1 of your files can't be used here and is left out: why.");
     EXPECT_EQ(unusableHereNotice(2, "This direction needs CSV, TSV or text files. To turn a workbook into CSV, switch "
                                     "to XLSX to CSV."),
-              "2 of your files can't be used here and are left out: This direction needs CSV, TSV or text files. To "
+              "2 of your files can't be used here and are left out: this direction needs CSV, TSV or text files. To "
               "turn a workbook into CSV, switch to XLSX to CSV.");
-    EXPECT_EQ(unusableHereNotice(0, "x"), "0 of your files can't be used here and are left out: x");
+    EXPECT_EQ(unusableHereNotice(0, "x"), "0 of your files can't be used here and are left out: x.");
+}
+
+// A failed inspection whose sentence does not name its file gets the file's name, once.
+TEST(UsableFiles, TheNoticeNamesTheFailedFileOnce) {
+    const Paths files = {"/f/a.xlsx", "/f/Budget 2024.xlsx"};
+    Inspections inspections;
+    WorkbookInspection big;
+    big.file = "a.xlsx";
+    big.error = CorvalenError::tooLarge("A part is larger than 4 GB.");
+    inspections.emplace("/f/a.xlsx", big);
+    const FileListView view{files, inspections, Tool::merge, ConvertMode::csvToXlsx};
+    EXPECT_EQ(unusableNotice(view), "1 file can't be used and is left out: a.xlsx (a part is larger than 4 GB).");
+    WorkbookInspection budget;
+    budget.file = "Budget 2024.xlsx";
+    budget.error = CorvalenError::notAWorkbook("Budget 2024.xlsx");
+    inspections.emplace("/f/Budget 2024.xlsx", budget);
+    EXPECT_EQ(unusableNotice(view), "2 files can't be used and are left out. First: a.xlsx (a part is larger than 4 "
+                                    "GB).");
+    inspections.erase("/f/a.xlsx");
+    EXPECT_EQ(unusableNotice(view),
+              "1 file can't be used and is left out: Budget 2024.xlsx is not an Excel workbook (.xlsx or .xlsm).");
 }
 
 } // namespace

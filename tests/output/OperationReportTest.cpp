@@ -17,8 +17,22 @@ TEST(OperationReport, RendersPlainTextForCopyReport) {
     report.count("files", 3);
     report.count("z", 0);
     EXPECT_EQ(report.text(), "Merge into one workbook\nS\n  wrote Merged.xlsx: 7 sheets from 3 files\n"
-                             "  skipped a.xlsx: r\n  [warning] a.xlsx / : m\n  [info] b.xlsx: n\n"
+                             "  skipped a.xlsx: r.\n  [warning] a.xlsx / : m\n  [info] b.xlsx: n\n"
                              "  files: 3\n  sheets: 7\n  z: 0\n");
+}
+
+// A skipped input whose reason names the file itself is not named twice.
+TEST(OperationReport, SkippedLinesNameEachFileOnce) {
+    OperationReport report("Merge into one sheet");
+    report.skippedInputs.push_back({"X.xlsx", "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."});
+    report.skippedInputs.push_back({"a.csv", "a.csv is a text file. Stack works on workbooks: convert it to .xlsx "
+                                             "first (Convert tool, CSV to XLSX), then stack the results"});
+    report.skippedInputs.push_back({"b.xlsx", "The sheet is empty."});
+    EXPECT_EQ(report.text(), "Merge into one sheet\n"
+                             "  skipped: X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.\n"
+                             "  skipped: a.csv is a text file. Stack works on workbooks: convert it to .xlsx first "
+                             "(Convert tool, CSV to XLSX), then stack the results.\n"
+                             "  skipped b.xlsx: the sheet is empty.\n");
 }
 
 TEST(OperationReport, LeavesOutEmptySectionsAndCopiesTextsAsTheyAre) {

@@ -1,5 +1,6 @@
 #include "interface/previews/PreviewTexts.h"
 
+#include "base/Sentences.h"
 #include "output/OutputFiles.h"
 #include "text/TextEncoding.h"
 #include "tools/merge/MergeNaming.h"
@@ -72,7 +73,7 @@ std::string stackSourceDetail(const StackPreview::Source& source) {
 }
 
 std::string skippedLineText(const std::string& file, const std::string& reason) {
-    return "Skipped " + file + ": " + reason;
+    return Sentences::labelled("Skipped", file, reason);
 }
 
 std::string sheetFilesSummary(std::size_t files) {

@@ -211,10 +211,8 @@ void runAll(RunState& run, const std::vector<std::filesystem::path>& inputs) {
         run.shared.reset();
     }
     if (run.report.outputs.empty()) {
-        std::string message = "None of the files could be read:";
-        for (const auto& skipped : run.report.skippedInputs)
-            message += " " + skipped.file + " (" + skipped.reason + ")";
-        throw CorvalenError::invalidOptions(message);
+        throw CorvalenError::invalidOptions(
+            withSkippedInputs("None of the files could be read:", run.report.skippedInputs, SkippedListing::brackets));
     }
     run.report.summary = "Wrote " + std::to_string(run.report.outputs.size()) + " workbook(s).";
 }

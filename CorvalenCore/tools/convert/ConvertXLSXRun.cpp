@@ -164,9 +164,8 @@ void convertWorkbook(Run& run, const std::filesystem::path& input, std::size_t i
 void runAll(Run& run, const std::vector<std::filesystem::path>& inputs) {
     for (std::size_t i = 0; i < inputs.size(); ++i) convertWorkbook(run, inputs[i], i, inputs.size());
     if (run.report.outputs.empty()) {
-        std::string message = "Nothing was converted.";
-        for (const auto& skipped : run.report.skippedInputs) message += " " + skipped.file + " (" + skipped.reason + ")";
-        throw CorvalenError::invalidOptions(message);
+        throw CorvalenError::invalidOptions(
+            withSkippedInputs("Nothing was converted.", run.report.skippedInputs, SkippedListing::brackets));
     }
     run.report.summary = "Wrote " + std::to_string(run.report.outputs.size()) + " CSV file(s).";
 }

@@ -155,9 +155,8 @@ void finishMerge(MergeState& run) {
             run.output.reset();
         }
         if (report.skippedInputs.empty()) throw CorvalenError::invalidOptions("No worksheets were selected.");
-        std::string message = "None of the files could be read:";
-        for (const auto& skipped : report.skippedInputs) message += " " + skipped.file + " (" + skipped.reason + ")";
-        throw CorvalenError::invalidOptions(message);
+        throw CorvalenError::invalidOptions(
+            withSkippedInputs("None of the files could be read:", report.skippedInputs, SkippedListing::brackets));
     }
     OutputWorkbook& output = *run.output;
     output.finish();

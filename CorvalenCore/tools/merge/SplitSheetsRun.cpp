@@ -136,10 +136,8 @@ OperationReport splitSheets(const std::vector<std::filesystem::path>& inputs, co
         for (std::size_t i = 0; i < inputs.size(); ++i) splitInput(run, inputs[i], i, inputs.size());
         OperationReport& report = out.report;
         if (run.written == 0) {
-            std::string message = "None of the files could be read:";
-            for (const auto& skipped : report.skippedInputs)
-                message += " " + skipped.file + " (" + skipped.reason + ")";
-            throw CorvalenError::invalidOptions(message);
+            throw CorvalenError::invalidOptions(
+                withSkippedInputs("None of the files could be read:", report.skippedInputs, SkippedListing::brackets));
         }
         if (control.isCancelled()) throw CorvalenError::cancelled();
         const auto files = report.stats.find("files");

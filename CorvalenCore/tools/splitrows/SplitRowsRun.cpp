@@ -296,10 +296,8 @@ OperationReport splitRows(const std::vector<fs::path>& inputs, const fs::path& o
         for (std::size_t i = 0; i < inputs.size(); ++i) run.input(inputs[i], i, inputs.size());
         OperationReport& report = out.report;
         if (report.outputs.empty()) {
-            std::string message = "Nothing was split.";
-            for (const OperationReport::SkippedInput& skipped : report.skippedInputs)
-                message += " " + skipped.file + " (" + skipped.reason + ")";
-            throw CorvalenError::invalidOptions(message);
+            throw CorvalenError::invalidOptions(
+                withSkippedInputs("Nothing was split.", report.skippedInputs, SkippedListing::brackets));
         }
         report.summary = "Wrote " + std::to_string(report.outputs.size()) + " file(s).";
     });

@@ -53,7 +53,7 @@ std::vector<StackSource> collectSources(const std::vector<std::filesystem::path>
         if (extension == "csv" || extension == "tsv" || extension == "txt") {
             report.skippedInputs.push_back(
                 {name, name + " is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV "
-                              "to XLSX), then stack the results"});
+                              "to XLSX), then stack the results."});
             continue;
         }
         std::shared_ptr<SourceWorkbook> workbook;
@@ -211,9 +211,8 @@ void stackSources(OutputRun& run, const std::vector<StackSource>& sources, const
     OperationReport& report = run.report;
     if (sources.empty()) {
         if (report.skippedInputs.empty()) throw CorvalenError::invalidOptions("No sheet with a header row was found.");
-        std::string message = "Nothing could be stacked.";
-        for (const auto& skipped : report.skippedInputs) message += " " + skipped.file + ": " + skipped.reason;
-        throw CorvalenError::invalidOptions(message);
+        throw CorvalenError::invalidOptions(
+            withSkippedInputs("Nothing could be stacked.", report.skippedInputs, SkippedListing::colon));
     }
 
     std::vector<HeaderInfo> headers;

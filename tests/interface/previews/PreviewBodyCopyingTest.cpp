@@ -23,8 +23,8 @@ TEST_F(PreviewBodyCopying, MergeNamesTheWorkbookARunWouldReallyWrite) {
     EXPECT_TRUE(row(0).bold);
     EXPECT_EQ(list()->height(), 62);
     EXPECT_EQ(list()->accessibleName(), "Preview");
-    EXPECT_EQ(text("preview.skipped.0"), "Skipped C.xlsx: it is damaged");
-    EXPECT_EQ(text("preview.skipped.1"), "Skipped D.xlsx: it is empty");
+    EXPECT_EQ(text("preview.skipped.0"), "Skipped C.xlsx: it is damaged.");
+    EXPECT_EQ(text("preview.skipped.1"), "Skipped D.xlsx: it is empty.");
     EXPECT_EQ(tone("preview.skipped.1"), "orange");
     EXPECT_TRUE(labels().contains("A.xlsx: Macros are not copied."));
     screenshot("merge");
@@ -248,12 +248,12 @@ TEST_F(PreviewBodyCopying, MoreThanFiftyLinesAreOneLazilyPaintedList) {
 
         show(Tool::merge, PreviewState::ready(merge));
         if (count <= 50) {
-            EXPECT_EQ(text("preview.skipped.49"), "Skipped file 49.xls: it is old");
+            EXPECT_EQ(text("preview.skipped.49"), "Skipped file 49.xls: it is old.");
         } else {
             auto* lines = find<WrappingLines>("preview.skipped");
             ASSERT_TRUE(lines);
             ASSERT_EQ(lines->lines().size(), static_cast<std::size_t>(count));
-            EXPECT_EQ(lines->lines()[50].text, "Skipped file 50.xls: it is old");
+            EXPECT_EQ(lines->lines()[50].text, "Skipped file 50.xls: it is old.");
             EXPECT_EQ(lines->lines()[50].tone, "orange");
             EXPECT_LT(panel->findChildren<QWidget*>().size(), 40);
         }

@@ -48,10 +48,10 @@ TEST_F(PreviewHostileNames, CopyingPreviewsShowThemUnchanged) {
         const QString shown = qText(name);
         MergePreview merge;
         merge.sheets = {{name + ".xlsx", name, name}};
-        merge.skipped = {{name + ".xlsx", name}};
+        merge.skipped = {{name + ".xlsx", name + ".xlsx is not an Excel workbook (.xlsx or .xlsm)."}};
         show(Tool::merge, PreviewState::ready(merge));
         EXPECT_EQ(rows(), QStringList({shown + " | " + shown + ".xlsx / " + shown}));
-        EXPECT_EQ(text("preview.skipped.0"), "Skipped " + shown + ".xlsx: " + shown);
+        EXPECT_EQ(text("preview.skipped.0"), "Skipped: " + shown + ".xlsx is not an Excel workbook (.xlsx or .xlsm).");
         expectPlainLabels(*panel);
 
         StackPreview stack;

@@ -1,5 +1,7 @@
 #include "interface/previews/PreviewTexts.h"
 
+#include "base/CorvalenError.h"
+
 #include <QtCore/QLocale>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,23 @@ TEST_F(PreviewTexts, CSVTextsNameTheDialectAndCapTheFields) {
     EXPECT_EQ(csvRowLine(fields), "1  |  2  |  3  |  4  |  5  |  6  |  7  |  8");
     EXPECT_EQ(csvRowLine({}), "");
     EXPECT_EQ(idlePreviewSentence("Replace"), "The preview appears here. Nothing is written until you press Replace.");
+}
+
+// A skipped file's line names the file once and ends as a sentence.
+TEST_F(PreviewTexts, SkippedLinesNameTheirFileOnce) {
+    const struct {
+        const char* file;
+        std::string reason;
+        const char* line;
+    } cases[] = {
+        {"a.xlsx", "it has no worksheets", "Skipped a.xlsx: it has no worksheets."},
+        {"a.xlsx", "A part is larger than 4 GB.", "Skipped a.xlsx: a part is larger than 4 GB."},
+        {"b.xlsx", CorvalenError::encrypted("b.xlsx").description(),
+         "Skipped: b.xlsx is password protected. Remove the password in Excel and save a copy, then add it again."},
+        {"X.xlsx", "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here",
+         "Skipped: X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(skippedLineText(c.file, c.reason), c.line);
 }
 
 } // namespace

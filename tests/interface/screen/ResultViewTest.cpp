@@ -210,7 +210,7 @@ TEST_F(ResultViewTest, SkippedInputsAreCountedInFullAndCappedAtTwoHundred) {
         EXPECT_EQ(rows->property("lazy").toBool(), c.lazy);
         const QStringList texts = rowStackTexts(rows);
         EXPECT_EQ(texts.size(), c.rows);
-        EXPECT_EQ(texts.front(), "in0.csv: it is empty");
+        EXPECT_EQ(texts.front(), "in0.csv: it is empty.");
         const QStringList labels = labelTexts(box);
         EXPECT_EQ(labels.contains(c.closing), !c.closing.isEmpty());
     }
@@ -248,7 +248,7 @@ TEST_F(ResultViewTest, CopyReportPutsTheWholeReportTextOnTheClipboard) {
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied.toStdString(), report.text());
     EXPECT_TRUE(copied.startsWith("Convert\nConverted the files.\n  wrote file0.xlsx: Sheet 0\n"));
-    EXPECT_TRUE(copied.contains("  skipped in249.csv: it is empty\n")); // beyond the view's cap
+    EXPECT_TRUE(copied.contains("  skipped in249.csv: it is empty.\n")); // beyond the view's cap
     EXPECT_TRUE(copied.contains("  [warning] f.csv: n229\n"));
 }
 

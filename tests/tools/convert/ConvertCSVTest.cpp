@@ -129,7 +129,7 @@ TEST_F(ConvertCSV, SkippedInputsAndRunsThatWriteNothing) {
         FAIL() << "no error";
     } catch (const CorvalenError& e) {
         EXPECT_EQ(e, CorvalenError::invalidOptions(
-                         "None of the files could be read: data.csv (data.csv is empty: there is nothing in it to convert)"));
+                         "None of the files could be read: data.csv is empty: there is nothing in it to convert."));
     }
     try {
         convertCSVToXLSX({}, "/nonexistent/\x01/folder", options, control);

@@ -305,19 +305,20 @@ TEST_F(ConvertXLSX, InputsThatAreNotWorkbooksAreSkipped) {
     writeText(in / "bad.xlsx", "not a workbook");
     fs::create_directory(in / "folder.xlsx");
     const std::string only = failure({in / "bad.xlsx"});
-    EXPECT_TRUE(only.starts_with("Nothing was converted. bad.xlsx (") && only.ends_with(")")) << only;
+    // The reason names the file itself: the file is named once and the sentence ends.
+    EXPECT_EQ(only, "Nothing was converted. bad.xlsx is not an Excel workbook (.xlsx or .xlsm).");
 
     const auto report = convert({in / "bad.xlsx", in / "folder.xlsx", book("ok.xlsx", {{"S", row(1, num("A1", "1"))}})});
     ASSERT_EQ(report.skippedInputs.size(), 2u);
     EXPECT_EQ(report.skippedInputs[0].file, "bad.xlsx");
     EXPECT_EQ(report.skippedInputs[1].file, "folder.xlsx");
-    EXPECT_EQ(only, "Nothing was converted. bad.xlsx (" + report.skippedInputs[0].reason + ")");
+    EXPECT_EQ(only, "Nothing was converted. " + report.skippedInputs[0].reason);
     EXPECT_EQ(report.stats.at("files"), 1);
     EXPECT_EQ(left(), Names{"ok.csv"});
 
     EXPECT_EQ(failure({}), "Add at least one workbook.");
     // A workbook without a worksheet says so, as the other tools do, instead of a bare "Nothing was converted.".
-    EXPECT_EQ(failure({book("Empty.xlsx", {})}), "Nothing was converted. Empty.xlsx (it has no worksheets)");
+    EXPECT_EQ(failure({book("Empty.xlsx", {})}), "Nothing was converted. Empty.xlsx (it has no worksheets).");
 }
 
 TEST_F(ConvertXLSX, ARunThatFailsLeavesNothingBehind) {

@@ -160,7 +160,7 @@ TEST_F(Merge, ARunWithNothingToCopyFailsWithTheReasonAndLeavesNothing) {
     const fs::path hidden = book("hidden.xlsx", {sheet("Old", "hidden")});
     EXPECT_EQ(failure({hidden}), "No worksheets were selected.");
     const std::string message = failure({in / "bad.xlsx", hidden});
-    EXPECT_TRUE(message.starts_with("None of the files could be read: bad.xlsx (")) << message;
+    EXPECT_EQ(message, "None of the files could be read: bad.xlsx is not an Excel workbook (.xlsx or .xlsm).");
     EXPECT_EQ(message.find("hidden.xlsx"), std::string::npos) << message;
     EXPECT_EQ(failure({}), "Add at least one workbook to merge.");
     EXPECT_EQ(previewMerge({}, options), MergePreview{});

@@ -71,8 +71,8 @@ TEST_F(SplitSheets, InputsWithoutAVisibleWorksheetAreSkippedWithTheirReason) {
     const fs::path charts = book("charts.xlsx", {Tab{"C", "", "", true}});
     const fs::path hidden = book("hidden.xlsx", {sheet("Old", "hidden"), Tab{"C", "", "", true}});
     EXPECT_EQ(failure({charts, hidden}),
-              "None of the files could be read: charts.xlsx (it has no worksheets) hidden.xlsx (all its sheets are "
-              "hidden)");
+              "None of the files could be read: charts.xlsx (it has no worksheets). hidden.xlsx (all its sheets are "
+              "hidden).");
     const OperationReport report = splitSheets({charts, book("a.xlsx", {sheet("S")})}, out.path(), control);
     ASSERT_EQ(report.skippedInputs.size(), 1u);
     EXPECT_EQ(report.skippedInputs[0].reason, "it has no worksheets");

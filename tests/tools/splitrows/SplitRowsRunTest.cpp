@@ -237,10 +237,11 @@ TEST_F(SplitRowsRun, InputsWithNothingToSplitAreSkippedAndNoneAtAllFails) {
     SplitRowsOptions options(Mode::byColumn(1));
     options.sheet = "Missing";
     const std::string message = failure({other, in / "c.xlsx"}, options);
-    EXPECT_TRUE(message.starts_with("Nothing was split. a.xlsx (it has no sheet named Missing) c.xlsx (")) << message;
+    EXPECT_EQ(message, "Nothing was split. a.xlsx (it has no sheet named Missing). c.xlsx is not an Excel workbook "
+                       "(.xlsx or .xlsm).");
 
     EXPECT_EQ(failure({headerOnly}, SplitRowsOptions(Mode::byColumn(1))),
-              "Nothing was split. b.xlsx (there are no rows below the header)");
+              "Nothing was split. b.xlsx (there are no rows below the header).");
     EXPECT_EQ(namesIn(out.path()), Names{});
 
     // A skipped input beside one that splits is listed in the report.

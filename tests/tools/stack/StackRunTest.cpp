@@ -275,9 +275,9 @@ TEST(StackRunTest, SkippedInputsAndNothingToStack) {
     const CorvalenError onlyText = stackError({dir / "a.csv", dir / "b.TXT"}, dir / "out");
     EXPECT_EQ(onlyText.kind(), CorvalenError::Kind::invalidOptions);
     EXPECT_EQ(onlyText.description(),
-              "Nothing could be stacked. a.csv: a.csv is a text file. Stack works on workbooks: convert it to .xlsx "
-              "first (Convert tool, CSV to XLSX), then stack the results b.TXT: b.TXT is a text file. Stack works on "
-              "workbooks: convert it to .xlsx first (Convert tool, CSV to XLSX), then stack the results");
+              "Nothing could be stacked. a.csv is a text file. Stack works on workbooks: convert it to .xlsx first "
+              "(Convert tool, CSV to XLSX), then stack the results. b.TXT is a text file. Stack works on workbooks: "
+              "convert it to .xlsx first (Convert tool, CSV to XLSX), then stack the results.");
 
     const CorvalenError noHeader = stackError({dir / "late.xlsx"}, dir / "out");
     EXPECT_EQ(noHeader.description(), "No sheet with a header row was found.");
