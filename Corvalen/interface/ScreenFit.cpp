@@ -75,13 +75,17 @@ void fixSizeToContent(QWidget& window, int width) {
     window.ensurePolished();
     QLayout* layout = window.layout();
     if (layout) layout->activate();
+    const QRect available = availableArea(window);
     const QSize least = window.minimumSizeHint().expandedTo(layout ? layout->totalMinimumSize() : QSize());
-    QSize size(std::max(width, least.width()), window.sizeHint().height());
+    // The width the screen leaves first: narrowed to it, the window wraps its texts into more lines,
+    // so their height is taken at that width, not at the wanted one.
+    const int fittedWidth = fittedSize(QSize(std::max(width, least.width()), 0), available).width();
+    QSize size(fittedWidth, window.sizeHint().height());
     // Wrapped texts: as high as their lines at that width.
     if (layout && layout->hasHeightForWidth()) size.setHeight(layout->totalHeightForWidth(size.width()));
     else if (window.hasHeightForWidth()) size.setHeight(window.heightForWidth(size.width()));
     size.setHeight(std::max(size.height(), least.height()));
-    window.setFixedSize(fittedSize(size, availableArea(window)));
+    window.setFixedSize(fittedSize(size, available));
 }
 
 void placeOverOwner(QWidget& window) {

@@ -21,7 +21,8 @@ QSize fittedSize(QSize wanted, QRect available);
 QRect placedOver(QSize frame, QRect owner, QRect available);
 
 // Fixes the window's size to what its content needs at `width`, or wider where a line of it does
-// not fit there, and as high as its content then needs; never larger than the screen's free area.
+// not fit there, and as high as its content then needs; never larger than the screen's free area
+// (narrowed to it, as high as its wrapped texts need at the narrower width).
 void fixSizeToContent(QWidget& window, int width);
 
 // Moves the secondary window over its owner's window (its parent's), wholly on the owner's screen.

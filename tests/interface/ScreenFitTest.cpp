@@ -1,6 +1,12 @@
 // Windows fit the screen's free area: the main window's first size and where a window opens over
-// another, at the edges of the area and on a screen smaller than the window wants.
+// another, at the edges of the area and on a screen smaller than the window wants; a window sized
+// to its content and narrowed to the screen is as high as its wrapped text then needs.
 #include "interface/ScreenFit.h"
+
+#include "ViewTestSupport.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +55,28 @@ TEST(ScreenFit, AWindowOpensCentredOverItsOwnerAndWhollyInTheFreeArea) {
         EXPECT_EQ(placed, c.placed);
         EXPECT_TRUE(area.contains(placed));
     }
+}
+
+TEST(ScreenFit, AWindowNarrowedToTheScreenIsAsHighAsItsTextWrappedAtTheNarrowerWidth) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(20, 20, 20, 20);
+    auto* text = new QLabel(&window);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    // One line at the wanted width, several at the screen's.
+    const QRect available = availableArea(window);
+    ASSERT_TRUE(available.isValid());
+    QString words;
+    while (text->fontMetrics().horizontalAdvance(words) < 2 * available.width())
+        words += QStringLiteral("Anything that cannot be carried over is listed. ");
+    text->setText(words.trimmed());
+    fixSizeToContent(window, 4 * available.width());
+    window.show();
+    window.layout()->activate();
+    Testing::pump(20);
+    EXPECT_LE(window.width(), available.width() - frameAllowance.width());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the wrapped text is cut";
 }
 
 } // namespace
