@@ -43,6 +43,11 @@ Sidebar::Sidebar(AppModel& model, QWidget* parent) : QWidget(parent), model_(mod
     refresh();
 }
 
+Sidebar::~Sidebar() {
+    // The rows' focus leaves while QWidget's destructor runs, after this object's part is gone.
+    disconnect(qApp, &QApplication::focusChanged, this, &Sidebar::focusMoved);
+}
+
 QPushButton* Sidebar::rowOf(const QWidget* widget) const {
     for (const auto& [tool, row] : rows_)
         if (row == widget) return row;

@@ -24,6 +24,7 @@ class Sidebar final : public QWidget {
 
 public:
     explicit Sidebar(AppModel& model, QWidget* parent = nullptr);
+    ~Sidebar() override;
 
     // The text of the count line: "1 file ready", "12 files ready".
     static QString readyCountText(long long ready);
