@@ -226,14 +226,13 @@ wait "$pid"
 """
 
 
-# Runs inside the virtual X server: openbox first, then the installed program; prints the
-# geometry of each window it checks ("geometry NAME X Y WIDTH HEIGHT") and ends with the program's
-# exit status (or 90 + a step that failed).
-DESKTOP_DRIVER = r"""
-openbox --startup "touch $WM_READY" >"$WORK/openbox.log" 2>&1 &
+# The start of every driver below: openbox, then the program ($APP with the driver's arguments)
+# as $pid; `fail MESSAGE STATUS` ends both, `shown TITLE` waits for a visible window so titled.
+DRIVER_START = r"""
+openbox --startup "touch $WM_READY" >"$WM_READY.log" 2>&1 &
 for _ in $(seq 100); do [ -e "$WM_READY" ] && break; sleep 0.1; done
 [ -e "$WM_READY" ] || { echo "openbox did not start"; exit 89; }
-"$APP" &
+"$APP" "$@" &
 pid=$!
 fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit "$2"; }
 shown() {  # the visible window with this title, waited for
@@ -244,6 +243,13 @@ shown() {  # the visible window with this title, waited for
   done
   return 1
 }
+"""
+
+
+# Runs inside the virtual X server: openbox first, then the installed program; prints the
+# geometry of each window it checks ("geometry NAME X Y WIDTH HEIGHT") and ends with the program's
+# exit status (or 90 + a step that failed).
+DESKTOP_DRIVER = DRIVER_START + r"""
 gone() {
   for _ in $(seq 100); do
     [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
@@ -448,21 +454,7 @@ def desktop(args, work, failures):
 # on Ctrl+, and a click on the main window beside it leaves it above (xprop gives its owner,
 # WM_TRANSIENT_FOR, and the stacking order); About opens from the Help menu (its last item) and the
 # help on F1 on the Find and Replace screen, each photographed; Ctrl+Q ends the program.
-LARGE_FONT_DRIVER = r"""
-openbox --startup "touch $WM_READY" >"$WORK/openbox-large-font.log" 2>&1 &
-for _ in $(seq 100); do [ -e "$WM_READY" ] && break; sleep 0.1; done
-[ -e "$WM_READY" ] || { echo "openbox did not start"; exit 89; }
-"$APP" &
-pid=$!
-fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit "$2"; }
-shown() {
-  for _ in $(seq 150); do
-    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-    [ -n "$found" ] && { echo "$found"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+LARGE_FONT_DRIVER = DRIVER_START + r"""
 geometry() {
   eval "$(xdotool getwindowgeometry --shell "$2")"
   echo "geometry $1 $X $Y $WIDTH $HEIGHT"
@@ -631,13 +623,7 @@ def large_font(app, work, failures):
 # enough for the whole Convert screen; the pointer crosses every row of the options (two columns of
 # points 6 pixels apart) with a turn of the wheel towards the user at each point, then Ctrl+Q.
 # The application writes Convert's reading choices to $CORVALEN_FILE_LIST_OUT.
-WHEEL_DRIVER = r"""
-openbox --startup "touch $WM_READY" >"$WORK/openbox-wheel.log" 2>&1 &
-for _ in $(seq 100); do [ -e "$WM_READY" ] && break; sleep 0.1; done
-[ -e "$WM_READY" ] || { echo "openbox did not start"; exit 89; }
-"$APP" "$@" &
-pid=$!
-fail() { echo "$1"; kill -9 "$pid" 2>/dev/null; exit "$2"; }
+WHEEL_DRIVER = DRIVER_START + r"""
 window=""
 for _ in $(seq 600); do
   window=$(xdotool search --onlyvisible --name '^Corvalen$' 2>/dev/null | head -n 1)
