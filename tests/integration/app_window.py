@@ -227,7 +227,8 @@ wait "$pid"
 
 
 # The start of every driver below: openbox, then the program ($APP with the driver's arguments)
-# as $pid; `fail MESSAGE STATUS` ends both, `shown TITLE` waits for a visible window so titled.
+# as $pid; `fail MESSAGE STATUS` ends both, `shown TITLE` waits for a visible window so titled,
+# `quit_and_wait MESSAGE STATUS` ends the program on Ctrl+Q and answers its status.
 DRIVER_START = r"""
 openbox --startup "touch $WM_READY" >"$WM_READY.log" 2>&1 &
 for _ in $(seq 100); do [ -e "$WM_READY" ] && break; sleep 0.1; done
@@ -242,6 +243,15 @@ shown() {  # the visible window with this title, waited for
     sleep 0.1
   done
   return 1
+}
+quit_and_wait() {  # Ctrl+Q; the program must end within 20 s (else `fail` with the arguments); its status
+  xdotool key ctrl+q
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$1" "$2"
+  wait "$pid"
 }
 """
 
@@ -290,13 +300,7 @@ gone Merge || fail "Esc left the help open" 97
 xdotool key ctrl+comma
 settings=$(shown "Corvalen Settings") || fail "Ctrl+, opened no Settings the second time" 98
 xdotool windowactivate --sync "$settings"
-xdotool key ctrl+q
-for _ in $(seq 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 20 s after Ctrl+Q in Settings" 99
-wait "$pid"
+quit_and_wait "still running 20 s after Ctrl+Q in Settings" 99
 """
 
 SCREEN = (1400, 900)
@@ -511,13 +515,7 @@ photo help
 xdotool key Escape
 sleep 0.5
 xdotool windowactivate --sync "$main"
-xdotool key ctrl+q
-for _ in $(seq 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 20 s after Ctrl+Q" 99
-wait "$pid"
+quit_and_wait "still running 20 s after Ctrl+Q" 99
 """
 
 LARGE_FONT_POINTS = 14
@@ -651,13 +649,7 @@ done
 xdotool "${turns[@]}"
 sleep 1
 [ -n "$SHOT" ] && /usr/bin/python3 -c 'import os,sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(sys.argv[1])' "$SHOT" 2>/dev/null
-xdotool key ctrl+q
-for _ in $(seq 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "still running 20 s after Ctrl+Q" 93
-wait "$pid"
+quit_and_wait "still running 20 s after Ctrl+Q" 93
 """
 
 
