@@ -112,7 +112,7 @@ void RunJournal::noteFinal(const FileCalls::FilePlace& url) {
         std::lock_guard guard(registry.lock);
         registry.files[path] = *identity;
     }
-    record(Entry{"final", path, identity->device, identity->inode, identity->birthNanoseconds});
+    record(entryOf("final", path, *identity));
 }
 
 namespace OutputFiles {
@@ -132,17 +132,16 @@ int place(const FileCalls::FilePlace& temp, const FileCalls::FilePlace& dest) {
     // move the output over it.
     FileIO::UniqueFd placeholder;
     if (int e = FileCalls::createExclusive(dest, 0666, placeholder)) return e;
+    // A run cut off before the output takes its place leaves the placeholder under the output's
+    // name: it is journalled at once, with what proves it ours.
+    const auto reserved = FileCalls::identityOfOpened(placeholder.get());
+    if (reserved) RunJournal::record(RunJournal::entryOf("placeholder", absolutePath(dest.path), *reserved));
     FileCalls::setUserAttribute(placeholder.get(), reservedAttribute, "1");
-    struct stat reserved {};
-    const bool reservedKnown = ::fstat(placeholder.get(), &reserved) == 0;
     placeholder.reset();
     error = FileCalls::renameReplacing(temp, dest);
     if (error == 0) return 0;
-    struct stat now {};
-    const std::string destination = dest.relative();
-    if (reservedKnown && ::fstatat(dest.folder, destination.c_str(), &now, 0) == 0 && now.st_dev == reserved.st_dev &&
-        now.st_ino == reserved.st_ino && now.st_size == 0)
-        FileCalls::removeFile(dest);
+    // Still empty and ours (the recorded size is 0): nobody else's file goes.
+    if (reserved) removeIfSame(dest, *reserved);
     return error != 0 ? error : linkError;
 }
 
@@ -169,8 +168,7 @@ fs::path commit(const FileCalls::FilePlace& temp, const fs::path& requestedFolde
         auto isFree = [&](const std::string& name) { return nameIsFree(inFolder(name), uncomposed, taken); };
         const FileCalls::FilePlace candidate = inFolder(freeFileName(base, ext, isFree));
         if (identity)
-            RunJournal::record(RunJournal::Entry{"final", candidate.path.string(), identity->device, identity->inode,
-                                                 identity->birthNanoseconds});
+            RunJournal::record(RunJournal::entryOf("final", candidate.path.string(), *identity));
         int result = place(temp, candidate);
         if (result == 0) {
             // The new name must survive a power cut as the data does.
