@@ -129,14 +129,16 @@ int place(const FileCalls::FilePlace& temp, const FileCalls::FilePlace& dest) {
     if (error == EEXIST) return EEXIST;
 
     // Neither call works on this file system: hold the name with an empty file of our own, then
-    // move the output over it.
+    // move the output over it. A run cut off before the output takes its place leaves that file
+    // under the output's name, for the next recovery to remove: it is journalled before it exists
+    // (recovery then knows it by its mark), and again with what proves it ours once it does.
+    const std::string destination = absolutePath(dest.path);
+    RunJournal::record(RunJournal::Entry{"placeholder", destination, std::nullopt, std::nullopt, std::nullopt});
     FileIO::UniqueFd placeholder;
     if (int e = FileCalls::createExclusive(dest, 0666, placeholder)) return e;
-    // A run cut off before the output takes its place leaves the placeholder under the output's
-    // name: it is journalled at once, with what proves it ours.
-    const auto reserved = FileCalls::identityOfOpened(placeholder.get());
-    if (reserved) RunJournal::record(RunJournal::entryOf("placeholder", absolutePath(dest.path), *reserved));
     FileCalls::setUserAttribute(placeholder.get(), reservedAttribute, "1");
+    const auto reserved = FileCalls::identityOfOpened(placeholder.get());
+    if (reserved) RunJournal::record(RunJournal::entryOf("placeholder", destination, *reserved));
     placeholder.reset();
     error = FileCalls::renameReplacing(temp, dest);
     if (error == 0) return 0;

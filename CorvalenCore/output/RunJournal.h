@@ -15,8 +15,8 @@ namespace Corvalen::RunJournal {
 // One line of a journal.
 struct Entry {
     // "temp"; "final"; "placeholder" for the empty file that holds an output's name until the
-    // output takes its place, where the file system offers no other way; or "moved" when the run's
-    // output folder moved.
+    // output takes its place, where the file system offers no other way (once before it exists,
+    // without an identity, and once after); or "moved" when the run's output folder moved.
     std::string kind;
     std::string path; // absolute; on a "moved" line the folder's earlier path
     std::optional<std::int64_t> dev;

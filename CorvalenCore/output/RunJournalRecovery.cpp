@@ -1,5 +1,6 @@
 #include "output/RunJournal.h"
 
+#include "output/OutputFiles.h"
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "base/CorvalenError.h"
@@ -175,15 +176,18 @@ bool handleEntries(const fs::path& journal, Recovery& recovery, std::vector<fs::
             if (name.rfind(".corvalen-", 0) == 0 && S_ISREG(st.st_mode)) remove(false);
             return;
         }
-        // A committed output, or the empty file that held its name, while it is still the file
-        // the run wrote: another file may hold the name now, even its inode.
+        // Only while it is still the file the run wrote: another file may hold the name now, even
+        // its inode.
         const auto recorded = identityIn(*entry);
-        if (!recorded || !FileCalls::sameFile(*recorded, *identity)) return;
         if (entry->kind == "final") {
-            remove(true);
-        } else if (S_ISREG(st.st_mode)) {
-            remove(false); // a placeholder was never an output: it counts with the unfinished files
+            if (recorded && FileCalls::sameFile(*recorded, *identity)) remove(true);
+            return;
         }
+        // The empty file that held an output's name was never an output: it counts with the
+        // unfinished files. The line written before it existed knows it by its mark alone.
+        const bool placeholder = recorded ? FileCalls::sameFile(*recorded, *identity) && S_ISREG(st.st_mode)
+                                          : OutputFiles::isPlaceholder(path, st);
+        if (placeholder) remove(false);
     });
     return fullyHandled;
 }

@@ -18,6 +18,7 @@
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Corvalen;
@@ -503,22 +504,35 @@ TEST(RunJournal, ALineThatIsNotUTF8IsIgnoredAndEveryOtherLineWorkedThrough) {
 // Where the file system offers neither a second name nor the exclusive rename, a commit holds the
 // output's name with an empty file of its own until the output takes its place.
 TEST(RunJournal, RecoveryRemovesThePlaceholderOfARunKilledWhileItHeldTheName) {
+    enum class Kill {
+        beforeTheRename,
+        rightAfterTheCreation, // the placeholder has its mark, and nothing else was done since
+    };
     struct Case {
         const char* name;
+        Kill kill;
         bool replacedByUser; // the user put an empty file of their own in the placeholder's place
     };
-    for (const Case c : {Case{"the placeholder", false}, Case{"the user's empty file in its place", true}}) {
+    for (const Case c : {Case{"killed before the rename", Kill::beforeTheRename, false},
+                         Case{"killed right after the placeholder was made", Kill::rightAfterTheCreation, false},
+                         Case{"the user's empty file in its place", Kill::beforeTheRename, true},
+                         Case{"the user's empty file in the place of a new one", Kill::rightAfterTheCreation, true}}) {
         ScratchFolder scratch;
-        const fs::path runs = scratch / "runs", out = scratch / "out";
+        const fs::path runs = scratch / "runs", out = scratch / "out", merged = out / "Merged.xlsx";
         OutputFiles::prepareFolder(out);
         const pid_t child = ::fork();
         if (child == 0) {
             RunJournal::begin(runs);
             TestSupport::FaultInjection faults(
                 {{FileCalls::Call::link, EPERM}, {FileCalls::Call::renameNoReplace, EINVAL}});
-            // Killed while the placeholder holds the name.
-            faults.before = [](FileCalls::Call call, const fs::path&) {
-                if (call == FileCalls::Call::renameReplacing) ::_exit(0);
+            faults.before = [&](FileCalls::Call call, const fs::path& path) {
+                if (c.kill == Kill::beforeTheRename && call == FileCalls::Call::renameReplacing) ::_exit(0);
+                if (c.kill == Kill::rightAfterTheCreation && call == FileCalls::Call::createExclusive && path == merged) {
+                    // As the commit makes it.
+                    const int fd = ::open(merged.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                    ::fsetxattr(fd, "user.dev.pellmoor.corvalen.reserved", "1", 1, 0);
+                    ::_exit(0);
+                }
             };
             const fs::path temp = OutputFiles::temporaryURL(out);
             TestSupport::writeTemporaryOutput(temp, "merged");
@@ -529,10 +543,10 @@ TEST(RunJournal, RecoveryRemovesThePlaceholderOfARunKilledWhileItHeldTheName) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the commit never used a placeholder";
         ASSERT_EQ(namesIn(out).size(), 2u) << c.name;
-        ASSERT_EQ(fs::file_size(out / "Merged.xlsx"), 0u) << c.name;
+        ASSERT_EQ(fs::file_size(merged), 0u) << c.name;
         if (c.replacedByUser) {
-            fs::remove(out / "Merged.xlsx");
-            writeText(out / "Merged.xlsx", "");
+            fs::remove(merged);
+            writeText(merged, "");
         }
 
         // The placeholder was no finished output: it counts with the unfinished files.
