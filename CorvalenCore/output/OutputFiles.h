@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // How every output reaches its folder: folder preparation and checks, temporary names, commit
@@ -77,6 +78,11 @@ std::string sanitizedBaseName(const std::string& text, const std::string& fallba
 std::string safeCharacter(char32_t scalar);
 
 std::optional<std::string> pathLengthProblem(const std::filesystem::path& folder);
+
+// Whether the entry at `place`, whose lstat is `st`, is what a placement cut off between reserving
+// a name and moving the output there leaves: an empty regular file of this user with one name,
+// marked with the reserved attribute.
+bool isPlaceholder(const FileCalls::FilePlace& place, const struct stat& st);
 
 // Removes leftovers of crashed runs older than a day. Never fails.
 void sweepStale(const std::filesystem::path& folder);

@@ -112,7 +112,7 @@ void RunJournal::noteFinal(const FileCalls::FilePlace& url) {
         std::lock_guard guard(registry.lock);
         registry.files[path] = *identity;
     }
-    record(Entry{"final", path, identity->device, identity->inode, identity->birthNanoseconds});
+    record(entryOf("final", path, *identity));
 }
 
 namespace OutputFiles {
@@ -129,20 +129,21 @@ int place(const FileCalls::FilePlace& temp, const FileCalls::FilePlace& dest) {
     if (error == EEXIST) return EEXIST;
 
     // Neither call works on this file system: hold the name with an empty file of our own, then
-    // move the output over it.
+    // move the output over it. A run cut off before the output takes its place leaves that file
+    // under the output's name, for the next recovery to remove: it is journalled before it exists
+    // (recovery then knows it by its mark), and again with what proves it ours once it does.
+    const std::string destination = absolutePath(dest.path);
+    RunJournal::record(RunJournal::Entry{"placeholder", destination, std::nullopt, std::nullopt, std::nullopt});
     FileIO::UniqueFd placeholder;
     if (int e = FileCalls::createExclusive(dest, 0666, placeholder)) return e;
     FileCalls::setUserAttribute(placeholder.get(), reservedAttribute, "1");
-    struct stat reserved {};
-    const bool reservedKnown = ::fstat(placeholder.get(), &reserved) == 0;
+    const auto reserved = FileCalls::identityOfOpened(placeholder.get());
+    if (reserved) RunJournal::record(RunJournal::entryOf("placeholder", destination, *reserved));
     placeholder.reset();
     error = FileCalls::renameReplacing(temp, dest);
     if (error == 0) return 0;
-    struct stat now {};
-    const std::string destination = dest.relative();
-    if (reservedKnown && ::fstatat(dest.folder, destination.c_str(), &now, 0) == 0 && now.st_dev == reserved.st_dev &&
-        now.st_ino == reserved.st_ino && now.st_size == 0)
-        FileCalls::removeFile(dest);
+    // Still empty and ours (the recorded size is 0): nobody else's file goes.
+    if (reserved) removeIfSame(dest, *reserved);
     return error != 0 ? error : linkError;
 }
 
@@ -169,8 +170,7 @@ fs::path commit(const FileCalls::FilePlace& temp, const fs::path& requestedFolde
         auto isFree = [&](const std::string& name) { return nameIsFree(inFolder(name), uncomposed, taken); };
         const FileCalls::FilePlace candidate = inFolder(freeFileName(base, ext, isFree));
         if (identity)
-            RunJournal::record(RunJournal::Entry{"final", candidate.path.string(), identity->device, identity->inode,
-                                                 identity->birthNanoseconds});
+            RunJournal::record(RunJournal::entryOf("final", candidate.path.string(), *identity));
         int result = place(temp, candidate);
         if (result == 0) {
             // The new name must survive a power cut as the data does.

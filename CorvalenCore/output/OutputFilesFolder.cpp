@@ -91,6 +91,11 @@ std::optional<std::string> checkOutputFolder(const fs::path& requested) {
     return std::nullopt;
 }
 
+bool isPlaceholder(const FileCalls::FilePlace& place, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::getuid() || st.st_size != 0) return false;
+    return FileCalls::hasUserAttribute(place, reservedAttribute);
+}
+
 void sweepStale(const fs::path& folder) {
     FileIO::UniqueFd handle;
     if (FileCalls::openFolder(folder, handle) == 0) sweepStale(handle.get(), folder);
@@ -119,10 +124,8 @@ void sweepStale(int handle, const fs::path& folder) {
     for (const auto& name : names) {
         struct stat st {};
         if (FileCalls::statEntry(at(name), st) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::getuid() || st.st_size != 0) continue;
         if (current - static_cast<double>(st.st_mtim.tv_sec) <= staleSeconds) continue;
-        if (!FileCalls::hasUserAttribute(at(name), reservedAttribute)) continue;
-        FileCalls::removeFile(at(name));
+        if (isPlaceholder(at(name), st)) FileCalls::removeFile(at(name));
     }
     // Temporary files of crashed runs: only regular files under our name, never a folder or a link.
     for (const auto& name : names) {

@@ -67,11 +67,21 @@ void OutputRun::takeBack() noexcept {
         // The removals reach the disk before the run's journal is removed.
         if (changed) FileCalls::syncOpenedFolder(handle_.get(), folder_);
         // What could not be removed stays journalled, for recovery to remove.
-        if (!reachedAll) RunJournal::keepForRecovery();
+        if (!reachedAll) keepJournal();
     } catch (...) {
         // Nothing may hide the run's own error; the journal removes what is left at the next launch.
-        RunJournal::keepForRecovery();
+        keepJournal();
     }
+}
+
+void OutputRun::keepJournal() noexcept {
+    // A move of the folder that the run has not seen yet must reach the journal, or recovery would
+    // look for the files where they no longer are.
+    try {
+        followFolder();
+    } catch (...) {
+    }
+    RunJournal::keepForRecovery();
 }
 
 } // namespace Corvalen

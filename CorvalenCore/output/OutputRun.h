@@ -54,6 +54,8 @@ private:
     // Notices a move of the folder: the report and the journal then name the run's files where
     // they are now.
     void followFolder();
+    // Keeps the run's journal for recovery, once it names the folder where it is now.
+    void keepJournal() noexcept;
 
     struct Committed {
         std::string name;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -192,6 +193,9 @@ std::optional<std::string> encode(const Entry& entry) {
     if (entry.dev) object["dev"] = *entry.dev;
     if (entry.ino) object["ino"] = *entry.ino;
     if (entry.btime) object["btime"] = *entry.btime;
+    if (entry.size) object["size"] = *entry.size;
+    if (entry.mtime) object["mtime"] = *entry.mtime;
+    if (entry.gen) object["gen"] = *entry.gen;
     try {
         return object.dump();
     } catch (const nlohmann::json::exception&) {
@@ -200,6 +204,8 @@ std::optional<std::string> encode(const Entry& entry) {
 }
 
 std::optional<Entry> decode(std::string_view line) {
+    // Every line we write is UTF-8 text: one that is not was cut inside a character, or is not ours.
+    if (!UnicodeText::isValidUTF8(line)) return std::nullopt;
     nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
     if (object.is_discarded() || !object.is_object()) return std::nullopt;
     const auto kind = object.find("kind");
@@ -231,13 +237,36 @@ std::optional<Entry> decode(std::string_view line) {
         if (!ino->is_number_unsigned()) return std::nullopt;
         entry.ino = ino->get<std::uint64_t>();
     }
-    if (const auto btime = object.find("btime"); btime != object.end()) {
-        if (!btime->is_number_integer()) return std::nullopt;
-        if (btime->is_number_unsigned() && btime->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    for (const auto& [key, field] : {std::pair{"btime", &Entry::btime}, std::pair{"mtime", &Entry::mtime}}) {
+        const auto value = object.find(key);
+        if (value == object.end()) continue;
+        if (!value->is_number_integer()) return std::nullopt;
+        if (value->is_number_unsigned() && value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
             return std::nullopt;
-        entry.btime = btime->get<std::int64_t>();
+        entry.*field = value->get<std::int64_t>();
+    }
+    if (const auto size = object.find("size"); size != object.end()) {
+        if (!size->is_number_unsigned()) return std::nullopt;
+        entry.size = size->get<std::uint64_t>();
+    }
+    if (const auto gen = object.find("gen"); gen != object.end()) {
+        if (!gen->is_number_unsigned() || gen->get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
+        entry.gen = static_cast<std::uint32_t>(gen->get<std::uint64_t>());
     }
     return entry;
+}
+
+Entry entryOf(std::string kind, std::string path, const FileCalls::FileIdentity& identity) {
+    Entry entry{std::move(kind), std::move(path), identity.device, identity.inode, identity.birthNanoseconds};
+    entry.size = identity.size;
+    entry.mtime = identity.modifiedNanoseconds;
+    entry.gen = identity.generation;
+    return entry;
+}
+
+std::optional<FileCalls::FileIdentity> identityIn(const Entry& entry) {
+    if (!entry.dev || !entry.ino) return std::nullopt;
+    return FileCalls::FileIdentity{*entry.dev, *entry.ino, entry.btime, entry.size, entry.mtime, entry.gen};
 }
 
 } // namespace Corvalen::RunJournal

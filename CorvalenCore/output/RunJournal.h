@@ -14,19 +14,33 @@ namespace Corvalen::RunJournal {
 
 // One line of a journal.
 struct Entry {
-    std::string kind; // "temp", "final", or "moved" when the run's output folder moved
+    // "temp"; "final"; "placeholder" for the empty file that holds an output's name until the
+    // output takes its place, where the file system offers no other way (once before it exists,
+    // without an identity, and once after); or "moved" when the run's output folder moved.
+    std::string kind;
     std::string path; // absolute; on a "moved" line the folder's earlier path
     std::optional<std::int64_t> dev;
     std::optional<std::uint64_t> ino;
-    // Birth time in nanoseconds since 1970 ("btime"), on "final" lines where the file system
-    // reports one; inode numbers alone are reused too soon to prove that a file is ours.
+    // Birth time in nanoseconds since 1970 ("btime"), where the file system reports one; inode
+    // numbers alone are reused too soon to prove that a file is ours.
     std::optional<std::int64_t> btime;
     // On a "moved" line ("to"), the folder's new path: every file that an earlier line places in
     // the folder at `path` is now in this one.
     std::optional<std::string> to = std::nullopt;
+    // The rest of the file's identity (FileCalls::FileIdentity): size ("size"), modification time in
+    // nanoseconds since 1970 ("mtime"), and the inode's generation ("gen") where there is no birth
+    // time. Lines written before these were kept have none.
+    std::optional<std::uint64_t> size = std::nullopt;
+    std::optional<std::int64_t> mtime = std::nullopt;
+    std::optional<std::uint32_t> gen = std::nullopt;
 
     friend bool operator==(const Entry&, const Entry&) = default;
 };
+
+// The line of kind `kind` ("final" or "placeholder") for the file at `path` with that identity.
+Entry entryOf(std::string kind, std::string path, const FileCalls::FileIdentity& identity);
+// The identity a line recorded; none without both device and inode.
+std::optional<FileCalls::FileIdentity> identityIn(const Entry& entry);
 
 struct Recovery {
     std::vector<std::string> removed;     // file names of committed outputs removed

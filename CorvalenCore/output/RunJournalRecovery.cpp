@@ -1,8 +1,8 @@
 #include "output/RunJournal.h"
 
+#include "output/OutputFiles.h"
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
-#include "platform/UnicodeText.h"
 #include "base/CorvalenError.h"
 
 #include <algorithm>
@@ -42,38 +42,18 @@ bool readChunks(const fs::path& path, OnChunk&& onChunk) {
     }
 }
 
-// The end of the last complete UTF-8 sequence that could still be followed by more bytes.
-std::size_t completeUpTo(std::string_view bytes) {
-    const std::size_t end = bytes.size();
-    for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
-        const auto b = static_cast<unsigned char>(bytes[end - back]);
-        if ((b & 0xC0) == 0x80) continue;
-        const std::size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return back < needed ? end - back : end;
-    }
-    return end;
-}
-
 struct Scan {
     bool readable = false;
     bool hasLines = false;
 };
 
-// Whether the whole file is valid UTF-8 and holds a line that is not empty.
+// Whether the file can be read and holds a line that is not empty. Whether a line is text is judged
+// line by line, as it is decoded: a crash cuts the last line anywhere, inside a character too.
 Scan scanJournal(const fs::path& path) {
     Scan scan;
-    bool valid = true;
-    std::string pending;
-    const bool read = readChunks(path, [&](std::string_view chunk) {
-        if (!valid) return;
+    scan.readable = readChunks(path, [&](std::string_view chunk) {
         if (chunk.find_first_not_of('\n') != std::string_view::npos) scan.hasLines = true;
-        std::string bytes = pending;
-        bytes.append(chunk);
-        const std::size_t cut = completeUpTo(bytes);
-        if (!UnicodeText::isValidUTF8(std::string_view(bytes).substr(0, cut))) valid = false;
-        pending.assign(bytes, cut);
     });
-    scan.readable = read && valid && pending.empty();
     return scan;
 }
 
@@ -133,6 +113,12 @@ struct FolderMove {
     fs::path from, to;
 };
 
+// A folder's path as the other lines name it: without a final slash.
+fs::path folderPath(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
 // Where the file that line `line` names is now: each later move of the folder that holds it
 // takes it along.
 fs::path movedPath(fs::path path, std::size_t line, const std::vector<FolderMove>& moves) {
@@ -155,13 +141,14 @@ bool handleEntries(const fs::path& journal, Recovery& recovery, std::vector<fs::
         ++line;
         if (text.find("moved") == std::string_view::npos) return; // rare: decode only the likely lines
         const auto entry = decode(text);
-        if (entry && entry->kind == "moved" && entry->to) moves.push_back({line, entry->path, *entry->to});
+        if (entry && entry->kind == "moved" && entry->to)
+            moves.push_back({line, folderPath(entry->path), folderPath(*entry->to)});
     });
     line = 0;
     forEachLine(journal, [&](std::string_view text) {
         ++line;
         const auto entry = decode(text);
-        if (!entry || (entry->kind != "temp" && entry->kind != "final")) return;
+        if (!entry || (entry->kind != "temp" && entry->kind != "final" && entry->kind != "placeholder")) return;
         const fs::path path = movedPath(entry->path, line, moves);
         const std::string name = path.filename().string();
         struct stat st {};
@@ -173,28 +160,34 @@ bool handleEntries(const fs::path& journal, Recovery& recovery, std::vector<fs::
             fullyHandled = false;
             return;
         }
+        // A committed output goes into `removed`; a temporary file or placeholder is counted.
+        const auto remove = [&](bool output) {
+            if (FileCalls::removeFile(path) == 0) {
+                removed(path);
+                if (output) recovery.removed.push_back(name);
+                else ++recovery.partials;
+            } else {
+                recovery.failed.push_back(name);
+                fullyHandled = false;
+            }
+        };
         if (entry->kind == "temp") {
             // Only the regular files we create under this prefix, never a folder or a link.
-            if (name.rfind(".corvalen-", 0) != 0 || !S_ISREG(st.st_mode)) return;
-            if (FileCalls::removeFile(path) == 0) {
-                removed(path);
-                ++recovery.partials;
-            } else {
-                recovery.failed.push_back(name);
-                fullyHandled = false;
-            }
-        } else {
-            if (!entry->dev || !entry->ino) return;
-            const FileCalls::FileIdentity recorded{*entry->dev, *entry->ino, entry->btime};
-            if (!FileCalls::sameFile(recorded, *identity)) return; // another file now holds the name
-            if (FileCalls::removeFile(path) == 0) {
-                removed(path);
-                recovery.removed.push_back(name);
-            } else {
-                recovery.failed.push_back(name);
-                fullyHandled = false;
-            }
+            if (name.rfind(".corvalen-", 0) == 0 && S_ISREG(st.st_mode)) remove(false);
+            return;
         }
+        // Only while it is still the file the run wrote: another file may hold the name now, even
+        // its inode.
+        const auto recorded = identityIn(*entry);
+        if (entry->kind == "final") {
+            if (recorded && FileCalls::sameFile(*recorded, *identity)) remove(true);
+            return;
+        }
+        // The empty file that held an output's name was never an output: it counts with the
+        // unfinished files. The line written before it existed knows it by its mark alone.
+        const bool placeholder = recorded ? FileCalls::sameFile(*recorded, *identity) && S_ISREG(st.st_mode)
+                                          : OutputFiles::isPlaceholder(path, st);
+        if (placeholder) remove(false);
     });
     return fullyHandled;
 }

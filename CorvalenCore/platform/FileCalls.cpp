@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -34,23 +36,63 @@ void setFaultHook(FaultHook hook) { faultHook.store(hook, std::memory_order_rele
 
 bool sameFile(const FileIdentity& recorded, const FileIdentity& current) {
     if (recorded.device != current.device || recorded.inode != current.inode) return false;
-    return !recorded.birthNanoseconds || recorded.birthNanoseconds == current.birthNanoseconds;
+    const auto matches = [](const auto& was, const auto& now) { return !was || was == now; };
+    return matches(recorded.birthNanoseconds, current.birthNanoseconds) && matches(recorded.size, current.size) &&
+           matches(recorded.modifiedNanoseconds, current.modifiedNanoseconds) &&
+           matches(recorded.generation, current.generation);
 }
 
-std::optional<FileIdentity> identityOf(const FilePlace& place, int* error) {
-    struct statx sx {};
-    const std::string relative = place.relative();
-    const int failed = retrying(
-        [&] { return ::statx(place.folder, relative.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx); });
-    if (error) *error = failed;
-    if (failed != 0) return std::nullopt;
+namespace {
+
+constexpr unsigned identityMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+
+std::int64_t nanosecondsOf(const struct statx_timestamp& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// The identity of what `sx` describes; `fd`, when not -1, is that file open, for its generation.
+FileIdentity identityFrom(const struct statx& sx, int fd) {
     FileIdentity identity;
     // The same device number that stat reports, widened with its sign as the journal keeps it.
     identity.device = static_cast<std::int64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
     identity.inode = sx.stx_ino;
-    if (sx.stx_mask & STATX_BTIME)
-        identity.birthNanoseconds = static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1'000'000'000 + sx.stx_btime.tv_nsec;
+    if (sx.stx_mask & STATX_BTIME) identity.birthNanoseconds = nanosecondsOf(sx.stx_btime);
+    if (sx.stx_mask & STATX_SIZE) identity.size = sx.stx_size;
+    if (sx.stx_mask & STATX_MTIME) identity.modifiedNanoseconds = nanosecondsOf(sx.stx_mtime);
+    // Asked only where the birth time is missing: it costs an open. The file systems that answer
+    // write an int, whatever the call's declared long.
+    std::uint32_t generation[2] = {};
+    if (fd >= 0 && !identity.birthNanoseconds && ::ioctl(fd, FS_IOC_GETVERSION, generation) == 0)
+        identity.generation = generation[0];
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> identityOf(const FilePlace& place, int* error) {
+    struct statx sx {};
+    const std::string relative = place.relative();
+    const int failed =
+        retrying([&] { return ::statx(place.folder, relative.c_str(), AT_SYMLINK_NOFOLLOW, identityMask, &sx); });
+    if (error) *error = failed;
+    if (failed != 0) return std::nullopt;
+    if ((sx.stx_mask & STATX_BTIME) || !(sx.stx_mask & STATX_TYPE) || !S_ISREG(sx.stx_mode))
+        return identityFrom(sx, -1);
+    // No birth time: the generation comes from the file itself, and so does the rest, so that all of
+    // it describes one file. Only a regular file is opened; one that cannot be goes without.
+    int fd;
+    do {
+        fd = ::openat(place.folder, relative.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return identityFrom(sx, -1);
+    const FileIO::UniqueFd opened(fd);
+    return identityOfOpened(fd).value_or(identityFrom(sx, -1));
+}
+
+std::optional<FileIdentity> identityOfOpened(int fd) {
+    struct statx sx {};
+    if (retrying([&] { return ::statx(fd, "", AT_EMPTY_PATH, identityMask, &sx); }) != 0) return std::nullopt;
+    return identityFrom(sx, fd);
 }
 
 int statEntry(const FilePlace& place, struct stat& out) {

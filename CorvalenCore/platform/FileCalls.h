@@ -15,12 +15,18 @@
 namespace Corvalen::FileCalls {
 
 // What proves that the file at a path is still the one seen earlier. Inode numbers are reused at
-// once on Linux file systems, so the birth time joins device and inode where the file system
-// reports one.
+// once on Linux file systems, so more joins device and inode: the birth time where the file system
+// reports one; the size and the modification time, which nothing changes once an output is
+// finished; and where there is no birth time (NFS, FUSE, ext4 with small inodes, whose times may
+// have whole seconds only), the inode's generation number where the file system keeps one, which
+// changes when an inode is reused.
 struct FileIdentity {
     std::int64_t device = 0;
     std::uint64_t inode = 0;
     std::optional<std::int64_t> birthNanoseconds; // since 1970, UTC
+    std::optional<std::uint64_t> size = std::nullopt;
+    std::optional<std::int64_t> modifiedNanoseconds = std::nullopt; // since 1970, UTC
+    std::optional<std::uint32_t> generation = std::nullopt;
 
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
@@ -44,13 +50,16 @@ struct FilePlace {
     friend bool operator==(const FilePlace&, const FilePlace&) = default;
 };
 
-// True when `current` is the file that `recorded` describes: same device and inode, and the same
-// birth time when one was recorded (a recorded birth time that cannot be read now does not match).
+// True when `current` is the file that `recorded` describes: same device and inode, and each of
+// the rest that was recorded the same too (what was recorded and cannot be read now does not
+// match). An identity recorded with device and inode only is matched by those alone.
 bool sameFile(const FileIdentity& recorded, const FileIdentity& current);
 
 // The identity of the directory entry at `place`, without following a final symbolic link. When
 // there is none, `error` (if given) receives the reason.
 std::optional<FileIdentity> identityOf(const FilePlace& place, int* error = nullptr);
+// The identity of the file open as `fd`.
+std::optional<FileIdentity> identityOfOpened(int fd);
 
 // lstat of the entry at `place`.
 int statEntry(const FilePlace& place, struct stat& out);

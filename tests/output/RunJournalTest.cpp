@@ -5,14 +5,20 @@
 #include "platform/RandomUUID.h"
 #include "support/FaultInjection.h"
 #include "support/FolderSyncs.h"
+#include "support/RecoveryPrinting.h"
 #include "support/ScratchFolder.h"
 #include "support/TemporaryOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <functional>
 #include <regex>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace Corvalen;
@@ -37,8 +43,7 @@ pid_t deadProcessId() {
 std::string journalName(pid_t pid) { return "run-" + std::to_string(pid) + "-" + RandomUUID::newText() + ".jsonl"; }
 
 Entry finalEntry(const fs::path& path) {
-    const auto identity = FileCalls::identityOf(path);
-    return Entry{"final", path.string(), identity->device, identity->inode, identity->birthNanoseconds};
+    return RunJournal::entryOf("final", path.string(), *FileCalls::identityOf(path));
 }
 
 Entry tempEntry(const fs::path& path) { return Entry{"temp", path.string(), std::nullopt, std::nullopt, std::nullopt}; }
@@ -123,6 +128,16 @@ TEST(RunJournal, EncodesCompactLinesAndReadsThemBackDefensively) {
               R"({"kind":"temp","path":"/o/.corvalen-1.partial"})");
     const Entry final{"final", "/o/\"Out\".xlsx", -5, 18446744073709551615ull, 12};
     EXPECT_EQ(RunJournal::decode(*RunJournal::encode(final)), final);
+    // The rest of a file's identity, as a file system without birth times gives it.
+    const Entry placeholder =
+        RunJournal::entryOf("placeholder", "/o/Out.xlsx", {-5, 7, std::nullopt, 0, -1'000'000'001, 4294967295u});
+    EXPECT_EQ(RunJournal::encode(placeholder),
+              R"({"dev":-5,"gen":4294967295,"ino":7,"kind":"placeholder","mtime":-1000000001,)"
+              R"("path":"/o/Out.xlsx","size":0})");
+    EXPECT_EQ(RunJournal::decode(*RunJournal::encode(placeholder)), placeholder);
+    EXPECT_EQ(RunJournal::identityIn(placeholder),
+              (FileCalls::FileIdentity{-5, 7, std::nullopt, 0, -1'000'000'001, 4294967295u}));
+    EXPECT_FALSE(RunJournal::identityIn(tempEntry("/o/.corvalen-1.partial")));
     // A path that is not UTF-8 keeps its bytes beside its repaired text.
     const Entry notUTF8{"final", "/o/caf\xE9.xlsx", 1, 2, std::nullopt};
     EXPECT_EQ(RunJournal::encode(notUTF8),
@@ -143,7 +158,13 @@ TEST(RunJournal, EncodesCompactLinesAndReadsThemBackDefensively) {
                             R"(["kind","temp"])", "null", R"({"kind":"temp","path":"/a","pathBytes":"2f6"})",
                             R"({"kind":"temp","path":"/a","pathBytes":"2g"})", R"({"kind":"temp","path":"/a","pathBytes":47})",
                             R"({"kind":"temp","path":"/a","pathBytes":""})", R"({"kind":"moved","path":"/a","to":1})",
-                            R"({"kind":"moved","path":"/a","to":"/b","toBytes":"2g"})"})
+                            R"({"kind":"moved","path":"/a","to":"/b","toBytes":"2g"})",
+                            R"({"kind":"final","path":"/a","size":-1})", R"({"kind":"final","path":"/a","size":"1"})",
+                            R"({"kind":"final","path":"/a","mtime":1.5})",
+                            R"({"kind":"final","path":"/a","mtime":9223372036854775808})",
+                            R"({"kind":"final","path":"/a","gen":4294967296})",
+                            R"({"kind":"final","path":"/a","gen":-1})",
+                            "{\"kind\":\"temp\",\"path\":\"/a\xC3\"}"})
         EXPECT_FALSE(RunJournal::decode(bad)) << bad;
 }
 
@@ -196,17 +217,17 @@ TEST(RunJournal, RecoveryTreatsJournalsByTheirNameAndContent) {
     writeText(runs / "run-0-X.jsonl", partial(".corvalen-3.partial"));
     writeText(runs / "run-.jsonl", partial(".corvalen-4.partial"));
     writeText(runs / journalName(99999999), partial(".corvalen-5.partial"));
-    // Empty journals are deleted; unreadable ones stay, silently.
+    // Empty journals are deleted, and so is one whose only other line is cut inside a character;
+    // unreadable ones stay, silently.
     writeText(runs / journalName(deadProcessId()), "");
     writeText(runs / journalName(deadProcessId()), "\n\n");
-    const std::string notUTF8 = journalName(deadProcessId());
-    writeText(runs / notUTF8, partial(".corvalen-6.partial") + "\xc3");
+    writeText(runs / journalName(deadProcessId()), partial(".corvalen-6.partial") + "\xc3");
     const std::string folder = journalName(deadProcessId());
     fs::create_directory(runs / folder);
 
-    EXPECT_EQ(RunJournal::recover(runs), (Recovery{{}, 5, {}, {}}));
-    EXPECT_EQ(namesIn(runs), sorted({folder, notUTF8}));
-    EXPECT_EQ(namesIn(out), Names{".corvalen-6.partial"});
+    EXPECT_EQ(RunJournal::recover(runs), (Recovery{{}, 6, {}, {}}));
+    EXPECT_EQ(namesIn(runs), Names{folder});
+    EXPECT_EQ(namesIn(out), Names{});
     EXPECT_TRUE(RunJournal::recover(scratch / "missing").isEmpty());
 }
 
@@ -354,4 +375,205 @@ TEST(RunJournal, OutputsWhoseNamesAreNotUTF8AreJournalledAndRecovered) {
     EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"caf\xE9.csv"}, 0, {}, {}}));
     EXPECT_EQ(namesIn(out), Names{});
     EXPECT_EQ(namesIn(runs), Names{});
+}
+
+namespace {
+
+// The journal a run leaves when it is cut off: its lines, named after a process that is gone.
+std::string journalOfACrashedRun(const fs::path& runs, const std::string& text) {
+    const std::string name = journalName(deadProcessId());
+    fs::create_directories(runs);
+    writeText(runs / name, text);
+    return name;
+}
+
+// Each line of `text` as `change` leaves its JSON object.
+std::string withEachLine(const std::string& text, const std::function<void(nlohmann::json&)>& change) {
+    std::string result;
+    for (std::size_t start = 0, lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
+        nlohmann::json line = nlohmann::json::parse(text.substr(start, lf - start));
+        change(line);
+        result += line.dump() + "\n";
+    }
+    return result;
+}
+
+} // namespace
+
+// Where the file system keeps no birth times (NFS, FUSE, ext4 with small inodes), the inode of a
+// removed file goes to the next new one: device and inode alone do not tell the run's output from
+// the user's file that took its name after the run was cut off.
+TEST(RunJournal, RecoveryWithoutBirthTimesLeavesTheUserFileThatGotTheInodeOfTheRunsOutput) {
+    struct Case {
+        const char* name;
+        // Written under the output's name after the crash, with the output's inode; none: the run's
+        // own output stays.
+        const char* userFile;
+        long modifiedLater; // seconds after the output
+        bool olderJournal;  // written before the journal kept more than device and inode
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"the run's own output", nullptr, 0, false, true},
+        {"the run's own output in an older journal", nullptr, 0, true, true},
+        {"a file of another size, modified at the same time", "the user's new file", 0, false, false},
+        {"a file of the same size, modified at another time", "the run's output!", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        // ramfs keeps no birth times; where it cannot be mounted, the lines lose theirs below.
+        TestSupport::TmpfsMount volume(scratch / "volume", "", "ramfs");
+        const fs::path runs = scratch / "runs", out = scratch / "volume" / "out";
+        OutputFiles::prepareFolder(out);
+        RunJournal::begin(runs);
+        const fs::path temp = OutputFiles::temporaryURL(out);
+        TestSupport::writeTemporaryOutput(temp, "the run's output.");
+        const fs::path merged = OutputFiles::commit(temp, out, "Merged", "xlsx", {});
+        const std::string written = readText(*RunJournal::currentJournal());
+        RunJournal::end();
+        if (c.userFile) {
+            struct stat output {};
+            ASSERT_EQ(::stat(merged.c_str(), &output), 0);
+            fs::remove(merged);
+            writeText(merged, c.userFile);
+            const timespec times[2] = {output.st_atim,
+                                       {output.st_mtim.tv_sec + c.modifiedLater, output.st_mtim.tv_nsec}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, merged.c_str(), times, 0), 0);
+        }
+        const auto now = FileCalls::identityOf(merged);
+        ASSERT_TRUE(now);
+        if (volume.mounted()) {
+            ASSERT_FALSE(now->birthNanoseconds);
+        }
+        // The journal as the run wrote it there: no birth time, and the inode the user's file took.
+        journalOfACrashedRun(runs, withEachLine(written, [&](nlohmann::json& line) {
+                         if (line["kind"] != "final") return;
+                         line.erase("btime");
+                         line["dev"] = now->device;
+                         line["ino"] = now->inode;
+                         if (c.olderJournal)
+                             for (const char* key : {"size", "mtime", "gen"}) line.erase(key);
+                     }));
+
+        const Recovery recovery = RunJournal::recover(runs);
+        EXPECT_EQ(recovery.removed, c.removed ? Names{"Merged.xlsx"} : Names{}) << c.name;
+        EXPECT_EQ(fs::exists(merged), !c.removed) << c.name;
+        if (c.userFile) {
+            EXPECT_EQ(readText(merged), c.userFile) << c.name;
+        }
+        EXPECT_EQ(namesIn(runs), Names{}) << c.name;
+    }
+}
+
+// A crash or a full disk cuts the last write anywhere, also inside a character of a folder name.
+TEST(RunJournal, ALineThatIsNotUTF8IsIgnoredAndEveryOtherLineWorkedThrough) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& lines, const std::string& after)> journal;
+    };
+    const std::vector<Case> cases = {
+        {"the last line cut just after the first byte of a character",
+         [](const std::string& lines, const std::string& after) {
+             return lines + after.substr(0, after.rfind("\xC3\xA9") + 1);
+         }},
+        {"a line holding a byte that UTF-8 never uses, before the others",
+         [](const std::string& lines, const std::string& after) {
+             return "{\"kind\":\"temp\",\"path\":\"\xFF\"}\n" + lines + after;
+         }},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder scratch;
+        const fs::path runs = scratch / "runs", out = scratch / "sortie \xC3\xA9";
+        fs::create_directories(out);
+        std::vector<Entry> entries;
+        for (const char* partial : {".corvalen-1.partial", ".corvalen-2.partial", ".corvalen-3.partial"}) {
+            writeText(out / partial, "x");
+            entries.push_back(tempEntry(out / partial));
+        }
+        writeText(out / "a - part 1.xlsx", "part 1");
+        entries.push_back(finalEntry(out / "a - part 1.xlsx"));
+        const std::string journal =
+            journalOfACrashedRun(runs, c.journal(lines(entries), lines({tempEntry(out / ".corvalen-4.partial")})));
+
+        EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"a - part 1.xlsx"}, 3, {}, {}})) << c.name;
+        EXPECT_EQ(namesIn(out), Names{}) << c.name;
+        EXPECT_EQ(namesIn(runs), Names{}) << c.name;
+    }
+}
+
+// Where the file system offers neither a second name nor the exclusive rename, a commit holds the
+// output's name with an empty file of its own until the output takes its place.
+TEST(RunJournal, RecoveryRemovesThePlaceholderOfARunKilledWhileItHeldTheName) {
+    enum class Kill {
+        beforeTheRename,
+        rightAfterTheCreation, // the placeholder has its mark, and nothing else was done since
+    };
+    struct Case {
+        const char* name;
+        Kill kill;
+        bool replacedByUser; // the user put an empty file of their own in the placeholder's place
+    };
+    for (const Case c : {Case{"killed before the rename", Kill::beforeTheRename, false},
+                         Case{"killed right after the placeholder was made", Kill::rightAfterTheCreation, false},
+                         Case{"the user's empty file in its place", Kill::beforeTheRename, true},
+                         Case{"the user's empty file in the place of a new one", Kill::rightAfterTheCreation, true}}) {
+        ScratchFolder scratch;
+        const fs::path runs = scratch / "runs", out = scratch / "out", merged = out / "Merged.xlsx";
+        OutputFiles::prepareFolder(out);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            RunJournal::begin(runs);
+            TestSupport::FaultInjection faults(
+                {{FileCalls::Call::link, EPERM}, {FileCalls::Call::renameNoReplace, EINVAL}});
+            faults.before = [&](FileCalls::Call call, const fs::path& path) {
+                if (c.kill == Kill::beforeTheRename && call == FileCalls::Call::renameReplacing) ::_exit(0);
+                if (c.kill == Kill::rightAfterTheCreation && call == FileCalls::Call::createExclusive && path == merged) {
+                    // As the commit makes it.
+                    const int fd = ::open(merged.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                    ::fsetxattr(fd, "user.dev.pellmoor.corvalen.reserved", "1", 1, 0);
+                    ::_exit(0);
+                }
+            };
+            const fs::path temp = OutputFiles::temporaryURL(out);
+            TestSupport::writeTemporaryOutput(temp, "merged");
+            OutputFiles::commit(temp, out, "Merged", "xlsx", {});
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": the commit never used a placeholder";
+        ASSERT_EQ(namesIn(out).size(), 2u) << c.name;
+        ASSERT_EQ(fs::file_size(merged), 0u) << c.name;
+        if (c.replacedByUser) {
+            fs::remove(merged);
+            writeText(merged, "");
+        }
+
+        // The placeholder was no finished output: it counts with the unfinished files.
+        EXPECT_EQ(RunJournal::recover(runs), (Recovery{{}, c.replacedByUser ? 1 : 2, {}, {}})) << c.name;
+        EXPECT_EQ(namesIn(out), c.replacedByUser ? Names{"Merged.xlsx"} : Names{}) << c.name;
+        EXPECT_EQ(namesIn(runs), Names{}) << c.name;
+    }
+}
+
+// A folder's path may be written with a final "/" or without one, on either side of a move.
+TEST(RunJournal, RecoveryFollowsAMovedFolderWhateverItsPathsEndWith) {
+    for (const std::string fromEnd : {"", "/"}) {
+        for (const std::string toEnd : {"", "/"}) {
+            const std::string name = "from \"out" + fromEnd + "\" to \"moved" + toEnd + "\"";
+            ScratchFolder scratch;
+            const fs::path runs = scratch / "runs", out = scratch / "out", moved = scratch / "moved";
+            fs::create_directories(out);
+            writeText(out / ".corvalen-1.partial", "x");
+            writeText(out / "Out.csv", "x");
+            const std::string written = lines({tempEntry(out / ".corvalen-1.partial"), finalEntry(out / "Out.csv")});
+            fs::rename(out, moved);
+            journalOfACrashedRun(runs, written + lines({Entry{"moved", out.string() + fromEnd, std::nullopt, std::nullopt,
+                                                      std::nullopt, moved.string() + toEnd}}));
+
+            EXPECT_EQ(RunJournal::recover(runs), (Recovery{{"Out.csv"}, 1, {}, {}})) << name;
+            EXPECT_EQ(namesIn(moved), Names{}) << name;
+            EXPECT_EQ(namesIn(runs), Names{}) << name;
+        }
+    }
 }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 using namespace Corvalen;
@@ -26,7 +28,7 @@ TEST(RandomUUID, GivesDistinctVersionFourTextsInUpperCase) {
 
 TEST(FileCalls, IdentityMatchesStatAndDoesNotFollowLinks) {
     ScratchFolder folder;
-    TestSupport::writeText(folder / "a", "x");
+    TestSupport::writeText(folder / "a", "xyz");
     ASSERT_EQ(::symlink("a", (folder / "link").c_str()), 0);
     struct stat st {};
     ASSERT_EQ(::lstat((folder / "link").c_str(), &st), 0);
@@ -34,19 +36,58 @@ TEST(FileCalls, IdentityMatchesStatAndDoesNotFollowLinks) {
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->device, static_cast<std::int64_t>(st.st_dev));
     EXPECT_EQ(identity->inode, st.st_ino);
-    EXPECT_NE(identity->inode, FileCalls::identityOf(folder / "a")->inode);
+    EXPECT_EQ(identity->size, static_cast<std::uint64_t>(st.st_size));
+    EXPECT_EQ(identity->modifiedNanoseconds, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec);
+    const auto file = FileCalls::identityOf(folder / "a");
+    EXPECT_NE(identity->inode, file->inode);
+    EXPECT_EQ(file->size, 3u);
     EXPECT_FALSE(FileCalls::identityOf(folder / "missing"));
+    const FileIO::UniqueFd fd(::open((folder / "a").c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(FileCalls::identityOfOpened(fd.get()), file);
 }
 
-TEST(FileCalls, SameFileNeedsTheRecordedBirthTimeToo) {
-    const FileCalls::FileIdentity recorded{7, 42, 1'000};
-    EXPECT_TRUE(FileCalls::sameFile(recorded, {7, 42, 1'000}));
-    EXPECT_FALSE(FileCalls::sameFile(recorded, {7, 42, 1'001}));
-    EXPECT_FALSE(FileCalls::sameFile(recorded, {7, 42, std::nullopt}));
-    EXPECT_FALSE(FileCalls::sameFile(recorded, {8, 42, 1'000}));
-    EXPECT_FALSE(FileCalls::sameFile(recorded, {7, 43, 1'000}));
-    // Recorded where the file system gave no birth time: device and inode decide.
-    EXPECT_TRUE(FileCalls::sameFile({7, 42, std::nullopt}, {7, 42, 5}));
+// ramfs keeps no birth times, as NFS, FUSE and ext4 with small inodes do not.
+TEST(FileCalls, WithoutABirthTimeTheIdentityComesFromTheFileItselfWhenItIsARegularFile) {
+    ScratchFolder scratch;
+    TestSupport::TmpfsMount volume(scratch / "volume", "", "ramfs");
+    if (!volume.mounted()) GTEST_SKIP() << volume.failure();
+    const auto at = [&](const char* name) { return scratch / "volume" / name; };
+    TestSupport::writeText(at("a"), "xyz");
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const auto file = FileCalls::identityOf(at("a"));
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->birthNanoseconds);
+    EXPECT_EQ(file->size, 3u);
+    EXPECT_TRUE(file->modifiedNanoseconds);
+    const FileIO::UniqueFd fd(::open(at("a").c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(FileCalls::identityOfOpened(fd.get()), file);
+    // Not opened: a FIFO would wait for a writer.
+    EXPECT_TRUE(FileCalls::identityOf(at("fifo")));
+}
+
+TEST(FileCalls, SameFileNeedsEverythingThatWasRecorded) {
+    const FileCalls::FileIdentity recorded{7, 42, 1'000, 5, 2'000, 9};
+    EXPECT_TRUE(FileCalls::sameFile(recorded, recorded));
+    struct Case {
+        const char* name;
+        FileCalls::FileIdentity current;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"another device", {8, 42, 1'000, 5, 2'000, 9}},
+             {"another inode", {7, 43, 1'000, 5, 2'000, 9}},
+             {"another birth time", {7, 42, 1'001, 5, 2'000, 9}},
+             {"no birth time now", {7, 42, std::nullopt, 5, 2'000, 9}},
+             {"another size", {7, 42, 1'000, 6, 2'000, 9}},
+             {"another modification time", {7, 42, 1'000, 5, 2'001, 9}},
+             {"no modification time now", {7, 42, 1'000, 5, std::nullopt, 9}},
+             {"another generation", {7, 42, 1'000, 5, 2'000, 10}},
+             {"no generation now", {7, 42, 1'000, 5, 2'000, std::nullopt}},
+         })
+        EXPECT_FALSE(FileCalls::sameFile(recorded, c.current)) << c.name;
+    // Recorded with less (an older journal, a file system without birth times): what was recorded
+    // decides.
+    EXPECT_TRUE(FileCalls::sameFile({7, 42, std::nullopt}, {7, 42, 5, 6, 7, 8}));
+    EXPECT_TRUE(FileCalls::sameFile({7, 42, std::nullopt, 5, 2'000}, {7, 42, std::nullopt, 5, 2'000, 9}));
 }
 
 TEST(FileCalls, ExclusiveCallsNeverReplaceAnything) {

@@ -54,16 +54,17 @@ void ageBy(const fs::path& file, double seconds) {
     ::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-TmpfsMount::TmpfsMount(const fs::path& where, const std::string& options) : where_(where) {
+TmpfsMount::TmpfsMount(const fs::path& where, const std::string& options, const std::string& type)
+    : where_(where), type_(type) {
     // A private mount namespace: whatever this process mounts vanishes with it.
     static const bool privateNamespace =
         ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     (void)privateNamespace;
     fs::create_directories(where);
-    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+    if (::mount(type.c_str(), where.c_str(), type.c_str(), 0, options.c_str()) == 0) {
         mounted_ = true;
     } else {
-        failure_ = std::string("mounting a tmpfs is not allowed here (") + std::strerror(errno) + ")";
+        failure_ = "mounting a " + type + " is not allowed here (" + std::strerror(errno) + ")";
     }
 }
 
@@ -72,7 +73,8 @@ TmpfsMount::~TmpfsMount() {
 }
 
 int TmpfsMount::setReadOnly(bool readOnly) {
-    if (::mount("tmpfs", where_.c_str(), "tmpfs", MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0) return 0;
+    const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+    if (::mount(type_.c_str(), where_.c_str(), type_.c_str(), flags, nullptr) == 0) return 0;
     return errno;
 }
 

@@ -31,10 +31,11 @@ void writeText(const std::filesystem::path& file, const std::string& text);
 void ageBy(const std::filesystem::path& file, double seconds);
 
 // A small tmpfs mounted at `where` in this process's own mount namespace, or why that is not
-// possible here.
+// possible here. `type` may name another file system that needs no device, such as "ramfs", which
+// keeps no birth times.
 class TmpfsMount {
 public:
-    TmpfsMount(const std::filesystem::path& where, const std::string& options);
+    TmpfsMount(const std::filesystem::path& where, const std::string& options, const std::string& type = "tmpfs");
     ~TmpfsMount();
     TmpfsMount(const TmpfsMount&) = delete;
     TmpfsMount& operator=(const TmpfsMount&) = delete;
@@ -46,6 +47,7 @@ public:
 
 private:
     std::filesystem::path where_;
+    std::string type_;
     bool mounted_ = false;
     std::string failure_;
 };
