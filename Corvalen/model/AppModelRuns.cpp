@@ -3,8 +3,7 @@
 #include "model/MainThread.h"
 #include "model/ModelTexts.h"
 #include "model/RunBody.h"
-
-#include <thread>
+#include "model/RunThreads.h"
 
 namespace Corvalen {
 
@@ -53,14 +52,14 @@ void AppModel::startRun() {
     };
 
     // Its own thread, never joined: a run that does not stop must not hold up a quit.
-    std::thread([snapshot = std::move(snapshot), engine = services_.engine, control = std::move(control), weak,
-                 caseSensitive = services_.caseSensitive] {
+    RunThreads::start(cancelFlag_, [snapshot = std::move(snapshot), engine = services_.engine,
+                                    control = std::move(control), weak, caseSensitive = services_.caseSensitive] {
         RunOutcome outcome = performRun(snapshot, engine, control, caseSensitive);
         onMainThread([weak, outcome = std::move(outcome)]() mutable {
             if (AppModel* model = weak.data())
                 model->finishRun(std::move(outcome.report), outcome.cancelled, std::move(outcome.errorText));
         });
-    }).detach();
+    });
 }
 
 void AppModel::applyProgress(std::uint64_t run, double fraction, const std::string& text) {

@@ -8,9 +8,15 @@
 //   Converts the CSV inputs with the real engine. Once one output is committed and the next one is
 //   half written, prints "writing" and stops there until it is killed; prints "finished" and exits
 //   with 4 when the run ends first.
+// corvalen-model-quit-helper --orphan SETTINGS-FILE OUTPUT-FOLDER INPUT
+//   The model goes while its run still works, then main returns as a program's main does. The run
+//   has committed one output and works until it is cancelled, or until the exit handlers run (as a
+//   run whose engine returns just then). Prints "working" once that output is committed and
+//   "model gone" once the model went; main returns 0.
 // XDG_DATA_HOME names the data folder, where the run journals go.
 #include "model/AppModel.h"
 #include "model/ProcessEnd.h"
+#include "base/CorvalenError.h"
 #include "output/OutputRun.h"
 
 #include <QtCore/QCoreApplication>
@@ -135,11 +141,54 @@ int stallDuringARealRun(QCoreApplication& app, int argc, char** argv) {
     return app.exec();
 }
 
+int orphanedRun(QCoreApplication& app, char** argv) {
+    const fs::path folder = argv[3], input = argv[4];
+
+    static std::atomic<bool> working{false}, exiting{false};
+    // Registered before the engine's static objects exist, so it runs after they are destroyed,
+    // and gives the run the time to reach them.
+    std::atexit([] {
+        exiting = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    ModelServices services;
+    services.defaults = UserDefaults::inFile(QString::fromLocal8Bit(argv[2]));
+    services.journalDirectory = defaultJournalDirectory();
+    services.engine.convertCSVToXLSX = [](const auto&, const auto& out, const auto&, const RunControl& control) {
+        return runWithOutputs(out, "Convert", control, [&control](OutputRun& run) {
+            const auto finished = run.temporaryURL();
+            std::ofstream(finished.path) << "finished";
+            run.commit(finished, "Finished", "xlsx", "A finished output");
+            working = true;
+            while (!control.isCancelled() && !exiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            throw CorvalenError::cancelled();
+        });
+    };
+    {
+        AppModel model(services);
+        model.setFiles({input});
+        model.setSelection(Tool::convert);
+        model.setOutputFolder(folder);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!model.isRunning() && !model.runBlocker()) model.startRun();
+            if (working) QCoreApplication::quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(20000, [] { std::_Exit(3); });
+        app.exec();
+        say("working");
+    }
+    say("model gone");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc >= 5 && std::string(argv[1]) == "--stall") return stallDuringARealRun(app, argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "--orphan") return orphanedRun(app, argv);
     if (argc == 4) return quitDuringARun(app, argv);
     return 2;
 }
