@@ -228,6 +228,7 @@ public:
     void addURLs(std::vector<std::filesystem::path> urls, std::optional<FolderFilter> filter = std::nullopt);
     void applyScan(CollectResult result);
     void removeFile(const std::filesystem::path& url);
+    void removeFiles(const std::vector<std::filesystem::path>& urls);
     void clearFiles();
     void swapCompareFiles();
     void chooseFiles();

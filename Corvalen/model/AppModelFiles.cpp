@@ -8,6 +8,7 @@
 #include <QtCore/QThreadPool>
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 namespace Corvalen {
@@ -156,17 +157,23 @@ void AppModel::inputsFollowUp() {
     schedulePreview();
 }
 
-void AppModel::removeFile(const std::filesystem::path& url) {
+void AppModel::removeFile(const std::filesystem::path& url) { removeFiles({url}); }
+
+void AppModel::removeFiles(const std::vector<std::filesystem::path>& urls) {
+    // One edit for the lot: a list of thousands loses a selection of thousands at once.
+    const std::set<std::filesystem::path> gone(urls.begin(), urls.end());
     auto list = files_;
-    std::erase(list, url);
-    orderKeys_.erase(url.native());
-    identities_.erase(url.native());
+    std::erase_if(list, [&gone](const std::filesystem::path& file) { return gone.count(file) > 0; });
+    for (const auto& url : gone) {
+        orderKeys_.erase(url.native());
+        identities_.erase(url.native());
+    }
     publish(files_, std::move(list), Field::files);
     auto inspections = inspections_;
-    inspections.erase(url);
+    for (const auto& url : gone) inspections.erase(url);
     publish(inspections_, std::move(inspections), Field::inspections);
     auto open = openInExcel_;
-    open.erase(url);
+    for (const auto& url : gone) open.erase(url);
     publish(openInExcel_, std::move(open), Field::openInExcel);
     publish(report_, std::optional<OperationReport>(), Field::report);
     publish(errorText_, std::optional<std::string>(), Field::errorText);

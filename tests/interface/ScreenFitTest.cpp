@@ -5,6 +5,7 @@
 
 #include "ViewTestSupport.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
@@ -49,6 +50,8 @@ TEST(ScreenFit, AWindowOpensCentredOverItsOwnerAndWhollyInTheFreeArea) {
                   QRect(0, 32, 500, 300)},
              Case{"owner off to the right", QSize(500, 300), QRect(1400, 200, 1000, 700), QRect(1100, 400, 500, 300)},
              Case{"taller than the area", QSize(500, 1200), QRect(300, 200, 1000, 700), QRect(550, 32, 500, 968)},
+             Case{"wider than the area", QSize(2000, 300), QRect(300, 200, 1000, 700), QRect(0, 400, 1600, 300)},
+             Case{"larger both ways", QSize(1700, 1100), QRect(-200, 500, 1000, 700), QRect(0, 32, 1600, 968)},
          }) {
         SCOPED_TRACE(c.name);
         const QRect placed = placedOver(c.frame, c.owner, area);
@@ -77,6 +80,61 @@ TEST(ScreenFit, AWindowNarrowedToTheScreenIsAsHighAsItsTextWrappedAtTheNarrowerW
     Testing::pump(20);
     EXPECT_LE(window.width(), available.width() - frameAllowance.width());
     EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "the wrapped text is cut";
+}
+
+TEST(ScreenFit, AWindowLargerThanTheScreenIsCutToItsFreeArea) {
+    // Content that cannot wrap: a minimum wider or taller than the screen, or a wanted width beyond it.
+    QWidget probe;
+    const QRect available = availableArea(probe);
+    ASSERT_TRUE(available.isValid());
+    const QSize room = available.size() - frameAllowance;
+    struct Case {
+        const char* name;
+        QSize least; // the content's minimum
+        int wanted;  // the width asked of fixSizeToContent
+    };
+    for (const Case& c : {Case{"a minimum wider than the screen", QSize(available.width() + 300, 100), 400},
+                          Case{"a minimum taller than the screen", QSize(300, available.height() + 300), 400},
+                          Case{"a wanted width beyond the screen", QSize(300, 100), available.width() * 2}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* content = new QWidget(&window);
+        content->setMinimumSize(c.least);
+        column->addWidget(content);
+        fixSizeToContent(window, c.wanted);
+        window.show();
+        Testing::pump(10);
+        EXPECT_LE(window.width(), room.width());
+        EXPECT_LE(window.height(), room.height());
+        EXPECT_GE(window.width(), std::min(c.wanted, room.width())) << "narrower than it needs to be";
+    }
+}
+
+TEST(ScreenFit, AWindowWiderThanTheScreenOpensNarrowedOverItsOwner) {
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect available = availableArea(owner);
+    ASSERT_TRUE(available.isValid());
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    for (const Case& c : {Case{"wider", QSize(available.width() + 400, 300)},
+                          Case{"taller", QSize(400, available.height() + 400)},
+                          Case{"larger both ways", available.size() + QSize(200, 200)}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window(&owner, Qt::Window);
+        window.resize(c.size);
+        placeOverOwner(window);
+        window.show();
+        Testing::pump(10);
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().x() << "," << window.frameGeometry().y() << " "
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    }
 }
 
 } // namespace

@@ -268,6 +268,34 @@ TEST_F(FilesFixture, RemoveClearAndSwapEditTheListWithWhatBelongsToIt) {
     EXPECT_FALSE(m.addNotice());
 }
 
+TEST_F(FilesFixture, SeveralFilesGoInOneEdit) {
+    AppModel& m = makeFiles();
+    CollectResult walk;
+    for (int n = 0; n < 1000; ++n) walk.files.push_back(in / ("f" + std::to_string(n) + ".xlsx"));
+    walk.openInExcel = {in / "f1.xlsx", in / "f2.xlsx"};
+    m.applyScan(walk);
+    ASSERT_TRUE(waitFor([&] { return m.inspections().size() == 1000; }, 20000));
+
+    // All but the first and the last, and one that is not listed.
+    Paths gone(walk.files.begin() + 1, walk.files.end() - 1);
+    gone.push_back(in / "never.xlsx");
+    changes.clear();
+    log.clear();
+    m.removeFiles(gone);
+    EXPECT_EQ(m.files(), (Paths{in / "f0.xlsx", in / "f999.xlsx"}));
+    EXPECT_EQ(m.inspections().size(), 2u);
+    EXPECT_TRUE(m.openInExcel().empty());
+    // Each view redraws the list once, not once per file.
+    EXPECT_EQ(std::count(changes.begin(), changes.end(), Field::files), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"columns", "preview"}));
+
+    // What went can come back.
+    CollectResult again;
+    again.files = {in / "f1.xlsx"};
+    m.applyScan(again);
+    EXPECT_EQ(m.files(), (Paths{in / "f0.xlsx", in / "f1.xlsx", in / "f999.xlsx"}));
+}
+
 TEST_F(FilesFixture, TheOpenPanelsReachTheModelThroughItsServices) {
     AppModel& m = makeFiles();
     touch(in / "a.csv");

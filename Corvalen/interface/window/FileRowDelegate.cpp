@@ -2,12 +2,15 @@
 
 #include "interface/Icons.h"
 #include "interface/window/FileListModel.h"
+#include "interface/window/FileRowsView.h"
 #include "interface/window/WindowLooks.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
+#include <QtWidgets/QToolButton>
 
 namespace Corvalen {
 
@@ -49,14 +52,32 @@ void FileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     initStyleOption(&base, index);
     base.text.clear();
     base.icon = QIcon();
+    // A selected row is tinted, not filled: its red and orange lines stay legible on it.
+    const bool selected = option.state & QStyle::State_Selected;
+    base.state &= ~QStyle::State_Selected;
     QApplication::style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &base, painter, option.widget);
+    if (selected) {
+        QColor tint = toneColor(Tone::accent);
+        tint.setAlphaF(option.state & QStyle::State_Active ? 0.22f : 0.12f);
+        painter->fillRect(option.rect, tint);
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.rect = option.rect.adjusted(1, 1, -1, -1);
+        QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+    }
 
     const QWidget* widget = option.widget;
     QRect area = option.rect.adjusted(spacing, rowPadding, -spacing, -rowPadding);
 
     // Remove button and folder name at the trailing edge.
     const QRect remove = removeButtonRect(option.rect);
-    symbolIcon(QStringLiteral("xmark.circle.fill"), toneColor(Tone::secondary)).paint(painter, remove);
+    // The current row's button is a real one standing over this place: drawn twice, its
+    // translucent symbol would be darker than the others.
+    const auto* view = qobject_cast<const FileRowsView*>(option.widget);
+    if (!view || !view->removeButton()->isVisible() || view->currentIndex() != index)
+        symbolIcon(QStringLiteral("xmark.circle.fill"), toneColor(Tone::secondary)).paint(painter, remove);
     area.setRight(remove.left() - spacing);
     const QFont caption = captionFont(option);
     painter->setFont(caption);

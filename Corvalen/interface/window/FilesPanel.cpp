@@ -2,6 +2,7 @@
 
 #include "interface/window/DashedOutline.h"
 #include "interface/window/FileListModel.h"
+#include "interface/window/FileRowsView.h"
 #include "interface/window/FileRowDelegate.h"
 #include "interface/window/FileRowTexts.h"
 #include "interface/window/WindowLooks.h"
@@ -9,6 +10,7 @@
 
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListView>
@@ -17,6 +19,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 
 namespace Corvalen {
 
@@ -59,12 +62,12 @@ FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
     QVBoxLayout* column = contentLayout();
 
     auto* toolbar = new QHBoxLayout;
-    auto* add = toolbarButton(QStringLiteral("Add Files…"), "files.add", QStringLiteral("plus"), QStringLiteral("Add files"), this);
+    add_ = toolbarButton(QStringLiteral("Add Files…"), "files.add", QStringLiteral("plus"), QStringLiteral("Add files"), this);
     auto* addFolder = toolbarButton(QStringLiteral("Add Folder…"), "files.addFolder", QStringLiteral("folder.badge.plus"),
                                     QStringLiteral("Add a folder"), this);
-    toolbar->addWidget(add);
+    toolbar->addWidget(add_);
     toolbar->addWidget(addFolder);
-    connect(add, &QPushButton::clicked, this, [this] { model_.chooseFiles(); });
+    connect(add_, &QPushButton::clicked, this, [this] { model_.chooseFiles(); });
     connect(addFolder, &QPushButton::clicked, this, [this] { model_.chooseFolders(); });
     if (tool == Tool::compare) {
         swap_ = toolbarButton(QStringLiteral("Swap"), "files.swap", QStringLiteral("arrow.up.arrow.down"),
@@ -85,11 +88,10 @@ FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
     column->addLayout(toolbar);
 
     rows_ = new FileListModel(model_, tool_, this);
-    list_ = new QListView(this);
+    list_ = new FileRowsView(this);
     list_->setObjectName(QStringLiteral("files.list"));
     list_->setAccessibleName(QStringLiteral("Files"));
     list_->setModel(rows_);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Rows take the list's width; a long name is cut in the middle instead.
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -99,12 +101,8 @@ FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
     list_->setMouseTracking(true);
     auto* delegate = new FileRowDelegate(list_);
     list_->setItemDelegate(delegate);
-    connect(delegate, &FileRowDelegate::removeClicked, this, [this](int row) {
-        if (row < 0 || std::size_t(row) >= model_.files().size()) return;
-        const auto url = model_.files()[std::size_t(row)];
-        // Not inside the view's own event: removing resets the rows.
-        QMetaObject::invokeMethod(this, [this, url] { model_.removeFile(url); }, Qt::QueuedConnection);
-    });
+    connect(delegate, &FileRowDelegate::removeClicked, this, [this](int row) { removeRows({row}); });
+    connect(list_, &FileRowsView::removeRows, this, &FilesPanel::removeRows);
     column->addWidget(list_);
 
     dropZone_ = new DashedOutline(8, 1, 5, this);
@@ -215,6 +213,29 @@ void FilesPanel::fitList() {
         height += next;
     }
     list_->setFixedHeight(height + 2 * list_->frameWidth());
+}
+
+void FilesPanel::removeRows(const QList<int>& rows) {
+    std::vector<std::filesystem::path> urls;
+    for (int row : rows)
+        if (row >= 0 && std::size_t(row) < model_.files().size()) urls.push_back(model_.files()[std::size_t(row)]);
+    if (urls.empty()) return;
+    const int first = *std::min_element(rows.begin(), rows.end());
+    // Not inside the view's own event: removing resets the rows.
+    QMetaObject::invokeMethod(
+        this,
+        [this, urls = std::move(urls), first] {
+            const QWidget* focus = QApplication::focusWidget();
+            const bool inList = focus && (focus == list_ || list_->isAncestorOf(focus));
+            const std::set<std::filesystem::path> gone(urls.begin(), urls.end());
+            const auto& files = model_.files();
+            // The list goes with its last file; the keyboard goes on from Add Files.
+            if (inList && std::all_of(files.begin(), files.end(), [&gone](const auto& file) { return gone.count(file) > 0; }))
+                add_->setFocus(Qt::OtherFocusReason);
+            model_.removeFiles(urls);
+            if (inList) list_->takeRowAfterRemoval(first);
+        },
+        Qt::QueuedConnection);
 }
 
 QString FilesPanel::dropText(Tool tool, ConvertMode mode) {

@@ -10,7 +10,6 @@
 #include <QtCore/QPointer>
 
 class QLabel;
-class QListView;
 class QProgressBar;
 class QPushButton;
 
@@ -19,6 +18,7 @@ namespace Corvalen {
 class AppModel;
 class DashedOutline;
 class FileListModel;
+class FileRowsView;
 
 class FilesPanel final : public Panel {
     Q_OBJECT
@@ -26,7 +26,7 @@ class FilesPanel final : public Panel {
 public:
     FilesPanel(AppModel& model, Tool tool, QWidget* parent = nullptr);
 
-    QListView* list() const { return list_; }
+    FileRowsView* list() const { return list_; }
     FileListModel* rows() const { return rows_; }
 
     // The drop zone's invitation for the panel's tool and Convert's direction.
@@ -41,11 +41,14 @@ private:
     // Sizes the list to whole rows: all of them while they take at most half of what the screen
     // shows, else as many as fit there, so a taller window shows more.
     void fitList();
+    // Removes the files of these rows; the keyboard goes on from the row that takes their place.
+    void removeRows(const QList<int>& rows);
 
     AppModel& model_;
     Tool tool_;
     FileListModel* rows_ = nullptr;
-    QListView* list_ = nullptr;
+    FileRowsView* list_ = nullptr;
+    QPushButton* add_ = nullptr;
     DashedOutline* dropZone_ = nullptr;
     QLabel* dropText_ = nullptr;
     QPushButton* swap_ = nullptr;

@@ -157,5 +157,22 @@ TEST_F(KeyboardFocusTest, ReturnPressesTheFocusedButtonAndElsewhereRun) {
     EXPECT_EQ(infer->isChecked(), ticked);
 }
 
+TEST_F(KeyboardFocusTest, ReturnOnARowsRemoveButtonRemovesItsFileAndStartsNothing) {
+    AppModel& m = readyConvert();
+    m.setFiles({input("a.csv"), input("b.csv")});
+    show(m);
+    auto* list = shown("files.list");
+    ASSERT_TRUE(list);
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "files.remove.b.csv");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return m.files().size() == 1; }, 2000)) << "Return did not press the remove button";
+    EXPECT_EQ(m.files().front().filename(), "a.csv");
+    pump(30);
+    EXPECT_EQ(engine->callCount(), 0u) << "Return on the remove button started a run";
+}
+
 } // namespace
 } // namespace Corvalen::Testing

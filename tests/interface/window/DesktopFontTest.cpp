@@ -11,8 +11,12 @@
 #include "interface/window/ContentView.h"
 
 #include <QtGui/QFontInfo>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QScrollArea>
+
+#include <cmath>
+#include <string>
 
 namespace Corvalen::Testing {
 namespace {
@@ -77,6 +81,23 @@ TEST(TextStyles, FollowTheDesktopFontAndSmallPrintIsAtMostAStepSmaller) {
     QApplication::setFont(inPixels);
     EXPECT_EQ(pixels(textFont(TextStyle::body)), 20);
     EXPECT_EQ(pixels(textFont(TextStyle::caption)), 17);
+}
+
+TEST(TextStyles, ATextColumnOfNCharactersHoldsNCharactersAtEveryFont) {
+    int fractional = 0;
+    for (double factor : {1.0, 1.1, 1.25, 1.5, 1.75}) {
+        DesktopFont desktop(factor);
+        const double character = QFontMetricsF(textFont(TextStyle::body)).averageCharWidth();
+        for (int n : {1, 3, 7, 52, 65, 72, 80}) {
+            SCOPED_TRACE(std::to_string(factor) + " times the font, " + std::to_string(n) + " characters");
+            const double needed = character * n;
+            if (needed != std::floor(needed)) ++fractional;
+            // Rounded up: a part of a character is a whole pixel more, and no more than that.
+            EXPECT_GE(textColumnWidth(n), needed);
+            EXPECT_LT(textColumnWidth(n), needed + 1);
+        }
+    }
+    ASSERT_GT(fractional, 0) << "no font here has a fractional character width, so rounding went untried";
 }
 
 class DesktopFontTest : public WindowFixture {

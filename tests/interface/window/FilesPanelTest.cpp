@@ -3,15 +3,24 @@
 #include "WindowTestSupport.h"
 
 #include "interface/window/FileListModel.h"
+#include "interface/window/FileRowsView.h"
 #include "interface/window/FileRowDelegate.h"
 #include "interface/Style.h"
 #include "interface/window/FilesPanel.h"
 
 #include <QtGui/QAccessible>
+#include <QtTest/QTest>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QListView>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QToolButton>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace Corvalen::Testing {
 namespace {
@@ -249,6 +258,203 @@ TEST_F(FilesPanelTest, ActionsReachTheModel) {
     click(child<QPushButton>(panel, "files.clear"));
     EXPECT_TRUE(m.files().empty());
     EXPECT_EQ(shownChild(panel, "files.list")->metaObject()->className(), QByteArray("Corvalen::DashedOutline"));
+}
+
+using Names = std::vector<std::string>;
+
+// The names of the model's files, in order.
+Names listed(const AppModel& m) {
+    Names names;
+    for (const auto& file : m.files()) names.push_back(file.filename().string());
+    return names;
+}
+
+Names selectedNames(const QListView& list) {
+    Names names;
+    for (const QModelIndex& index : list.selectionModel()->selectedRows())
+        names.push_back(index.data().toString().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string focusName() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName().toStdString() : "(none)";
+}
+
+// A key as the window system delivers it: to the focused widget of the active window.
+void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window.windowHandle(), key, modifiers);
+    pump(20);
+}
+
+TEST_F(FilesPanelTest, DeleteAndBackspaceRemoveTheSelectedFiles) {
+    AppModel& m = makeFiles();
+    m.setSelection(Tool::merge);
+    FilesPanel panel(m, Tool::merge);
+    panel.resize(600, 400);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    auto* list = panel.list();
+    const auto at = [&](const char* name) { return list->visualRect(row(panel, name)).center(); };
+
+    struct Case {
+        const char* name;
+        std::function<void()> select; // with the focus in the list
+        Qt::Key key;
+        Names left;
+        Names selectedAfter; // the row that took the place of the removed ones
+    };
+    const std::vector<Case> cases{
+        {"one row, Delete",
+         [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at("b.xlsx")); }, Qt::Key_Delete,
+         {"a.xlsx", "c.xlsx", "d.xlsx", "e.xlsx"}, {"c.xlsx"}},
+        {"rows picked with Ctrl, Backspace",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at("a.xlsx"));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at("c.xlsx"));
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at("e.xlsx"));
+         },
+         Qt::Key_Backspace, {"b.xlsx", "d.xlsx"}, {"b.xlsx"}},
+        {"a range picked with Shift and the arrows, Delete",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at("c.xlsx"));
+             press(panel, Qt::Key_Down, Qt::ShiftModifier);
+             press(panel, Qt::Key_Down, Qt::ShiftModifier);
+         },
+         Qt::Key_Delete, {"a.xlsx", "b.xlsx"}, {"b.xlsx"}},
+        {"nothing selected, Delete",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at("b.xlsx"));
+             list->clearSelection();
+         },
+         Qt::Key_Delete, {"a.xlsx", "b.xlsx", "c.xlsx", "d.xlsx", "e.xlsx"}, {}},
+        {"every row, Delete",
+         [&] {
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at("a.xlsx"));
+             press(panel, Qt::Key_A, Qt::ControlModifier);
+         },
+         Qt::Key_Delete, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.clearFiles();
+        addFiles(m, files({"a.xlsx", "b.xlsx", "c.xlsx", "d.xlsx", "e.xlsx"}));
+        list->setFocus(Qt::TabFocusReason);
+        c.select();
+        ASSERT_TRUE(list->hasFocus());
+        press(panel, c.key);
+        pump(20);
+        EXPECT_EQ(listed(m), c.left);
+        if (c.left.empty()) {
+            // The list has gone with its files; the keyboard goes on from Add Files.
+            EXPECT_EQ(focusName(), "files.add");
+            continue;
+        }
+        EXPECT_EQ(selectedNames(*list), c.selectedAfter);
+        EXPECT_TRUE(list->hasFocus()) << focusName();
+    }
+
+    // Another key removes nothing, nor does Delete with a modifier.
+    addFiles(m, files({"a.xlsx", "b.xlsx"}));
+    list->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at("a.xlsx"));
+    press(panel, Qt::Key_X);
+    press(panel, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(listed(m), (Names{"a.xlsx", "b.xlsx"}));
+    saveScreenshot(panel, QStringLiteral("files-selected"));
+}
+
+TEST_F(FilesPanelTest, TabGoesFromTheListToTheCurrentRowsRemoveButtonAndOn) {
+    AppModel& m = makeFiles();
+    m.setSelection(Tool::merge);
+    FilesPanel panel(m, Tool::merge);
+    panel.resize(600, 400);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    addFiles(m, files({"a.xlsx", "b.xlsx", "c.xlsx", "d.xlsx"}));
+    auto* list = panel.list();
+
+    child<QPushButton>(panel, "files.clear")->setFocus(Qt::TabFocusReason);
+    press(panel, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "files.list");
+    press(panel, Qt::Key_Down);
+    press(panel, Qt::Key_Tab);
+    auto* remove = qobject_cast<QToolButton*>(QApplication::focusWidget());
+    ASSERT_TRUE(remove) << "Tab went from the list to " << focusName();
+    EXPECT_EQ(focusName(), "files.remove.b.xlsx");
+    EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove b.xlsx"));
+    // It stands over the row's painted symbol.
+    const QRect symbol = FileRowDelegate::removeButtonRect(list->visualRect(row(panel, "b.xlsx")));
+    EXPECT_TRUE(remove->geometry().contains(symbol)) << "the button is not over the row's symbol";
+    saveScreenshot(panel, QStringLiteral("files-remove-focused"));
+
+    // Space presses it, and the button goes on to the row that took the removed one's place.
+    press(panel, Qt::Key_Space);
+    pump(20);
+    EXPECT_EQ(listed(m), (Names{"a.xlsx", "c.xlsx", "d.xlsx"}));
+    EXPECT_EQ(QApplication::focusWidget(), remove) << focusName();
+    EXPECT_EQ(focusName(), "files.remove.c.xlsx");
+
+    // Back into the list, and on past it.
+    press(panel, Qt::Key_Backtab);
+    EXPECT_EQ(focusName(), "files.list");
+    press(panel, Qt::Key_Tab);
+    press(panel, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), remove);
+    EXPECT_NE(focusName(), "files.list");
+
+    // A click on the current row's symbol, where the button stands, removes that row.
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(row(panel, "d.xlsx"));
+    pump(10);
+    const QPoint onSymbol = list->viewport()->mapTo(
+        &panel, FileRowDelegate::removeButtonRect(list->visualRect(row(panel, "d.xlsx"))).center());
+    EXPECT_EQ(panel.childAt(onSymbol), remove);
+    QTest::mouseClick(panel.windowHandle(), Qt::LeftButton, Qt::NoModifier, onSymbol);
+    ASSERT_TRUE(waitFor([&] { return m.files().size() == 2; }));
+    EXPECT_EQ(listed(m), (Names{"a.xlsx", "c.xlsx"}));
+}
+
+TEST_F(FilesPanelTest, TheKeysRemoveFilesDuringARunAsTheRowButtonsDo) {
+    AppModel& m = makeFiles();
+    // Shared with the run, which may outlive a failed check; opened again however the test ends.
+    const auto release = std::make_shared<std::atomic<bool>>(false);
+    struct Opens {
+        std::shared_ptr<std::atomic<bool>> gate;
+        ~Opens() { *gate = true; }
+    } opens{release};
+    engine->behaviour = [release](const RunControl& control) {
+        while (!*release && !control.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        OperationReport report("Merge");
+        report.summary = "Merged 3 files.";
+        return report;
+    };
+    m.setSelection(Tool::merge);
+    m.setOutputFolder(out);
+    FilesPanel panel(m, Tool::merge);
+    panel.resize(600, 400);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    addFiles(m, files({"a.xlsx", "b.xlsx", "c.xlsx"}));
+    ASSERT_TRUE(waitFor([&] { return !m.runBlocker(); })) << m.runBlocker().value_or("");
+    m.startRun();
+    ASSERT_TRUE(waitFor([&] { return engine->callCount() == 1; }));
+    ASSERT_TRUE(m.isRunning());
+
+    auto* list = panel.list();
+    list->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row(panel, "a.xlsx")).center());
+    press(panel, Qt::Key_Delete);
+    EXPECT_TRUE(waitFor([&] { return m.files().size() == 2; })) << "the list is not locked during a run";
+    EXPECT_EQ(listed(m), (Names{"b.xlsx", "c.xlsx"}));
+    EXPECT_TRUE(m.isRunning());
+    EXPECT_EQ(engine->lastCall().inputs.size(), 3u) << "the run keeps the files it started with";
+    *release = true;
+    ASSERT_TRUE(waitFor([&] { return !m.isRunning(); }, 10000));
 }
 
 TEST_F(FilesPanelTest, TheICloudRowOffersDownloadAndSkip) {
