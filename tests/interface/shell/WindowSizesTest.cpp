@@ -8,6 +8,7 @@
 #include "interface/shell/OnboardingView.h"
 #include "interface/shell/SettingsView.h"
 #include "interface/window/FolderSheet.h"
+#include "interface/window/WindowLooks.h"
 #include "model/ToolPresentation.h"
 
 #include <QtWidgets/QAbstractButton>
