@@ -53,6 +53,7 @@ nlohmann::json previewFindJson(const Inputs& inputs, const std::string& text, st
     }
     return {{"matches", matches},
             {"totalMatches", preview.totalMatches},
+            {"occurrences", preview.occurrences},
             {"filesWithMatches", preview.filesWithMatches},
             {"isTruncated", preview.isTruncated()},
             {"sampledRows", preview.sampledRows ? nlohmann::json(*preview.sampledRows) : nlohmann::json(nullptr)},

@@ -284,8 +284,8 @@ void PreviewBody::addClean(const CleanPreview& preview) {
 
 void PreviewBody::addFind(const FindPreview& preview) {
     const FindSettings& settings = model_->find();
-    addSummary(findSummary(preview.totalMatches, preview.filesWithMatches, settings.replace.empty(), settings.find,
-                           preview.sampledRows));
+    addSummary(findSummary(preview.occurrences, preview.totalMatches, preview.filesWithMatches, settings.replace.empty(),
+                           settings.find, preview.sampledRows));
     if (!preview.matches.empty()) {
         std::vector<PreviewRow> rows;
         rows.reserve(preview.matches.size());

@@ -174,17 +174,17 @@ std::string changeLocation(const std::string& file, const std::string& sheet, co
     return file + " / " + sheet + "!" + cell;
 }
 
-std::string findSummary(std::int64_t matches, std::int64_t files, bool replacementEmpty, const std::string& find,
-                        std::optional<std::int64_t> sampledRows) {
+std::string findSummary(std::int64_t matches, std::int64_t cells, std::int64_t files, bool replacementEmpty,
+                        const std::string& find, std::optional<std::int64_t> sampledRows) {
     const std::string filePhrase = countedPhrase(files, "file", "files");
-    if (matches == 0) {
+    if (matches == 0 || cells == 0) {
         if (!sampledRows) return "No matches.";
         return "No matches in the first " + groupedNumber(*sampledRows) + " rows; the run looks at every row.";
     }
     const std::string atLeast = sampledRows ? "at least " : "";
     if (replacementEmpty) {
-        std::string text = "Replacing \"" + find + "\" with nothing in " + atLeast + groupedNumber(matches) + " " +
-                           std::string(plural(matches, "cell", "cells")) + ", in " + atLeast + filePhrase;
+        std::string text = "Replacing \"" + find + "\" with nothing in " + atLeast + groupedNumber(cells) + " " +
+                           std::string(plural(cells, "cell", "cells")) + ", in " + atLeast + filePhrase;
         if (sampledRows) text += " (based on the first " + groupedNumber(*sampledRows) + " rows)";
         return text;
     }
@@ -194,9 +194,9 @@ std::string findSummary(std::int64_t matches, std::int64_t files, bool replaceme
            groupedNumber(*sampledRows) + " rows)";
 }
 
-std::string findListHint(std::size_t listed, std::int64_t total, bool sampled) {
-    return "The first " + digits(static_cast<std::int64_t>(listed)) + " matches are listed. " +
-           (sampled ? "At least " : "All ") + digits(total) + " are replaced when you run.";
+std::string findListHint(std::size_t listed, std::int64_t cells, bool sampled) {
+    return "The first " + digits(static_cast<std::int64_t>(listed)) + " cells with a match are listed. " +
+           (sampled ? "At least " : "All ") + digits(cells) + " are changed when you run.";
 }
 
 std::string csvSummary(std::size_t files, std::size_t unreadable) {

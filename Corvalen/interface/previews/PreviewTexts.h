@@ -72,13 +72,14 @@ std::string quotedOrEmpty(const std::string& value);
 std::string changeLocation(const std::string& file, const std::string& sheet, const std::string& cell);
 inline constexpr std::string_view cleanExamplesHint = "The first changes are shown as examples.";
 
-// Find and Replace; the summary's matches and rows grouped, the files in plain digits; the hint's
-// numbers in plain digits.
-std::string findSummary(std::int64_t matches, std::int64_t files, bool replacementEmpty, const std::string& find,
-                        std::optional<std::int64_t> sampledRows);
-// The hint under a list that holds fewer matches than were found. When only the first rows were
+// Find and Replace; the summary's counts and rows grouped, the files in plain digits; the hint's
+// numbers in plain digits. `matches` counts every occurrence a run replaces, as the run's own
+// result does; `cells` the cells that hold them.
+std::string findSummary(std::int64_t matches, std::int64_t cells, std::int64_t files, bool replacementEmpty,
+                        const std::string& find, std::optional<std::int64_t> sampledRows);
+// The hint under a list that holds fewer cells than were found. When only the first rows were
 // read, the total is a lower bound and is said as one.
-std::string findListHint(std::size_t listed, std::int64_t total, bool sampled);
+std::string findListHint(std::size_t listed, std::int64_t cells, bool sampled);
 
 // Convert from text files.
 std::string csvSummary(std::size_t files, std::size_t unreadable);

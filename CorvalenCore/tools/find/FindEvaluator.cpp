@@ -101,7 +101,8 @@ FindEvaluator::Outcome FindEvaluator::evaluateFormula(const Cell& cell) {
     }
     if (!result.text) return outcome(result.nameHit ? Kind::protectedName : Kind::none);
     if (result.valid && static_cast<std::int64_t>(UnicodeText::utf16Length(*result.text)) <= maxFormulaUnits) {
-        return hitOutcome({cell.row(), cell.col(), true, std::move(text), std::move(*result.text), std::nullopt});
+        return hitOutcome(
+            {cell.row(), cell.col(), true, std::move(text), std::move(*result.text), std::nullopt, result.occurrences});
     }
     return outcome(Kind::refused, reference(cell.row(), cell.col()));
 }
@@ -126,7 +127,7 @@ FindEvaluator::Outcome FindEvaluator::evaluateValue(const Cell& cell) {
         if (static_cast<std::int64_t>(UnicodeText::utf16Length(*result.text)) > maxTextUnits)
             return outcome(Kind::tooLong, reference(cell.row(), cell.col()));
         auto number = numberOf(*result.text);
-        return hitOutcome({cell.row(), cell.col(), false, text, std::move(*result.text), number});
+        return hitOutcome({cell.row(), cell.col(), false, text, std::move(*result.text), number, result.occurrences});
     }
     case CellValue::Kind::string:
         return textOutcome(cell, value.textValue());
@@ -159,7 +160,8 @@ FindEvaluator::Outcome FindEvaluator::textOutcome(const Cell& cell, std::string_
     if (!result.text) return outcome(Kind::none);
     if (static_cast<std::int64_t>(UnicodeText::utf16Length(*result.text)) > maxTextUnits)
         return outcome(Kind::tooLong, reference(cell.row(), cell.col()));
-    return hitOutcome({cell.row(), cell.col(), false, std::string(text), std::move(*result.text), std::nullopt});
+    return hitOutcome(
+        {cell.row(), cell.col(), false, std::string(text), std::move(*result.text), std::nullopt, result.occurrences});
 }
 
 FindEvaluator::Outcome FindEvaluator::sharedTextOutcome(const Cell& cell, std::size_t index) {
@@ -172,15 +174,19 @@ FindEvaluator::Outcome FindEvaluator::sharedTextOutcome(const Cell& cell, std::s
     if (const auto memo = memos_.find(index); memo != memos_.end()) {
         switch (memo->second.kind) {
         case Kind::hit:
-            return hitOutcome({cell.row(), cell.col(), false, std::string(text), memo->second.after, std::nullopt});
+            return hitOutcome({cell.row(), cell.col(), false, std::string(text), memo->second.after, std::nullopt,
+                               memo->second.occurrences});
         case Kind::tooLong: return outcome(Kind::tooLong, reference(cell.row(), cell.col()));
         default: return outcome(Kind::none);
         }
     }
     auto result = textOutcome(cell, text);
     if (result.kind != Kind::slow && memos_.size() < maxMemos) {
-        Memo memo{result.kind, {}};
-        if (result.kind == Kind::hit) memo.after = result.hit.after;
+        Memo memo{result.kind, {}, 0};
+        if (result.kind == Kind::hit) {
+            memo.after = result.hit.after;
+            memo.occurrences = result.hit.occurrences;
+        }
         memos_.emplace(index, std::move(memo));
     }
     return result;

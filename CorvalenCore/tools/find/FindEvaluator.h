@@ -28,6 +28,7 @@ struct FindHit {
     std::string before;            // the text that was searched
     std::string after;             // the replaced text
     std::optional<double> number;  // a number cell whose replaced text still reads as a finite number
+    std::int64_t occurrences = 1;  // the occurrences of the search replaced in `before`
     friend bool operator==(const FindHit&, const FindHit&) = default;
 };
 
@@ -83,6 +84,7 @@ private:
     struct Memo {
         Outcome::Kind kind = Outcome::Kind::none;
         std::string after;
+        std::int64_t occurrences = 0;
     };
     static constexpr std::size_t maxMemos = 65'536;
     std::unordered_map<std::size_t, Memo> memos_;

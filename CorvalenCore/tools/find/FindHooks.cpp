@@ -75,9 +75,9 @@ bool rewriteCell(FindEvaluator& evaluator, Counter& counter, Cell& cell) {
     auto outcome = evaluator.evaluate(cell);
     switch (outcome.kind) {
     case Kind::hit:
-        ++counter.count;
+        counter.count += outcome.hit.occurrences;
         if (outcome.hit.formula) {
-            ++counter.formulas;
+            counter.formulas += outcome.hit.occurrences;
             applyFormula(cell, std::move(outcome.hit.after));
         } else {
             if (evaluator.isRichText(cell)) ++counter.rich;

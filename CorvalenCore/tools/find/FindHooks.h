@@ -18,9 +18,9 @@ struct StopScan {};
 
 // The tallies of one sheet's second pass.
 struct Counter {
-    std::int64_t count = 0;
-    std::int64_t formulas = 0;
-    std::int64_t rich = 0;
+    std::int64_t count = 0;    // occurrences replaced
+    std::int64_t formulas = 0; // of those, occurrences in formulas
+    std::int64_t rich = 0;     // cells whose mixed formatting was lost
     std::vector<std::string> refused; // the first three references
     std::int64_t refusedCount = 0;
     std::int64_t protectedCount = 0;

@@ -41,7 +41,8 @@ struct FindMatch {
 
 struct FindPreview {
     std::vector<FindMatch> matches;        // the ones listed
-    std::int64_t totalMatches = 0;         // all matches found
+    std::int64_t totalMatches = 0;         // all cells with a match
+    std::int64_t occurrences = 0;          // the occurrences a run would replace in them
     std::int64_t filesWithMatches = 0;
     std::vector<ReportNote> notes;
     std::optional<std::int64_t> sampledRows;

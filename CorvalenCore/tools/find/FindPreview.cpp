@@ -88,6 +88,7 @@ FindPreview previewFind(const std::vector<std::filesystem::path>& inputs, const 
                     case Kind::hit:
                         fileHit = true;
                         ++preview.totalMatches;
+                        preview.occurrences += outcome.hit.occurrences;
                         if (static_cast<std::int64_t>(preview.matches.size()) < maxListed) {
                             preview.matches.push_back({file, sheet.name, FindEvaluator::reference(c.row(), c.col()),
                                                        outcome.hit.formula, std::move(outcome.hit.before),

@@ -103,15 +103,20 @@ TextReplacer::Result TextReplacer::replacePlain(std::string_view text) const {
     if (o.wholeCell) {
         const bool equal = o.matchCase ? t == needle_ : equalIgnoringCase(t, needle_);
         if (!equal || o.replace == text || o.replace == t) return {};
-        return {o.replace};
+        return {o.replace, false, 1};
     }
     const bool ascii = !asciiLowerNeedle_.empty() && isASCII(t);
-    if (!o.matchCase && !ascii) return {replaceLiterally(*literal_, t)};
+    if (!o.matchCase && !ascii) {
+        Result result;
+        result.text = replaceLiterally(*literal_, t, result.occurrences);
+        return result;
+    }
 
     std::string out;
     std::size_t last = 0;
     std::size_t at = 0;
     bool any = false;
+    std::int64_t occurrences = 0;
     const std::size_t n = needle_.size();
     while (at + n <= t.size()) {
         std::size_t found = std::string_view::npos;
@@ -136,6 +141,7 @@ TextReplacer::Result TextReplacer::replacePlain(std::string_view text) const {
         if (found == std::string_view::npos) break;
         if (!any) out.reserve(t.size() + o.replace.size());
         any = true;
+        ++occurrences;
         out.append(t.substr(last, found - last));
         out.append(o.replace);
         last = at = found + n;
@@ -143,15 +149,18 @@ TextReplacer::Result TextReplacer::replacePlain(std::string_view text) const {
     if (!any) return {};
     out.append(t.substr(last));
     if (out == text || out == t) return {};
-    return {std::move(out)};
+    return {std::move(out), false, occurrences};
 }
 
-std::optional<std::string> TextReplacer::replaceLiterally(RegexSearch& search, std::string_view text) const {
+std::optional<std::string> TextReplacer::replaceLiterally(RegexSearch& search, std::string_view text,
+                                                        std::int64_t& occurrences) const {
     std::string out;
     std::size_t last = 0;
     bool any = false;
+    std::int64_t found = 0;
     search.forEachMatch(text, std::nullopt, nullptr, [&](std::span<const std::int64_t> g) {
         any = true;
+        ++found;
         out.append(text.substr(last, static_cast<std::size_t>(g[0]) - last));
         out.append(o.replace);
         last = static_cast<std::size_t>(g[1]);
@@ -159,6 +168,7 @@ std::optional<std::string> TextReplacer::replaceLiterally(RegexSearch& search, s
     if (!any) return std::nullopt;
     out.append(text.substr(last));
     if (out == text) return std::nullopt;
+    occurrences += found;
     return out;
 }
 
@@ -173,9 +183,11 @@ TextReplacer::Result TextReplacer::replaceRegex(std::string_view text, bool budg
     std::string out;
     std::size_t last = 0;
     bool any = false;
+    std::int64_t occurrences = 0;
     const auto end = re_->forEachMatch(text, deadline, budget->isCancelled ? &budget->isCancelled : nullptr,
                                        [&](std::span<const std::int64_t> g) {
                                            any = true;
+                                           ++occurrences;
                                            out.append(text.substr(last, static_cast<std::size_t>(g[0]) - last));
                                            appendExpanded(out, o.replace, text, g);
                                            last = static_cast<std::size_t>(g[1]);
@@ -188,7 +200,7 @@ TextReplacer::Result TextReplacer::replaceRegex(std::string_view text, bool budg
     if (!any) return {};
     out.append(text.substr(last));
     if (out == text) return {};
-    return {std::move(out)};
+    return {std::move(out), false, occurrences};
 }
 
 bool TextReplacer::mayOccur(std::string_view text) const {
@@ -217,6 +229,7 @@ TextReplacer::FormulaResult TextReplacer::replaceInFormula(std::string_view form
         if (whole.slow) budget->hide(formula);
         if (!whole.text) return result;
         replaced = std::move(whole.text);
+        result.occurrences = whole.occurrences;
     } else {
         // A plain search that cannot occur anywhere in the text cannot occur in any of its segments.
         if (!re_ && !mayOccur(formula)) return result;
@@ -233,8 +246,9 @@ TextReplacer::FormulaResult TextReplacer::replaceInFormula(std::string_view form
                     auto r = replace(segment.text, true);
                     if (r.slow) budget->hide(segment.text);
                     text = std::move(r.text);
+                    if (text) result.occurrences += r.occurrences;
                 } else {
-                    text = replaceLiterally(*guarded_, segment.text);
+                    text = replaceLiterally(*guarded_, segment.text, result.occurrences);
                 }
                 if (text) {
                     changed = true;
@@ -265,7 +279,10 @@ TextReplacer::FormulaResult TextReplacer::replaceInFormula(std::string_view form
         if (!changed) return result;
         replaced = std::move(joined);
     }
-    if (*replaced == formula) return result;
+    if (*replaced == formula) {
+        result.occurrences = 0;
+        return result;
+    }
     result.valid = FormulaRewriter::isBalanced(*replaced) && (!o.changeNamesInFormulas || formulaNameGuard(*replaced));
     result.text = std::move(replaced);
     return result;

@@ -40,9 +40,11 @@ public:
     struct Result {
         std::optional<std::string> text; // nothing: no match, or no change
         bool slow = false;               // stopped by its deadline, or not run because the budget is spent
+        std::int64_t occurrences = 0;    // the occurrences replaced in `text`
     };
     struct FormulaResult {
         std::optional<std::string> text;
+        std::int64_t occurrences = 0; // the occurrences replaced in `text`
         bool valid = true;      // the new formula may be used
         bool nameHit = false;   // would have matched inside a protected name
         bool quotedHit = false; // would have matched inside quoted text
@@ -80,7 +82,9 @@ private:
 
     Result replacePlain(std::string_view text) const;
     Result replaceRegex(std::string_view text, bool budgeted) const;
-    std::optional<std::string> replaceLiterally(RegexSearch& search, std::string_view text) const;
+    // Adds the occurrences it replaces to `occurrences`.
+    std::optional<std::string> replaceLiterally(RegexSearch& search, std::string_view text,
+                                                std::int64_t& occurrences) const;
     bool guardedMatch(std::string_view segment) const;
     // False only when a plain search certainly finds nothing in the text.
     bool mayOccur(std::string_view text) const;

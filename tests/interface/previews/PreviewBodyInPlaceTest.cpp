@@ -3,6 +3,8 @@
 
 #include "output/RunControl.h"
 
+#include <optional>
+
 namespace Corvalen::Testing {
 namespace {
 
@@ -67,11 +69,13 @@ TEST_F(PreviewBodyInPlace, CleanListsAtMostTwoHundredExamples) {
     EXPECT_EQ(text("preview.summary"), "350 changes in 1 sheet");
 }
 
-FindPreview findWith(std::size_t listed, std::int64_t total) {
+// `listed` of `total` cells with a match, one occurrence in each unless told otherwise.
+FindPreview findWith(std::size_t listed, std::int64_t total, std::optional<std::int64_t> occurrences = std::nullopt) {
     FindPreview preview;
     for (std::size_t i = 0; i < listed; ++i)
         preview.matches.push_back({"a.xlsx", "Sales", "B" + std::to_string(i + 2), i == 0, "Beta", ""});
     preview.totalMatches = total;
+    preview.occurrences = occurrences.value_or(total);
     preview.filesWithMatches = 1;
     return preview;
 }
@@ -94,22 +98,38 @@ TEST_F(PreviewBodyInPlace, FindSummaryFollowsTheSettingsOfTheMoment) {
     EXPECT_FALSE(list());
 }
 
+// "foo is here" and "foo foo": two cells, three matches, as many as the run replaces; the sentence
+// that counts cells counts the cells.
+TEST_F(PreviewBodyInPlace, FindCountsMatchesAsTheRunCountsOccurrences) {
+    model->updateFind([](FindSettings& s) {
+        s.find = "foo";
+        s.replace = "bar";
+    });
+    showBody(Tool::findReplace, findWith(2, 2, 3));
+    EXPECT_EQ(text("preview.summary"), "3 matches in 1 file");
+    model->updateFind([](FindSettings& s) { s.replace.clear(); });
+    EXPECT_EQ(text("preview.summary"), "Replacing \"foo\" with nothing in 2 cells, in 1 file");
+}
+
 TEST_F(PreviewBodyInPlace, FindHintNamesTheListedAndTheFoundMatches) {
     model->updateFind([](FindSettings& s) {
         s.find = "Beta";
         s.replace = "B";
     });
-    FindPreview preview = findWith(2000, 5321);
+    // The list holds cells; the summary counts every match in them.
+    FindPreview preview = findWith(2000, 5321, 6010);
     preview.filesWithMatches = 14;
     show(Tool::findReplace, PreviewState::ready(preview));
     EXPECT_EQ(list()->model()->rowCount(), 2000);
     EXPECT_EQ(list()->height(), 190);
-    EXPECT_EQ(text("preview.hint"), "The first 2000 matches are listed. All 5321 are replaced when you run.");
+    EXPECT_EQ(text("preview.summary"), "6,010 matches in 14 files");
+    EXPECT_EQ(text("preview.hint"), "The first 2000 cells with a match are listed. All 5321 are changed when you run.");
     // Read from the first rows only, the total is a lower bound, as the summary says.
     preview.sampledRows = 20000;
     show(Tool::findReplace, PreviewState::ready(preview));
-    EXPECT_EQ(text("preview.summary"), "At least 5,321 matches in at least 14 files (based on the first 20,000 rows)");
-    EXPECT_EQ(text("preview.hint"), "The first 2000 matches are listed. At least 5321 are replaced when you run.");
+    EXPECT_EQ(text("preview.summary"), "At least 6,010 matches in at least 14 files (based on the first 20,000 rows)");
+    EXPECT_EQ(text("preview.hint"),
+              "The first 2000 cells with a match are listed. At least 5321 are changed when you run.");
 }
 
 TEST_F(PreviewBodyInPlace, LongListsCostNoWidgetPerRow) {

@@ -93,6 +93,7 @@ TEST_F(PreviewHostileNames, InPlacePreviewsAndFailuresShowThemUnchanged) {
         FindPreview find;
         find.matches = {{name, name, "B2", true, name, ""}};
         find.totalMatches = 1;
+        find.occurrences = 1;
         find.filesWithMatches = 1;
         show(Tool::findReplace, PreviewState::ready(find));
         EXPECT_EQ(text("preview.summary"), "Replacing \"" + shown + "\" with nothing in 1 cell, in 1 file");
@@ -135,6 +136,7 @@ TEST_F(PreviewHostileNames, InPlacePreviewsAndFailuresShowThemUnchanged) {
              for (const std::string& name : hostileNames())
                  find.matches.push_back({name, name, "A1", true, name, name});
              find.totalMatches = static_cast<std::int64_t>(find.matches.size());
+             find.occurrences = find.totalMatches;
              find.filesWithMatches = 1;
              return find;
          }()));

@@ -79,7 +79,8 @@ TEST_F(PreviewRealEngine, EveryToolsPreviewOfRealWorkbooksIsDrawnInFull) {
     const FindPreview found = previewFind(files, findOptions(model->find(), {}), 2000, previewSampledRows, control);
     show(Tool::findReplace, PreviewState::ready(found));
     EXPECT_EQ(text("preview.summary"),
-              qText(findSummary(found.totalMatches, found.filesWithMatches, true, "a", found.sampledRows)));
+              qText(findSummary(found.occurrences, found.totalMatches, found.filesWithMatches, true, "a",
+                                found.sampledRows)));
     if (!found.matches.empty()) { EXPECT_EQ(list()->model()->rowCount(), static_cast<int>(found.matches.size())); }
 }
 

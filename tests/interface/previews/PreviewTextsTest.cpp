@@ -141,30 +141,34 @@ TEST_F(PreviewTexts, CleanCountsAreSortedByCodePoints) {
 TEST_F(PreviewTexts, FindSummaryFollowsTheReplacementAndTheSample) {
     struct Case {
         std::int64_t matches;
+        std::int64_t cells;
         std::int64_t files;
         bool empty;
         std::optional<std::int64_t> sampled;
         std::string expected;
     };
+    // Matches are the occurrences a run replaces; the sentence of an empty replacement counts cells.
     const std::vector<Case> cases = {
-        {0, 0, true, std::nullopt, "No matches."},
-        {0, 0, false, std::nullopt, "No matches."},
-        {0, 0, false, 20000, "No matches in the first 20,000 rows; the run looks at every row."},
-        {1, 1, false, std::nullopt, "1 match in 1 file"},
-        {2, 1, false, std::nullopt, "2 matches in 1 file"},
-        {5321, 14, false, 20000, "At least 5,321 matches in at least 14 files (based on the first 20,000 rows)"},
-        {1, 1, true, std::nullopt, "Replacing \"x\" with nothing in 1 cell, in 1 file"},
-        {1200, 2, true, 20000,
+        {0, 0, 0, true, std::nullopt, "No matches."},
+        {0, 0, 0, false, std::nullopt, "No matches."},
+        {0, 0, 0, false, 20000, "No matches in the first 20,000 rows; the run looks at every row."},
+        {1, 1, 1, false, std::nullopt, "1 match in 1 file"},
+        {2, 1, 1, false, std::nullopt, "2 matches in 1 file"},
+        {5321, 4000, 14, false, 20000,
+         "At least 5,321 matches in at least 14 files (based on the first 20,000 rows)"},
+        {1, 1, 1, true, std::nullopt, "Replacing \"x\" with nothing in 1 cell, in 1 file"},
+        {3, 1, 1, true, std::nullopt, "Replacing \"x\" with nothing in 1 cell, in 1 file"},
+        {1500, 1200, 2, true, 20000,
          "Replacing \"x\" with nothing in at least 1,200 cells, in at least 2 files (based on the first 20,000 rows)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(findSummary(c.matches, c.files, c.empty, "x", c.sampled), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(findSummary(c.matches, c.cells, c.files, c.empty, "x", c.sampled), c.expected);
 }
 
 TEST_F(PreviewTexts, FindHintStatesALowerBoundWhenOnlyTheFirstRowsWereRead) {
     EXPECT_EQ(findListHint(2000, 5321, false),
-              "The first 2000 matches are listed. All 5321 are replaced when you run.");
+              "The first 2000 cells with a match are listed. All 5321 are changed when you run.");
     EXPECT_EQ(findListHint(2000, 5321, true),
-              "The first 2000 matches are listed. At least 5321 are replaced when you run.");
+              "The first 2000 cells with a match are listed. At least 5321 are changed when you run.");
 }
 
 TEST_F(PreviewTexts, CSVTextsNameTheDialectAndCapTheFields) {

@@ -65,10 +65,10 @@ TEST(FindRunTest, OutputsAreNamedAfterTheirInputsAndCounted) {
     ASSERT_EQ(report.outputs.size(), 2u);
     EXPECT_EQ(report.outputs[0].url.filename(), "Sales (replaced).xlsx");
     EXPECT_EQ(report.outputs[1].url.filename(), "Sales (replaced) (2).xlsx");
-    EXPECT_EQ(report.outputs[0].description, "2 replacement(s)");
-    EXPECT_EQ(report.stats.at("replacements"), 3);
+    EXPECT_EQ(report.outputs[0].description, "3 replacement(s)");
+    EXPECT_EQ(report.stats.at("replacements"), 4);
     EXPECT_EQ(report.stats.at("files"), 2);
-    EXPECT_EQ(report.summary, "Replaced 3 occurrence(s) in 2 file(s).");
+    EXPECT_EQ(report.summary, "Replaced 4 occurrence(s) in 2 file(s).");
     ASSERT_EQ(report.skippedInputs.size(), 1u);
     EXPECT_EQ(report.skippedInputs[0].file, "Other.xlsx");
     EXPECT_EQ(report.skippedInputs[0].reason, "no matches");
@@ -76,15 +76,101 @@ TEST(FindRunTest, OutputsAreNamedAfterTheirInputsAndCounted) {
 
 TEST(FindRunTest, AFileCountsTheReplacementsOfEverySheet) {
     Testing::TempDir dir;
-    // A change is a cell: 2 on the first sheet, none on the second, 1 on the third.
+    // 3 occurrences on the first sheet, none on the second, 1 on the third.
     const auto a = book(dir / "Sales.xlsx", {"<row r=\"1\">" + inlineCell("A1", "Acme") + inlineCell("B1", "Acme and Acme") + "</row>",
                                              "<row r=\"1\">" + inlineCell("A1", "nothing") + "</row>",
                                              "<row r=\"1\">" + inlineCell("A1", "Acme") + "</row>"});
     const auto report = findReplace({a}, dir / "out", opts("Acme", "Apex"), RunControl{});
     ASSERT_EQ(report.outputs.size(), 1u);
-    EXPECT_EQ(report.outputs[0].description, "3 replacement(s)");
-    EXPECT_EQ(report.stats.at("replacements"), 3);
-    EXPECT_EQ(report.summary, "Replaced 3 occurrence(s) in 1 file(s).");
+    EXPECT_EQ(report.outputs[0].description, "4 replacement(s)");
+    EXPECT_EQ(report.stats.at("replacements"), 4);
+    EXPECT_EQ(report.summary, "Replaced 4 occurrence(s) in 1 file(s).");
+}
+
+// A workbook with one sheet S1 of the given rows and the given shared strings.
+fs::path bookWithStrings(const fs::path& path, const std::vector<std::string>& strings, const std::string& rows) {
+    auto p = Testing::WorkbookPackage::minimal({"S1"});
+    p.set("xl/worksheets/sheet1.xml",
+          std::string("<worksheet xmlns=\"") + Testing::mainNS + "\"><sheetData>" + rows + "</sheetData></worksheet>");
+    std::string items;
+    for (const auto& text : strings) items += "<si><t xml:space=\"preserve\">" + text + "</t></si>";
+    p.set("xl/sharedStrings.xml", std::string("<sst xmlns=\"") + Testing::mainNS + "\">" + items + "</sst>");
+    p.set("xl/_rels/workbook.xml.rels", Testing::relsXML({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                                                          {"rId2", "sharedStrings", "sharedStrings.xml"}}));
+    auto& types = p.at("[Content_Types].xml");
+    types.insert(types.find("</Types>"), "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                                         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>");
+    fs::create_directories(path.parent_path());
+    p.writeTo(path);
+    return path;
+}
+
+std::string row(int r, const std::string& cells) { return "<row r=\"" + std::to_string(r) + "\">" + cells + "</row>"; }
+
+// The run counts the occurrences it replaces, not the cells it changes: its counter, the file's
+// description and the summary say the same figure, and the preview finds as many.
+TEST(FindRunTest, EveryOccurrenceReplacedIsCounted) {
+    Testing::TempDir dir;
+    auto with = [](std::string find, std::string replace, auto change) {
+        FindOptions o = opts(std::move(find), std::move(replace));
+        change(o);
+        return o;
+    };
+    auto plain = [](FindOptions&) {};
+    auto regex = [](FindOptions& o) { o.regex = true; };
+    auto whole = [](FindOptions& o) { o.wholeCell = true; };
+    auto formulas = [](FindOptions& o) { o.inFormulas = true; };
+    const struct Case {
+        std::string name;
+        std::vector<std::string> strings; // shared strings
+        std::string rows;
+        FindOptions options;
+        std::int64_t replaced;
+        std::int64_t inFormulas;
+    } cases[] = {
+        {"text", {}, row(1, inlineCell("A1", "foo is here")) + row(2, inlineCell("A2", "foo foo")),
+         with("foo", "bar", plain), 3, 0},
+        {"text in any case", {}, row(1, inlineCell("A1", "Foo FOO foo")), with("foo", "bar", plain), 3, 0},
+        {"text beyond ASCII in any case", {}, row(1, inlineCell("A1", "\u00C9t\u00E9 \u00E9T\u00C9 \u00E9t\u00E9")),
+         with("\u00E9t\u00E9", "summer", plain), 3, 0},
+        {"text in case", {}, row(1, inlineCell("A1", "Foo foo foo")),
+         with("foo", "bar", [](FindOptions& o) { o.matchCase = true; }), 2, 0},
+        {"a shared string in two cells", {"foo foo", "none"},
+         row(1, "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>0</v></c>"),
+         with("foo", "bar", plain), 4, 0},
+        {"regular expression", {}, row(1, inlineCell("A1", "foo boo moon")), with("o+", "0", regex), 3, 0},
+        {"regular expression with groups", {}, row(1, inlineCell("A1", "12-34 56-78")),
+         with("(\\d+)-(\\d+)", "$2-$1", regex), 2, 0},
+        {"whole cell", {}, row(1, inlineCell("A1", "foo") + inlineCell("B1", "FOO") + inlineCell("C1", "foo foo")),
+         with("foo", "bar", whole), 2, 0},
+        {"whole cell by expression", {}, row(1, inlineCell("A1", "fooo") + inlineCell("B1", "foo foo")),
+         with("fo+", "bar", [](FindOptions& o) { o.regex = o.wholeCell = true; }), 1, 0},
+        {"numbers", {}, row(1, "<c r=\"A1\"><v>1212</v></c>"),
+         with("12", "34", [](FindOptions& o) { o.includeNumbers = true; }), 2, 0},
+        {"formulas and values", {},
+         row(1, formulaCell("A1", "SUM(A1,A1)+A10") + inlineCell("B1", "A1 and A1")), with("A1", "C1", formulas), 4,
+         2},
+        {"formulas leave quoted text alone", {}, row(1, formulaCell("A1", "\"B1\"&amp;B1+B1")), with("B1", "C1", formulas),
+         2, 2},
+        {"formulas by expression", {}, row(1, formulaCell("A1", "A1+A2*A3") + inlineCell("B1", "A9")),
+         with("A(\\d)", "C$1", [](FindOptions& o) { o.regex = o.inFormulas = true; }), 4, 3},
+        {"a whole formula", {}, row(1, formulaCell("A1", "A1") + formulaCell("B1", "A1+A1")),
+         with("A1", "C1", [](FindOptions& o) { o.wholeCell = o.inFormulas = true; }), 1, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = bookWithStrings(dir / std::to_string(++n) / "Book.xlsx", c.strings, c.rows);
+        const auto report = findReplace({input}, dir / ("out" + std::to_string(n)), c.options, RunControl{});
+        ASSERT_EQ(report.outputs.size(), 1u);
+        EXPECT_EQ(report.stats.at("replacements"), c.replaced);
+        std::string description = std::to_string(c.replaced) + " replacement(s)";
+        if (c.inFormulas > 0) description += " (" + std::to_string(c.inFormulas) + " in formulas)";
+        EXPECT_EQ(report.outputs[0].description, description);
+        EXPECT_EQ(report.summary, "Replaced " + std::to_string(c.replaced) + " occurrence(s) in 1 file(s).");
+        const FindPreview preview = previewFind({input}, c.options, 100, 100, RunControl{});
+        EXPECT_EQ(preview.occurrences, c.replaced);
+    }
 }
 
 TEST(FindRunTest, ASheetWithoutAMatchReportsWhatItLeftAlone) {
