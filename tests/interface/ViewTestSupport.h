@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 namespace Corvalen::Testing {
 
@@ -88,6 +89,12 @@ inline const std::vector<std::string>& hostileNames() {
         "bad\xFF\xFE" "bytes",
     };
     return names;
+}
+
+// The object name of the widget with the keyboard focus, "(none)" without one.
+inline std::string focusName() {
+    const QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName().toStdString() : "(none)";
 }
 
 } // namespace Corvalen::Testing

@@ -277,11 +277,6 @@ Names selectedNames(const QListView& list) {
     return names;
 }
 
-std::string focusName() {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus ? focus->objectName().toStdString() : "(none)";
-}
-
 // A key as the window system delivers it: to the focused widget of the active window.
 void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window.windowHandle(), key, modifiers);

@@ -35,11 +35,6 @@ protected:
     };
 };
 
-std::string focusName() {
-    const QWidget* focus = QApplication::focusWidget();
-    return focus ? focus->objectName().toStdString() : "(none)";
-}
-
 QStringList checkedRows(const Sidebar& bar) {
     QStringList names;
     for (auto* row : bar.findChildren<QPushButton*>())
