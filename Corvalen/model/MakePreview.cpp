@@ -69,11 +69,12 @@ PreviewState compute(const PreviewSnapshot& s, const PreviewCalls& engine) {
         if (s.convert.mode == ConvertMode::xlsxToCsv) return PreviewState::ready(sheetsToCSV(s));
         {
             const CSVToXLSXOptions options = csvToXlsxOptions(s.convert);
-            std::vector<CSVPreview> previews;
+            CSVFilesPreview preview;
             for (std::size_t i = 0; i < files.size() && i < csvPreviewFileLimit; ++i)
-                previews.push_back(engine.previewCSV(files[i], options.encoding, options.delimiter, csvPreviewRows,
-                                                     s.control));
-            return PreviewState::ready(std::move(previews));
+                preview.previews.push_back(engine.previewCSV(files[i], options.encoding, options.delimiter,
+                                                             csvPreviewRows, s.control));
+            preview.files = files.size();
+            return PreviewState::ready(std::move(preview));
         }
     }
     return PreviewState::idle();

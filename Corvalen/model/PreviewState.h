@@ -29,14 +29,20 @@ struct SheetFilesPreview {
     std::vector<ReportNote> notes;
 };
 
+// Convert from text files: the previews of the first files, and how many files a run converts.
+struct CSVFilesPreview {
+    std::vector<CSVPreview> previews; // the first files, in list order
+    std::size_t files = 0;            // every file a run converts
+};
+
 struct IdlePreview {
     std::string message; // a case the model never produces
 };
 
 // merge: Merge into one workbook; stack: Merge into one sheet; splitRows: Split by column or every N
-// rows; csv: Convert from text files, one per input in list order.
+// rows; csv: Convert from text files.
 using PreviewData = std::variant<IdlePreview, MergePreview, StackPreview, SheetFilesPreview, SplitRowsPreview,
-                                 CompareResult, CleanPreview, FindPreview, std::vector<CSVPreview>>;
+                                 CompareResult, CleanPreview, FindPreview, CSVFilesPreview>;
 
 struct PreviewState {
     enum class Kind : std::uint8_t { idle, loading, ready, failed };

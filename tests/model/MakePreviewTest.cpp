@@ -139,6 +139,7 @@ TEST_F(MakePreviewTest, CleanAndFindTakeTheSheetsThatAreNotExcluded) {
     EXPECT_EQ(fake.all()[0].text, "A,C");
 }
 
+// The run converts every file: the preview says how many, and reads the first twenty.
 TEST_F(MakePreviewTest, TheFirstTwentyTextFilesArePreviewedInOrder) {
     std::vector<fs::path> files;
     for (int i = 0; i < 25; ++i) {
@@ -148,7 +149,9 @@ TEST_F(MakePreviewTest, TheFirstTwentyTextFilesArePreviewedInOrder) {
     }
     const PreviewState state = makePreview(snapshot(Tool::convert, files), previewCalls());
     ASSERT_EQ(state.kind, PreviewState::Kind::ready) << state.text;
-    const auto& previews = std::get<std::vector<CSVPreview>>(*state.data);
+    const auto& csv = std::get<CSVFilesPreview>(*state.data);
+    EXPECT_EQ(csv.files, 25u);
+    const auto& previews = csv.previews;
     ASSERT_EQ(previews.size(), 20u);
     for (std::size_t i = 0; i < previews.size(); ++i) {
         EXPECT_EQ(previews[i].file, files[i].filename().string());
@@ -158,7 +161,8 @@ TEST_F(MakePreviewTest, TheFirstTwentyTextFilesArePreviewedInOrder) {
     // No files: an empty list, still ready.
     const PreviewState none = makePreview(snapshot(Tool::convert, {}), previewCalls());
     ASSERT_EQ(none.kind, PreviewState::Kind::ready);
-    EXPECT_TRUE(std::get<std::vector<CSVPreview>>(*none.data).empty());
+    EXPECT_TRUE(std::get<CSVFilesPreview>(*none.data).previews.empty());
+    EXPECT_EQ(std::get<CSVFilesPreview>(*none.data).files, 0u);
 }
 
 // Split per sheet lists the visible worksheets of each inspected file and notes the hidden ones;

@@ -68,8 +68,10 @@ TEST_F(CorpusPreviews, EveryToolsPreviewArrivesReady) {
          [](const PreviewData& d) { return std::get<FindPreview>(d).totalMatches > 0; }},
         {"convert from text", Tool::convert, texts, none, 8,
          [](const PreviewData& d) {
-             const auto& previews = std::get<std::vector<CSVPreview>>(d);
-             return previews.size() == 2 && !previews[0].error && !previews[1].error && !previews[0].rows.empty();
+             const auto& csv = std::get<CSVFilesPreview>(d);
+             const auto& previews = csv.previews;
+             return csv.files == 2 && previews.size() == 2 && !previews[0].error && !previews[1].error &&
+                    !previews[0].rows.empty();
          }},
         {"convert to CSV", Tool::convert, workbooks,
          [](AppModel& m) { m.updateConvert([](auto& s) { s.mode = ConvertMode::xlsxToCsv; }); }, 3,

@@ -137,7 +137,7 @@ void PreviewBody::rebuild() {
                    [&](const CompareResult& result) { addCompare(result); },
                    [&](const CleanPreview& preview) { addClean(preview); },
                    [&](const FindPreview& preview) { addFind(preview); },
-                   [&](const std::vector<CSVPreview>& previews) { addCSV(previews); },
+                   [&](const CSVFilesPreview& preview) { addCSV(preview); },
                },
                *data_);
 }
@@ -298,13 +298,15 @@ void PreviewBody::addFind(const FindPreview& preview) {
     addNotes(preview.notes);
 }
 
-void PreviewBody::addCSV(const std::vector<CSVPreview>& previews) {
+void PreviewBody::addCSV(const CSVFilesPreview& preview) {
+    const std::vector<CSVPreview>& previews = preview.previews;
     const auto unreadable = std::count_if(previews.begin(), previews.end(),
-                                          [](const CSVPreview& preview) { return preview.error.has_value(); });
-    addSummary(csvSummary(previews.size(), static_cast<std::size_t>(unreadable)));
+                                          [](const CSVPreview& file) { return file.error.has_value(); });
+    // The headline counts the files a run converts; the cards show the first of them.
+    addSummary(csvSummary(preview.files, static_cast<std::size_t>(unreadable)));
     std::vector<PreviewRow> cards;
     cards.reserve(previews.size());
-    for (const CSVPreview& preview : previews) cards.push_back(csvCard(preview));
+    for (const CSVPreview& file : previews) cards.push_back(csvCard(file));
     layout_->addWidget(previewCardList(std::move(cards), content_));
 }
 

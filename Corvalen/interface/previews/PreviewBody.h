@@ -32,7 +32,7 @@ private:
     void addCompare(const CompareResult& result);
     void addClean(const CleanPreview& preview);
     void addFind(const FindPreview& preview);
-    void addCSV(const std::vector<CSVPreview>& previews);
+    void addCSV(const CSVFilesPreview& preview);
     void addNotes(const std::vector<ReportNote>& notes);
     void addSummary(const std::string& text);
 

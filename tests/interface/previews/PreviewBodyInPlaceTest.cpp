@@ -1,8 +1,11 @@
 // The previews of Clean, Find and Replace and Convert from text files.
 #include "PreviewTestSupport.h"
 
+#include "model/MakePreview.h"
+#include "model/PreviewCalls.h"
 #include "output/RunControl.h"
 
+#include <fstream>
 #include <optional>
 
 namespace Corvalen::Testing {
@@ -159,7 +162,7 @@ TEST_F(PreviewBodyInPlace, ConvertShowsEachTextFileAsACard) {
                                         previewCSV(gone, std::nullopt, std::nullopt, 8, control),
                                         previewCSV(wide, std::nullopt, std::uint8_t('#'), 8, control)};
     ASSERT_TRUE(previews[1].error);
-    show(Tool::convert, PreviewState::ready(previews));
+    show(Tool::convert, PreviewState::ready(CSVFilesPreview{previews, 3}));
     EXPECT_EQ(text("preview.summary"), "3 files to convert, 1 cannot be read");
     ASSERT_TRUE(list());
     EXPECT_EQ(list()->height(), 170);
@@ -180,9 +183,24 @@ TEST_F(PreviewBodyInPlace, ConvertShowsEachTextFileAsACard) {
 
     previews[0].rowsEstimated = true;
     previews[0].totalRows = 48210;
-    show(Tool::convert, PreviewState::ready(std::vector<CSVPreview>{previews[0]}));
+    show(Tool::convert, PreviewState::ready(CSVFilesPreview{{previews[0]}, 1}));
     EXPECT_EQ(text("preview.summary"), "1 file to convert");
     EXPECT_EQ(row(0).detail, "UTF-8 with BOM, semicolon separated, about 48,210 rows, 3 columns");
+}
+
+// With 24 text files listed, the model previews the first 20 and the headline counts all 24, as
+// many as the run converts.
+TEST_F(PreviewBodyInPlace, ConvertCountsEveryFileTheRunConverts) {
+    PreviewSnapshot snapshot;
+    snapshot.tool = Tool::convert;
+    for (int i = 1; i <= 24; ++i) {
+        snapshot.files.push_back(scratch / ("f" + std::to_string(i) + ".csv"));
+        std::ofstream(snapshot.files.back()) << "ID,Name\n" << i << ",x\n";
+    }
+    show(Tool::convert, makePreview(snapshot, previewCalls()));
+    EXPECT_EQ(text("preview.summary"), "24 files to convert");
+    EXPECT_EQ(list()->model()->rowCount(), 20);
+    EXPECT_EQ(row(19).title, "f20.csv");
 }
 
 } // namespace

@@ -117,7 +117,7 @@ TEST_F(PreviewHostileNames, InPlacePreviewsAndFailuresShowThemUnchanged) {
         CSVPreview failed;
         failed.file = name;
         failed.error = CorvalenError::cannotOpen(name);
-        show(Tool::convert, PreviewState::ready(std::vector<CSVPreview>{csv, failed}));
+        show(Tool::convert, PreviewState::ready(CSVFilesPreview{{csv, failed}, 2}));
         EXPECT_EQ(row(0).title, shown);
         EXPECT_EQ(row(0).lines, QStringList({shown + "  |  " + shown}));
         EXPECT_EQ(row(1).detail, qText(failed.error->description()));
