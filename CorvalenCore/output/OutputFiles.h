@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Sentences.h"
 #include "output/OutputFile.h"
 #include "package/FunctionRef.h"
 #include "platform/FileCalls.h"
@@ -76,7 +77,9 @@ std::string sanitizedBaseName(const std::string& text, const std::string& fallba
 // The per-character rule of the sanitiser, for one Unicode scalar.
 std::string safeCharacter(char32_t scalar);
 
-std::optional<std::string> pathLengthProblem(const std::filesystem::path& folder);
+// Why no file can be saved into `folder` for the length of its path, with the advice; none when
+// the path is short enough.
+std::optional<Sentences::Reason> pathLengthProblem(const std::filesystem::path& folder);
 
 // Removes leftovers of crashed runs older than a day. Never fails.
 void sweepStale(const std::filesystem::path& folder);
