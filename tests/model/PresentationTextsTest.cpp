@@ -104,6 +104,13 @@ TEST(NoteGroups, LineTexts) {
          "copy, then add it again."},
         {note(Severity::info, "a.xlsx", "Sales", "Columns missing in a.xlsx: Region"),
          "a.xlsx / Sales: Columns missing in a.xlsx: Region"},
+        // Names with control characters are shown as the messages show them, on one line, and the
+        // label is recognised by the name as shown.
+        {note(Severity::warning, "a\nb.xlsx", "Sales",
+              CorvalenError::corrupt("a\nb.xlsx: xl/worksheets/sheet1.xml", "a tag is not closed").description()),
+         "a\xEF\xBF\xBD" "b.xlsx / Sales: xl/worksheets/sheet1.xml looks damaged (a tag is not closed). Open it in Excel "
+         "and save a copy, then add it again."},
+        {note(Severity::info, "a.xlsx", "Q1\tSales", "kept"), "a.xlsx / Q1\xEF\xBF\xBDSales: kept"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(NoteGroup::lineText(input), expected);
 }
