@@ -2,6 +2,7 @@
 // The application's one observable model: what the user chose, what the window shows about it, and
 // the runs with their progress, outcome and the quit that waits for them. Everything here lives
 // on the main thread; background work gets copies and a weak reference and publishes back there.
+#include "base/Sentences.h"
 #include "model/CancelFlag.h"
 #include "model/CleanSettings.h"
 #include "model/CompareSettings.h"
@@ -205,7 +206,8 @@ public:
 
     // What stands in the way of a preview or a run, in the user's words.
     std::optional<std::string> previewBlocker(Tool tool) const;
-    std::string directionNotice(Tool tool) const;
+    // Why the files of the wrong kind are left out, with the advice apart.
+    Sentences::Reason directionNotice(Tool tool) const;
     std::optional<std::string> runBlocker() const;
     bool showsRunBlocker() const;
 
@@ -250,7 +252,7 @@ public:
     std::vector<std::filesystem::path> unusableFiles() const;
     std::vector<std::pair<std::filesystem::path, std::string>> failedFiles() const;
     std::optional<std::string> unusableNotice() const;
-    static std::string unusableHereNotice(std::int64_t count, const std::string& explanation);
+    static std::string unusableHereNotice(std::int64_t count, const Sentences::Reason& explanation);
 
     // Runs.
     void startRun();

@@ -1,15 +1,17 @@
 #include "model/AppModel.h"
 
+#include "base/Sentences.h"
 #include "model/ModelTexts.h"
 #include "model/OptionRules.h"
 
 namespace Corvalen {
 
-std::string AppModel::directionNotice(Tool tool) const {
+Sentences::Reason AppModel::directionNotice(Tool tool) const {
     if (tool == Tool::convert && convert_.mode == ConvertMode::csvToXlsx)
-        return "This direction needs CSV, TSV or text files. To turn a workbook into CSV, switch to XLSX to CSV.";
-    return "This tool needs .xlsx or .xlsm workbooks. A CSV or text file goes through Convert first; for an old "
-           ".xls, open it in Excel and choose File > Save As > Excel Workbook (.xlsx).";
+        return {"This direction needs CSV, TSV or text files.", "To turn a workbook into CSV, switch to XLSX to CSV."};
+    return {"This tool needs .xlsx or .xlsm workbooks.",
+            "A CSV or text file goes through Convert first; for an old .xls, open it in Excel and choose File > Save "
+            "As > Excel Workbook (.xlsx)."};
 }
 
 std::optional<std::string> AppModel::previewBlocker(Tool tool) const {
@@ -23,7 +25,7 @@ std::optional<std::string> AppModel::previewBlocker(Tool tool) const {
         for (const auto& file : files_)
             if (Corvalen::acceptsExtension(file, tool, convert_.mode)) ++acceptedKind;
         if (notice && Corvalen::failedFiles(view).size() == acceptedKind) return "None of your files can be used. " + *notice;
-        if (!files_.empty()) return "None of your files can be used with this tool. " + directionNotice(tool);
+        if (!files_.empty()) return "None of your files can be used with this tool. " + Sentences::whole(directionNotice(tool));
         if (csvDirection) return "Add CSV, TSV or text files (drop them here or press Add Files) to see a preview.";
         return "Add workbooks (drop them here or press Add Files) to see a preview.";
     }

@@ -241,7 +241,7 @@ std::vector<std::pair<std::filesystem::path, std::string>> AppModel::failedFiles
     return Corvalen::failedFiles(fileListView());
 }
 std::optional<std::string> AppModel::unusableNotice() const { return Corvalen::unusableNotice(fileListView()); }
-std::string AppModel::unusableHereNotice(std::int64_t count, const std::string& explanation) {
+std::string AppModel::unusableHereNotice(std::int64_t count, const Sentences::Reason& explanation) {
     return Corvalen::unusableHereNotice(count, explanation);
 }
 

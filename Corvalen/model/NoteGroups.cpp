@@ -1,5 +1,6 @@
 #include "model/NoteGroups.h"
 
+#include "base/VisibleText.h"
 #include "model/ModelTexts.h"
 #include "platform/Region.h"
 
@@ -45,13 +46,16 @@ std::vector<NoteGroup> NoteGroup::groups(const std::vector<ReportNote>& notes) {
 }
 
 std::string NoteGroup::lineText(const ReportNote& note) {
-    std::string prefix = note.file;
-    if (note.sheet && !note.sheet->empty()) prefix += " / " + *note.sheet;
-    if (prefix.empty()) return note.message;
+    // Names are shown as the messages show them: a control character never breaks the line.
+    const std::string file = visibleText(note.file);
+    const std::string message = visibleText(note.message);
+    std::string prefix = file;
+    if (note.sheet && !note.sheet->empty()) prefix += " / " + visibleText(*note.sheet);
+    if (prefix.empty()) return message;
     // An error's sentence begins with its own "file: part" label: the prefix names the file already.
-    std::string_view message = note.message;
-    if (!note.file.empty() && message.starts_with(note.file + ": ")) message.remove_prefix(note.file.size() + 2);
-    return prefix + ": " + std::string(message);
+    std::string_view rest = message;
+    if (!file.empty() && rest.starts_with(file + ": ")) rest.remove_prefix(file.size() + 2);
+    return prefix + ": " + std::string(rest);
 }
 
 std::string NoteGroup::headline(const OperationReport& report) { return reportHeadline(report); }

@@ -1,5 +1,6 @@
 #include "model/UsableFiles.h"
 
+#include "base/CorvalenError.h"
 #include "base/Sentences.h"
 
 #include <algorithm>
@@ -82,12 +83,14 @@ std::optional<std::string> unusableNotice(const FileListView& view) {
     const auto failed = failedFiles(view);
     if (failed.empty()) return std::nullopt;
     // Most sentences name their file; one that does not ("A part is larger than 4 GB.") gets it.
-    const std::string first = Sentences::aboutFile(failed[0].first.filename().string(), failed[0].second, true);
+    const std::string name = failed[0].first.filename().string();
+    const CorvalenError& error = *view.inspections.at(failed[0].first).error;
+    const std::string first = Sentences::aboutFile(name, error.reasonAbout(name), true);
     if (failed.size() == 1) return "1 file can't be used and is left out: " + first;
     return std::to_string(failed.size()) + " files can't be used and are left out. First: " + first;
 }
 
-std::string unusableHereNotice(std::int64_t count, const std::string& explanation) {
+std::string unusableHereNotice(std::int64_t count, const Sentences::Reason& explanation) {
     return Sentences::wrapped(
         std::to_string(count) + " of your files can't be used here and " + (count == 1 ? "is" : "are") + " left out: ",
         explanation);

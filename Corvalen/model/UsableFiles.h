@@ -1,6 +1,7 @@
 #pragma once
 // Which added files a tool can use: always computed from the file list, the inspections, the
 // selected tool and Convert's direction, never stored.
+#include "base/Sentences.h"
 #include "model/Tool.h"
 #include "workbook/WorkbookInspection.h"
 
@@ -48,8 +49,8 @@ std::vector<std::filesystem::path> unusableFiles(const FileListView& view);
 // The files of an accepted kind refused by their inspection, with the sentence of the refusal.
 std::vector<std::pair<std::filesystem::path, std::string>> failedFiles(const FileListView& view);
 std::optional<std::string> unusableNotice(const FileListView& view);
-// "<count> of your files can't be used here and is/are left out: <explanation>"
-std::string unusableHereNotice(std::int64_t count, const std::string& explanation);
+// "<count> of your files can't be used here and is/are left out: <explanation>", its advice after.
+std::string unusableHereNotice(std::int64_t count, const Sentences::Reason& explanation);
 std::int64_t readyFileCount(const std::vector<std::filesystem::path>& files, const Inspections& inspections);
 
 // The worksheet names of the inspections of the given files, hidden ones included, each once at

@@ -29,43 +29,29 @@ bool isNameWord(std::string_view word) {
     return false;
 }
 
-// The first sentence of `text` and the rest: the split falls at a stop followed by a space and a
-// capital, outside quotes and brackets (a quoted folder name may hold ". ").
-std::pair<std::string_view, std::string_view> splitFirstSentence(std::string_view text) {
-    bool quoted = false;
-    int depth = 0;
-    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') quoted = !quoted;
-        else if (c == '(') ++depth;
-        else if (c == ')' && depth > 0) --depth;
-        else if ((c == '.' || c == '!' || c == '?') && !quoted && depth == 0 && text[i + 1] == ' ' &&
-                 isAsciiCapital(text[i + 2]))
-            return {text.substr(0, i + 1), text.substr(i + 2)};
-    }
-    return {text, {}};
-}
-
-bool namesFileExactly(std::string_view text, std::string_view file) {
-    if (file.empty()) return false;
-    constexpr std::string_view before = " \"'(";
-    constexpr std::string_view after = " \"'):;,.!?";
-    for (std::size_t at = text.find(file); at != std::string_view::npos; at = text.find(file, at + 1)) {
-        const std::size_t end = at + file.size();
-        const bool startsWord = at == 0 || before.find(text[at - 1]) != std::string_view::npos;
-        const bool endsWord = end == text.size() || after.find(text[end]) != std::string_view::npos;
-        if (startsWord && endsWord) return true;
-    }
-    return false;
+// The advice after a reason: a space and the advice, or nothing.
+std::string adviceAfter(std::string_view advice) {
+    advice = withoutTrailingSpace(advice);
+    return advice.empty() ? std::string() : " " + closed(advice);
 }
 
 } // namespace
 
-std::string clause(std::string_view text, std::string_view name) {
+Reason aboutItsFile(std::string_view file, std::string_view rest, std::string advice) {
+    return Reason{visibleText(file) + std::string(rest), std::move(advice), true};
+}
+
+std::string quoted(std::string_view name) { return "\"" + visibleText(name) + "\""; }
+
+std::string whole(const Reason& reason) {
+    if (reason.advice.empty()) return reason.text;
+    return closed(reason.text) + " " + reason.advice;
+}
+
+std::string clause(std::string_view text) {
     text = withoutTrailingSpace(text);
     if (text.ends_with('.') && !text.ends_with("..")) text.remove_suffix(1);
     std::string out(text);
-    if (!name.empty() && text.starts_with(name)) return out;
     std::size_t letters = 0;
     while (letters < text.size() && (isAsciiCapital(text[letters]) || isAsciiSmall(text[letters]))) ++letters;
     const bool wordEnds = letters == text.size() || text[letters] == ' ' || text[letters] == ',';
@@ -84,13 +70,8 @@ std::string closed(std::string_view text) {
     return ends ? std::string(text) : std::string(text) + ".";
 }
 
-bool namesFile(std::string_view text, std::string_view file) {
-    return namesFileExactly(text, file) || namesFileExactly(text, visibleText(file));
-}
-
-std::string wrapped(std::string_view head, std::string_view inner, std::string_view advice, std::string_view name) {
-    const auto [first, rest] = splitFirstSentence(withoutTrailingSpace(inner));
-    std::string body = clause(first, name);
+std::string wrapped(std::string_view head, const Reason& inner, std::string_view advice) {
+    const std::string body = clause(inner.text);
     std::string out;
     if (body.empty()) {
         // Nothing to wrap: the head ends the sentence instead of a colon before nothing.
@@ -100,23 +81,19 @@ std::string wrapped(std::string_view head, std::string_view inner, std::string_v
     } else {
         out = std::string(head) + body + ".";
     }
-    if (!rest.empty()) out += " " + closed(rest);
-    else if (!advice.empty()) out += " " + std::string(advice);
-    return out;
+    return out + adviceAfter(inner.advice.empty() ? advice : std::string_view(inner.advice));
 }
 
-std::string aboutFile(std::string_view file, std::string_view reason, bool bracketed) {
-    if (withoutTrailingSpace(reason).empty()) return closed(file);
-    if (namesFile(reason, file)) return closed(reason);
-    if (!bracketed) return wrapped(std::string(file) + ": ", reason);
-    const auto [first, rest] = splitFirstSentence(withoutTrailingSpace(reason));
-    std::string out = std::string(file) + " (" + clause(first) + ").";
-    if (!rest.empty()) out += " " + closed(rest);
-    return out;
+std::string aboutFile(std::string_view file, const Reason& reason, bool bracketed) {
+    const std::string shown = visibleText(file);
+    if (withoutTrailingSpace(reason.text).empty() && withoutTrailingSpace(reason.advice).empty()) return closed(shown);
+    if (reason.namesFile) return closed(reason.text) + adviceAfter(reason.advice);
+    if (!bracketed) return wrapped(shown + ": ", reason);
+    return shown + " (" + clause(reason.text) + ")." + adviceAfter(reason.advice);
 }
 
-std::string labelled(std::string_view label, std::string_view file, std::string_view reason) {
-    if (namesFile(reason, file)) return std::string(label) + ": " + closed(reason);
+std::string labelled(std::string_view label, std::string_view file, const Reason& reason) {
+    if (reason.namesFile) return std::string(label) + ": " + aboutFile(file, reason);
     return std::string(label) + " " + aboutFile(file, reason);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Sentences.h"
 #include "output/OutputFile.h"
 #include "output/ReportNote.h"
 
@@ -14,7 +15,8 @@ namespace Corvalen {
 struct OperationReport {
     struct SkippedInput {
         std::string file;
-        std::string reason;
+        // Kept in its parts: the lists that show it name the file once and keep names whole.
+        Sentences::Reason reason;
 
         friend bool operator==(const SkippedInput&, const SkippedInput&) = default;
     };
@@ -41,7 +43,7 @@ struct OperationReport {
 };
 
 // How a failed run names its skipped inputs after its first sentence: "a.xlsx: reason." or
-// "a.xlsx (reason).", or the reason alone when it names its file.
+// "a.xlsx (reason).", or the reason alone when it names its file; the advice follows.
 enum class SkippedListing : std::uint8_t { colon, brackets };
 
 // The message of a run that wrote nothing: `head`, then each skipped input in order.

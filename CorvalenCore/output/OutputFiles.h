@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Sentences.h"
 #include "output/OutputFile.h"
 #include "package/FunctionRef.h"
 #include "platform/FileCalls.h"
@@ -77,7 +78,9 @@ std::string sanitizedBaseName(const std::string& text, const std::string& fallba
 // The per-character rule of the sanitiser, for one Unicode scalar.
 std::string safeCharacter(char32_t scalar);
 
-std::optional<std::string> pathLengthProblem(const std::filesystem::path& folder);
+// Why no file can be saved into `folder` for the length of its path, with the advice; none when
+// the path is short enough.
+std::optional<Sentences::Reason> pathLengthProblem(const std::filesystem::path& folder);
 
 // Whether the entry at `place`, whose lstat is `st`, is what a placement cut off between reserving
 // a name and moving the output there leaves: an empty regular file of this user with one name,

@@ -3,6 +3,7 @@
 #include "platform/FileCalls.h"
 #include "platform/FileIO.h"
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 
 #include <cerrno>
 #include <ctime>
@@ -37,7 +38,7 @@ double now() {
 
 FileIO::UniqueFd prepareFolder(const fs::path& requested) {
     const fs::path folder = withoutTrailingSlash(requested);
-    if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(*problem);
+    if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(problem->text, problem->advice);
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) throw CorvalenError::cannotWrite(quotedName(folder) + " is not a folder");
@@ -63,7 +64,7 @@ FileIO::UniqueFd prepareFolder(const fs::path& requested) {
         // effort: the commits sync the output folder itself and fail on what they cannot keep.
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) FileCalls::syncFolder(it->parent_path());
     }
-    if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(*problem);
+    if (auto problem = pathLengthProblem(folder)) throw CorvalenError::cannotWrite(problem->text, problem->advice);
     if (int error = FileCalls::checkWritable(folder))
         throw CorvalenError::cannotWrite(quotedName(folder) + " is not writable because " + reason(error));
     // From here on the run reaches its folder through this handle, wherever the folder goes.
@@ -76,7 +77,7 @@ FileIO::UniqueFd prepareFolder(const fs::path& requested) {
 
 std::optional<std::string> checkOutputFolder(const fs::path& requested) {
     const fs::path folder = withoutTrailingSlash(requested);
-    if (auto problem = pathLengthProblem(folder)) return problem;
+    if (auto problem = pathLengthProblem(folder)) return Sentences::whole(*problem);
     fs::path current = folder;
     struct stat st {};
     while (::stat(current.c_str(), &st) != 0) {

@@ -130,11 +130,12 @@ std::string fileName(const std::string& base, const std::string& ext) {
     return freeFileName(base, ext, [](const std::string&) { return true; });
 }
 
-std::optional<std::string> pathLengthProblem(const fs::path& folder) {
+std::optional<Sentences::Reason> pathLengthProblem(const fs::path& folder) {
     std::string path = folder.string();
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (path.size() + pathRuleExtraBytes >= pathRuleLimit)
-        return "The folder path is too long to save files into. Choose a folder closer to the top of the disk.";
+        return Sentences::Reason{"The folder path is too long to save files into.",
+                                 "Choose a folder closer to the top of the disk."};
     return std::nullopt;
 }
 

@@ -177,11 +177,12 @@ void XMLPushParser::feed(const char* bytes, std::size_t count) {
         const bool wide32 =
             count >= 4 && ((b(0) == 0 && b(1) == 0 && ((b(2) == 0xFE && b(3) == 0xFF) || (b(2) == 0 && opening(b(3))))) ||
                            (b(2) == 0 && b(3) == 0 && ((b(0) == 0xFF && b(1) == 0xFE) || (opening(b(0)) && b(1) == 0))));
-        if (wide32) throw CorvalenError::unsupported(label_ + " uses UTF-32 text, which is not supported here.");
+        if (wide32)
+            throw CorvalenError::unsupported(label_ + " uses UTF-32 text, which is not supported here.").naming(label_);
         const bool marked = count >= 2 && ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0xFF && b(1) == 0xFE));
         const bool unmarked = count >= 2 && ((b(0) == 0 && opening(b(1))) || (opening(b(0)) && b(1) == 0));
         if (marked || unmarked)
-            throw CorvalenError::unsupported(label_ + " uses UTF-16 text, which is not supported here.");
+            throw CorvalenError::unsupported(label_ + " uses UTF-16 text, which is not supported here.").naming(label_);
         if (count >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) {
             bytes += 3;
             count -= 3;
@@ -308,7 +309,8 @@ std::size_t XMLPushParser::tokenize(const char* p, std::size_t n, bool final) {
             // Document type declarations (and any other "<!") are refused: nothing is expanded.
             if (n - i >= 9 || final)
                 throw CorvalenError::unsupported(label_ +
-                                                 " contains a document type declaration, which is refused for safety.");
+                                                 " contains a document type declaration, which is refused for safety.")
+                    .naming(label_);
             return i;
         }
 
@@ -397,7 +399,7 @@ std::size_t XMLPushParser::startTag(const char* p, std::size_t i, std::size_t gt
         if (!close) attrError(nameStart, nameEnd, " is not closed");
         const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - p);
         if (count >= static_cast<std::size_t>(CorvalenLimits::maxXMLAttributes))
-            throw CorvalenError::tooLarge(label_ + " has an element with too many attributes.");
+            throw CorvalenError::tooLarge(label_ + " has an element with too many attributes.").naming(label_);
         if (attrs_.size() == count) attrs_.emplace_back();
         XAttr& attr = attrs_[count++];
         if (const std::string* interned = internedName(p + nameStart, nameEnd - nameStart)) attr.name = *interned;
@@ -418,7 +420,8 @@ std::size_t XMLPushParser::startTag(const char* p, std::size_t i, std::size_t gt
     }
 
     rootSeen_ = true;
-    if (++depth_ > CorvalenLimits::maxXMLDepth) throw CorvalenError::tooLarge(label_ + " is nested too deeply.");
+    if (++depth_ > CorvalenLimits::maxXMLDepth)
+        throw CorvalenError::tooLarge(label_ + " is nested too deeply.").naming(label_);
     XEvent event;
     event.kind = XEvent::Kind::start;
     event.name = elementName;

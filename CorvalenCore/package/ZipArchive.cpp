@@ -64,7 +64,7 @@ void ZipArchive::verify(const Entry& e, std::uint64_t limit, CancelTest cancel) 
 }
 
 void ZipArchive::readEntry(const Entry& e, std::uint64_t limit, Consumer consumer, CancelTest cancel) const {
-    if (e.size > limit) throw CorvalenError::tooLarge(label_ + ": part " + e.name + " is too large.");
+    if (e.size > limit) throw CorvalenError::tooLarge(label_ + ": part " + e.name + " is too large.").naming(label_);
     // An entry that never passed the local-header check has dataOffset 0 and fails here.
     if (e.dataOffset < e.headerOffset || e.dataOffset - e.headerOffset < ZipFormat::localHeaderSize ||
         e.dataOffset > fileSize_ || fileSize_ - e.dataOffset < e.compressedSize)

@@ -146,7 +146,7 @@ void ZipArchive::readDirectory() {
     }
 
     if (count > static_cast<std::uint64_t>(CorvalenLimits::maxZipEntries))
-        throw CorvalenError::tooLarge(label_ + " lists too many parts (" + std::to_string(count) + ").");
+        throw CorvalenError::tooLarge(label_ + " lists too many parts (" + std::to_string(count) + ").").naming(label_);
     if (directorySize > static_cast<std::uint64_t>(CorvalenLimits::maxCentralDirectoryBytes) ||
         directoryOffset > fileSize_ || fileSize_ - directoryOffset < directorySize)
         throw directoryDamaged(label_);
@@ -245,7 +245,7 @@ void ZipArchive::readDirectory() {
         }
         total += e.size; // sizes are at most 2 GiB and entries at most 20,000: no overflow
         if (total > static_cast<std::uint64_t>(CorvalenLimits::maxTotalBytes))
-            throw CorvalenError::tooLarge(label_ + " would expand to more than 8 GB.");
+            throw CorvalenError::tooLarge(label_ + " would expand to more than 8 GB.").naming(label_);
         entries_.push_back(std::move(e));
     }
 

@@ -12,7 +12,7 @@ LoadedFile loadFile(const std::filesystem::path& path, std::optional<TextEncodin
     // files are opened, without blocking, and the size cap holds while reading.
     std::string data;
     if (!FileIO::readWholeFile(path, maxFileBytes, data))
-        throw CorvalenError::tooLarge(name + " is larger than 512 MB. Split it into smaller files first.");
+        throw CorvalenError::tooLarge(name + " is larger than 512 MB.", "Split it into smaller files first.").naming(name);
 
     const std::string_view bytes(data);
     if (bytes.substr(0, 4) == std::string_view("PK\x03\x04", 4)) throw CorvalenError::notAWorkbook(name);

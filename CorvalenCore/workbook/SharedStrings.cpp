@@ -283,7 +283,8 @@ void SharedStringReader::checkRunningBudget() {
 
 void SharedStringReader::overBudget() const {
     throw CorvalenError::tooLarge(fileName_ + " has too much text to process (more than " +
-                                  std::to_string(byteBudget_ / 1'048'576) + " MB of text in its shared strings).");
+                                  std::to_string(byteBudget_ / 1'048'576) + " MB of text in its shared strings).")
+        .naming(fileName_);
 }
 
 void SharedStringReader::finishItem() {

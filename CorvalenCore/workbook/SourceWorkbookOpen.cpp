@@ -65,7 +65,9 @@ void SourceWorkbook::readWorkbookPart() {
     for (const XAttr& a : root.attrs())
         if (a.name.starts_with("xmlns") && a.value == betaNamespace)
             throw CorvalenError::unsupported(file + " was saved by a beta version of Excel 2007 and is not a valid "
-                                                    ".xlsx file. Open it in Excel, save it as .xlsx and add it again.");
+                                                    ".xlsx file.",
+                                             "Open it in Excel, save it as .xlsx and add it again.")
+                .naming(file);
 
     workbookRels_ = pkg.relationships(pkg.workbookPart());
 

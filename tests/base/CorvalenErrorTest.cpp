@@ -41,6 +41,13 @@ TEST(CorvalenError, DescriptionsReadAsTheUserSeesThem) {
         {CorvalenError::invalidOptions("Enter the text to find."), "Enter the text to find."},
         {CorvalenError::cannotWrite("the disk is full"),
          "The result could not be saved: the disk is full. Choose another output folder."},
+        // Advice given apart follows its message, and stands in for the general advice.
+        {CorvalenError::tooLarge("big.csv is larger than 512 MB.", "Split it into smaller files first."),
+         "big.csv is larger than 512 MB. Split it into smaller files first."},
+        {CorvalenError::cannotWrite("The folder path is too long to save files into.",
+                                    "Choose a folder closer to the top of the disk."),
+         "The result could not be saved: the folder path is too long to save files into. Choose a folder closer to "
+         "the top of the disk."},
         {CorvalenError::cancelled(), "Cancelled."},
     };
     for (const auto& c : cases) {
@@ -92,6 +99,63 @@ TEST(CorvalenError, EqualityComparesCaseAndEveryPayload) {
     EXPECT_NE(CorvalenError::cannotOpen("a.xlsx", "x"), CorvalenError::cannotOpen("a.xlsx", "y"));
     EXPECT_EQ(CorvalenError::corrupt("a", "d"), CorvalenError::corrupt("a", "d"));
     EXPECT_NE(CorvalenError::tooLarge("m"), CorvalenError::unsupported("m"));
+    EXPECT_NE(CorvalenError::tooLarge("m.", "a."), CorvalenError::tooLarge("m. a."));
+    EXPECT_NE(CorvalenError::tooLarge("a.xlsx is big.").naming("a.xlsx"), CorvalenError::tooLarge("a.xlsx is big."));
+}
+
+// An error's sentence as the reason of a skipped file: its parts as the sentence has them, shown as
+// the description shows them, and whether it names the file, known from the name or label the
+// sentence was made with, never looked for in its text.
+TEST(CorvalenError, AsAReasonItKeepsItsPartsAndKnowsWhichFileItNames) {
+    using Corvalen::Sentences::Reason;
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string checkAdvice =
+        "Check that the file still exists and that you can open it in your file manager. If it is in a network or "
+        "synced folder, check that the folder is mounted and the file has finished downloading.";
+    struct Case {
+        CorvalenError error;
+        std::string file;
+        Reason reason;
+    } cases[] = {
+        {CorvalenError::cannotOpen("a.csv"), "a.csv", {"Corvalen could not read a.csv.", checkAdvice, true}},
+        {CorvalenError::cannotOpen("a.csv", "it is a folder"), "a.csv",
+         {"Corvalen could not read a.csv: it is a folder.", {}, true}},
+        {CorvalenError::legacyXls("old.xls"), "old.xls",
+         {"old.xls is an old .xls workbook.", "Open it in Excel and save it as .xlsx, then add it again.", true}},
+        {CorvalenError::corrupt("Q3.xlsx: xl/workbook.xml", "the XML ends early"), "Q3.xlsx",
+         {"Q3.xlsx: xl/workbook.xml looks damaged (the XML ends early).",
+          "Open it in Excel and save a copy, then add it again.", true}},
+        // A name that holds ": " is still the label's file.
+        {CorvalenError::notAWorkbook("Q3: final.xlsx"), "Q3: final.xlsx",
+         {"Q3: final.xlsx is not an Excel workbook (.xlsx or .xlsm).", {}, true}},
+        {CorvalenError::unsupported("X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.")
+             .naming("X.xlsx: xl/workbook.xml"),
+         "X.xlsx", {"X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.", {}, true}},
+        {CorvalenError::tooLarge("big.csv is larger than 512 MB.", "Split it into smaller files first.").naming("big.csv"),
+         "big.csv", {"big.csv is larger than 512 MB.", "Split it into smaller files first.", true}},
+        // Another file, a longer name, a name inside the text: not this file.
+        {CorvalenError::cannotOpen("a.csv"), "b.csv", {"Corvalen could not read a.csv.", checkAdvice, false}},
+        {CorvalenError::notAWorkbook("a.xlsx"), "a", {"a.xlsx is not an Excel workbook (.xlsx or .xlsm).", {}, false}},
+        {CorvalenError::notAWorkbook("a.xlsx"), "a.xlsx.bak",
+         {"a.xlsx is not an Excel workbook (.xlsx or .xlsm).", {}, false}},
+        {CorvalenError::tooLarge("A part is larger than 4 GB."), "part", {"A part is larger than 4 GB.", {}, false}},
+        {CorvalenError::tooLarge("header is too large."), "header", {"header is too large.", {}, false}},
+        {CorvalenError::cannotWrite("the disk is full"), "full",
+         {"The result could not be saved: the disk is full.", "Choose another output folder.", false}},
+        // A name with control characters: recognised by the name it was made with, shown as every
+        // sentence shows names.
+        {CorvalenError::cannotOpen("a\nb.csv"), "a\nb.csv", {"Corvalen could not read a" + fffd + "b.csv.", checkAdvice, true}},
+        {CorvalenError::corrupt("a\tb.xlsx: xl/x.xml", "bad\x01 tag"), "a\tb.xlsx",
+         {"a" + fffd + "b.xlsx: xl/x.xml looks damaged (bad" + fffd + " tag).",
+          "Open it in Excel and save a copy, then add it again.", true}},
+    };
+    for (const auto& c : cases) {
+        const Reason reason = c.error.reasonAbout(c.file);
+        EXPECT_EQ(reason.text, c.reason.text) << c.file;
+        EXPECT_EQ(reason.advice, c.reason.advice) << c.file;
+        EXPECT_EQ(reason.namesFile, c.reason.namesFile) << c.error.description() << " / " << c.file;
+        EXPECT_EQ(Corvalen::Sentences::whole(reason), c.error.description()) << c.file;
+    }
 }
 
 TEST(CorvalenError, ErrnoReasonsByName) {

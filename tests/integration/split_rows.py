@@ -513,9 +513,11 @@ def main():
 
     # --- bad input and failure ---
     bad_out = os.path.join(work, "out-bad")
-    code, doc = run_probe(args.probe, work, bad_out, [sales], {"mode": {"byColumn": 1}, "sheet": "Missing"})
-    if doc.get("error") != "Nothing was split. Sales.xlsx (it has no sheet named Missing).":
-        failures.append("missing sheet: %s" % doc.get("error", "the run succeeded"))
+    # The sheet's name stands in quotes and stays one name, whatever it holds.
+    for sheet in ["Missing", "Q1. Sales", "Totals."]:
+        code, doc = run_probe(args.probe, work, bad_out, [sales], {"mode": {"byColumn": 1}, "sheet": sheet})
+        if doc.get("error") != 'Nothing was split. Sales.xlsx (it has no sheet named "%s").' % sheet:
+            failures.append("missing sheet %s: %s" % (sheet, doc.get("error", "the run succeeded")))
     code, doc = run_probe(args.probe, work, bad_out, [sales], {"mode": {"byColumn": 200}, "headerRows": 2})
     if [os.path.basename(o["path"]) for o in doc.get("outputs", [])] != ["Sales - (blank).xlsx"]:
         failures.append("column beyond the sheet: %s" % json.dumps(doc)[:300])

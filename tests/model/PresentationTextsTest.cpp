@@ -104,6 +104,13 @@ TEST(NoteGroups, LineTexts) {
          "copy, then add it again."},
         {note(Severity::info, "a.xlsx", "Sales", "Columns missing in a.xlsx: Region"),
          "a.xlsx / Sales: Columns missing in a.xlsx: Region"},
+        // Names with control characters are shown as the messages show them, on one line, and the
+        // label is recognised by the name as shown.
+        {note(Severity::warning, "a\nb.xlsx", "Sales",
+              CorvalenError::corrupt("a\nb.xlsx: xl/worksheets/sheet1.xml", "a tag is not closed").description()),
+         "a\xEF\xBF\xBD" "b.xlsx / Sales: xl/worksheets/sheet1.xml looks damaged (a tag is not closed). Open it in Excel "
+         "and save a copy, then add it again."},
+        {note(Severity::info, "a.xlsx", "Q1\tSales", "kept"), "a.xlsx / Q1\xEF\xBF\xBDSales: kept"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(NoteGroup::lineText(input), expected);
 }
@@ -168,20 +175,35 @@ TEST(ResultTexts, WrittenAndSkippedLines) {
     EXPECT_EQ(skippedLabel(4321), "Skipped (" + Region::groupedInteger(4321) + ")");
     // Each line is a sentence that names its file once, whatever the reason brings.
     const std::vector<std::pair<OperationReport::SkippedInput, std::string>> lines = {
-        {{"a.csv", "it is empty"}, "a.csv: it is empty."},
-        {{"a.csv", "The file is empty."}, "a.csv: the file is empty."},
-        {{"a.csv", "a.csv is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV to "
-                   "XLSX), then stack the results"},
+        {{"a.csv", {"it is empty"}}, "a.csv: it is empty."},
+        {{"a.csv", {"The file is empty."}}, "a.csv: the file is empty."},
+        {{"a.csv", {"a.csv is a text file.", "Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV to "
+                                             "XLSX), then stack the results",
+                    true}},
          "a.csv is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV to XLSX), then "
          "stack the results."},
-        {{"X.xlsx", "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."},
+        {{"X.xlsx", {"X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.", {}, true}},
          "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."},
-        {{"Q3 final.xlsx", CorvalenError::cannotOpen("Q3 final.xlsx", "it is a folder").description()},
+        {{"Q3 final.xlsx", CorvalenError::cannotOpen("Q3 final.xlsx", "it is a folder").reasonAbout("Q3 final.xlsx")},
          "Corvalen could not read Q3 final.xlsx: it is a folder."},
-        {{"Budget 2024.xlsx", "Budget 2024.xlsx is not an Excel workbook (.xlsx or .xlsm)."},
+        {{"Budget 2024.xlsx", CorvalenError::notAWorkbook("Budget 2024.xlsx").reasonAbout("Budget 2024.xlsx")},
          "Budget 2024.xlsx is not an Excel workbook (.xlsx or .xlsm)."},
+        {{"a\nb.csv", CorvalenError::cannotOpen("a\nb.csv", "it is a folder").reasonAbout("a\nb.csv")},
+         "Corvalen could not read a\xEF\xBF\xBD" "b.csv: it is a folder."},
+        {{"a\nb.csv", {"it is empty"}}, "a\xEF\xBF\xBD" "b.csv: it is empty."},
     };
     for (const auto& [skipped, line] : lines) EXPECT_EQ(skippedLine(skipped), line);
+}
+
+// A file named like a word of its reason, or whose name holds ". ", a final stop, quotes or
+// brackets, is named once before its reason, and the reason keeps its words.
+TEST(ResultTexts, SkippedLinesNameEveryFileWhateverItsName) {
+    const std::string names[] = {"matches", "no matches", "header", "Q1. Sales.xlsx", "Totals.", "x\"y. Z",
+                                 "(draft) a.xlsx", "a) b. C"};
+    const std::string reasons[] = {"no matches", "there are no rows below the header", "it has no worksheets"};
+    for (const std::string& name : names)
+        for (const std::string& reason : reasons)
+            EXPECT_EQ(skippedLine({name, {reason}}), name + ": " + reason + ".");
 }
 
 TEST(RunBarTexts, OutputPathLines) {

@@ -2,6 +2,8 @@
 // and Convert's direction.
 #include "model/UsableFiles.h"
 
+#include "base/CorvalenError.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -101,12 +103,12 @@ TEST(UsableFiles, TheNoticesCountAndNameTheFirst) {
     EXPECT_FALSE(unusableNotice(view));
 
     // The explanation goes on the sentence after its colon: no capital there, one closing stop.
-    EXPECT_EQ(unusableHereNotice(1, "Why."), "1 of your files can't be used here and is left out: why.");
-    EXPECT_EQ(unusableHereNotice(2, "This direction needs CSV, TSV or text files. To turn a workbook into CSV, switch "
-                                    "to XLSX to CSV."),
+    EXPECT_EQ(unusableHereNotice(1, {"Why."}), "1 of your files can't be used here and is left out: why.");
+    EXPECT_EQ(unusableHereNotice(2, {"This direction needs CSV, TSV or text files.",
+                                     "To turn a workbook into CSV, switch to XLSX to CSV."}),
               "2 of your files can't be used here and are left out: this direction needs CSV, TSV or text files. To "
               "turn a workbook into CSV, switch to XLSX to CSV.");
-    EXPECT_EQ(unusableHereNotice(0, "x"), "0 of your files can't be used here and are left out: x.");
+    EXPECT_EQ(unusableHereNotice(0, {"x"}), "0 of your files can't be used here and are left out: x.");
 }
 
 // A failed inspection whose sentence does not name its file gets the file's name, once.
@@ -128,6 +130,32 @@ TEST(UsableFiles, TheNoticeNamesTheFailedFileOnce) {
     inspections.erase("/f/a.xlsx");
     EXPECT_EQ(unusableNotice(view),
               "1 file can't be used and is left out: Budget 2024.xlsx is not an Excel workbook (.xlsx or .xlsm).");
+}
+
+// The failed file is named once whatever its name holds, and shown as every sentence shows names.
+TEST(UsableFiles, TheNoticeNamesAFailedFileWhateverItsNameHolds) {
+    const struct {
+        std::string name;
+        CorvalenError error;
+        std::string notice;
+    } cases[] = {
+        {"Q1. Sales.xlsx", CorvalenError::tooLarge("A part is larger than 4 GB."),
+         "1 file can't be used and is left out: Q1. Sales.xlsx (a part is larger than 4 GB)."},
+        {"part.xlsx", CorvalenError::tooLarge("A part.xlsx is larger than 4 GB."),
+         "1 file can't be used and is left out: part.xlsx (a part.xlsx is larger than 4 GB)."},
+        {"x\"y. Z.xlsx", CorvalenError::cannotOpen("x\"y. Z.xlsx", "it is a folder"),
+         "1 file can't be used and is left out: Corvalen could not read x\"y. Z.xlsx: it is a folder."},
+        {"a\nb.xlsx", CorvalenError::notAWorkbook("a\nb.xlsx"),
+         "1 file can't be used and is left out: a\xEF\xBF\xBD" "b.xlsx is not an Excel workbook (.xlsx or .xlsm)."},
+    };
+    for (const auto& c : cases) {
+        WorkbookInspection inspection;
+        inspection.file = c.name;
+        inspection.error = c.error;
+        const Inspections inspections = {{"/f/" + c.name, inspection}};
+        const Paths files = {"/f/" + c.name};
+        EXPECT_EQ(unusableNotice(FileListView{files, inspections, Tool::merge, ConvertMode::csvToXlsx}), c.notice);
+    }
 }
 
 } // namespace

@@ -10,7 +10,7 @@ TEST(OperationReport, RendersPlainTextForCopyReport) {
     OperationReport report("Merge into one workbook");
     report.summary = "S";
     report.outputs.push_back({"/o/Merged.xlsx", "7 sheets from 3 files"});
-    report.skippedInputs.push_back({"a.xlsx", "r"});
+    report.skippedInputs.push_back({"a.xlsx", {"r"}});
     report.note({Severity::warning, "a.xlsx", "", "m"});
     report.note({Severity::info, "b.xlsx", std::nullopt, "n"});
     report.count("sheets", 7);
@@ -24,10 +24,13 @@ TEST(OperationReport, RendersPlainTextForCopyReport) {
 // A skipped input whose reason names the file itself is not named twice.
 TEST(OperationReport, SkippedLinesNameEachFileOnce) {
     OperationReport report("Merge into one sheet");
-    report.skippedInputs.push_back({"X.xlsx", "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."});
-    report.skippedInputs.push_back({"a.csv", "a.csv is a text file. Stack works on workbooks: convert it to .xlsx "
-                                             "first (Convert tool, CSV to XLSX), then stack the results"});
-    report.skippedInputs.push_back({"b.xlsx", "The sheet is empty."});
+    report.skippedInputs.push_back({"X.xlsx", {"X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.",
+                                               {}, true}});
+    report.skippedInputs.push_back({"a.csv", {"a.csv is a text file.", "Stack works on workbooks: convert it to .xlsx "
+                                                                       "first (Convert tool, CSV to XLSX), then stack "
+                                                                       "the results",
+                                              true}});
+    report.skippedInputs.push_back({"b.xlsx", {"The sheet is empty."}});
     EXPECT_EQ(report.text(), "Merge into one sheet\n"
                              "  skipped: X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here.\n"
                              "  skipped: a.csv is a text file. Stack works on workbooks: convert it to .xlsx first "

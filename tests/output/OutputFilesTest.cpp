@@ -7,6 +7,7 @@
 #include "support/ScratchFolder.h"
 #include "support/TemporaryOutput.h"
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,11 @@ TEST(OutputFiles, FolderPathsMustLeaveRoomForNames) {
     const std::string text =
         "The folder path is too long to save files into. Choose a folder closer to the top of the disk.";
     EXPECT_FALSE(OutputFiles::pathLengthProblem("/" + std::string(877, 'd')));
-    EXPECT_EQ(OutputFiles::pathLengthProblem("/" + std::string(878, 'd')), text);
+    const Sentences::Reason tooLong{"The folder path is too long to save files into.",
+                                    "Choose a folder closer to the top of the disk."};
+    EXPECT_EQ(OutputFiles::pathLengthProblem("/" + std::string(878, 'd')), tooLong);
     EXPECT_EQ(thrownBy([&] { OutputFiles::prepareFolder("/" + std::string(878, 'd')); }),
-              CorvalenError::cannotWrite(text));
+              CorvalenError::cannotWrite(tooLong.text, tooLong.advice));
     EXPECT_EQ(OutputFiles::checkOutputFolder("/" + std::string(900, 'd')), text);
 }
 

@@ -95,3 +95,17 @@ TEST(OutputRun, AFolderThatCannotBePreparedEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(namesIn(scratch.path()), Names{"file"});
 }
+
+// The folder's name stands in quotes in the reason and stays one name: the general advice follows
+// it, whatever the name holds.
+TEST(OutputRun, AFolderNameInTheReasonStaysOneName) {
+    ScratchFolder scratch;
+    for (const std::string name : {"x\"y. Z", "Q3. Final", "Totals.", "a (b). C", "say \"hi\". Choose", "b\nc. D"}) {
+        writeText(scratch / name, "x");
+        std::string shown = name;
+        if (const auto lineFeed = shown.find('\n'); lineFeed != std::string::npos) shown.replace(lineFeed, 1, "\xEF\xBF\xBD");
+        EXPECT_EQ(failure(scratch / name, RunControl{}, [](OutputRun&) {}),
+                  "The result could not be saved: \"" + shown + "\" is not a folder. Choose another output folder.")
+            << name;
+    }
+}

@@ -341,7 +341,8 @@ TEST(XMLFastCell, ElementsOverTheAttributeLimitAreLeftToTheOrdinaryPath) {
                 ADD_FAILURE() << "no error";
             } catch (const CorvalenError& e) {
                 EXPECT_EQ(e, CorvalenError::tooLarge("test.xlsx: xl/worksheets/sheet1.xml has an element with too many "
-                                                     "attributes."));
+                                                     "attributes.")
+                                 .naming("test.xlsx: xl/worksheets/sheet1.xml"));
             }
         }
     }

@@ -213,15 +213,15 @@ TEST_F(ZipArchiveTest, EntryCountLimit) {
     EXPECT_EQ(archive->entries().size(), 20'000u);
 
     zip.stored("one-more", "");
-    EXPECT_EQ(openError(zip), CorvalenError::tooLarge("Book.xlsx lists too many parts (20001)."));
+    EXPECT_EQ(openError(zip), CorvalenError::tooLarge("Book.xlsx lists too many parts (20001).").naming("Book.xlsx"));
 
     RawZipBuilder lying; // 0xFFFF without a locator is taken as it stands
     lying.entryCount = 0xFFFF;
-    EXPECT_EQ(openError(lying), CorvalenError::tooLarge("Book.xlsx lists too many parts (65535)."));
+    EXPECT_EQ(openError(lying), CorvalenError::tooLarge("Book.xlsx lists too many parts (65535).").naming("Book.xlsx"));
     RawZipBuilder huge;
     huge.zip64End = true;
     huge.entryCount = std::uint64_t{1} << 62;
-    EXPECT_EQ(openError(huge), CorvalenError::tooLarge("Book.xlsx lists too many parts (4611686018427387904)."));
+    EXPECT_EQ(openError(huge), CorvalenError::tooLarge("Book.xlsx lists too many parts (4611686018427387904).").naming("Book.xlsx"));
 }
 
 TEST_F(ZipArchiveTest, CentralDirectoryOfMoreThan64MiBIsDamaged) {
@@ -300,7 +300,7 @@ TEST_F(ZipArchiveTest, EightGiBInTotalIsTheLimit) {
     for (const auto& s : archive->skipped()) EXPECT_EQ(s.reason, "its local header does not match the archive directory");
 
     zip.entries.back().size = 1;
-    EXPECT_EQ(openError(zip), CorvalenError::tooLarge("Book.xlsx would expand to more than 8 GB."));
+    EXPECT_EQ(openError(zip), CorvalenError::tooLarge("Book.xlsx would expand to more than 8 GB.").naming("Book.xlsx"));
 }
 
 // ---- Skipped entries ----
@@ -514,7 +514,7 @@ TEST_F(ZipArchiveTest, SizeLimitIsTestedBeforeReading) {
         archive->read(e, 9, [&](ZipArchive::Chunk) { ++calls; });
         ADD_FAILURE();
     } catch (const CorvalenError& error) {
-        EXPECT_EQ(error, CorvalenError::tooLarge("Book.xlsx: part xl/sheet.xml is too large."));
+        EXPECT_EQ(error, CorvalenError::tooLarge("Book.xlsx: part xl/sheet.xml is too large.").naming("Book.xlsx"));
     }
     EXPECT_EQ(calls, 0);
 }

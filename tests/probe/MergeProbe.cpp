@@ -4,6 +4,7 @@
 #include "probe/ReportJson.h"
 #include "probe/ToolRegistry.h"
 
+#include "base/Sentences.h"
 #include "tools/copying/HeaderColumns.h"
 #include "tools/merge/MergeOptions.h"
 
@@ -54,7 +55,8 @@ nlohmann::json previewMergeJson(const Inputs& inputs, const std::string& options
     for (const PlannedSheet& sheet : preview.sheets)
         sheets.push_back({{"file", sheet.file}, {"sheet", sheet.sheet}, {"outputName", sheet.outputName}});
     nlohmann::json skipped = nlohmann::json::array();
-    for (const auto& entry : preview.skipped) skipped.push_back({{"file", entry.file}, {"reason", entry.reason}});
+    for (const auto& entry : preview.skipped)
+        skipped.push_back({{"file", entry.file}, {"reason", Sentences::whole(entry.reason)}});
     return {{"sheets", sheets}, {"notes", notesJson(preview.notes)}, {"skipped", skipped}};
 }
 

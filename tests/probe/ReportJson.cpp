@@ -1,5 +1,7 @@
 #include "probe/ReportJson.h"
 
+#include "base/Sentences.h"
+
 namespace Corvalen::Probe {
 
 nlohmann::json notesJson(const std::vector<ReportNote>& notes) {
@@ -18,7 +20,8 @@ nlohmann::json reportJson(const OperationReport& report) {
     for (const auto& output : report.outputs)
         outputs.push_back({{"path", output.url.string()}, {"description", output.description}});
     nlohmann::json skipped = nlohmann::json::array();
-    for (const auto& input : report.skippedInputs) skipped.push_back({{"file", input.file}, {"reason", input.reason}});
+    for (const auto& input : report.skippedInputs)
+        skipped.push_back({{"file", input.file}, {"reason", Sentences::whole(input.reason)}});
     const nlohmann::json notes = notesJson(report.notes);
     nlohmann::json counters = nlohmann::json::object();
     for (const auto& [name, value] : report.stats) counters[name] = value;

@@ -138,6 +138,7 @@ TEST(CSVLoader, ReadsUpToFiveHundredTwelveMegabytes) {
         EXPECT_EQ(loaded.dialect, (CSVDialect{',', TextEncoding::utf8}));
     }
     fs::resize_file(path, static_cast<std::uintmax_t>(CSV::maxFileBytes) + 1);
-    EXPECT_EQ(loadError(path), CorvalenError::tooLarge("big.csv is larger than 512 MB. Split it into smaller files first."));
+    EXPECT_EQ(loadError(path),
+              CorvalenError::tooLarge("big.csv is larger than 512 MB.", "Split it into smaller files first.").naming("big.csv"));
     fs::remove(path);
 }

@@ -141,7 +141,8 @@ TEST_F(OPCPackageTest, DamagedOrHugePackagePartsNameTheFile) {
     zip.entries[0].compressedSize = 2'000'000;
     zip.entries[0].data.resize(2'000'000, ' ');
     zip.writeTo(dir / "big.xlsx");
-    EXPECT_EQ(openingError(dir / "big.xlsx"), CorvalenError::tooLarge("big.xlsx: part [Content_Types].xml is too large."));
+    EXPECT_EQ(openingError(dir / "big.xlsx"), CorvalenError::tooLarge("big.xlsx: part [Content_Types].xml is too large.")
+                                                  .naming("big.xlsx"));
 }
 
 TEST_F(OPCPackageTest, InputsThatAreNotRegularFilesAreRefusedWithoutBlocking) {

@@ -207,7 +207,8 @@ TEST(SharedStringsTest, BudgetReachedExactlyPassesAndOneByteMoreThrows) {
     EXPECT_EQ(readItems(two, noLimit, 2 * 1'048'576).size(), 2u);
     const auto error = readError(two + "<si><t>x</t></si>", noLimit, 2 * 1'048'576);
     EXPECT_EQ(error, CorvalenError::tooLarge("book.xlsx has too much text to process (more than 2 MB of text in its "
-                                             "shared strings)."));
+                                             "shared strings).")
+                         .naming("book.xlsx"));
     // Stored items count their XML too.
     EXPECT_EQ(readItems("<si><r><t>ab</t></r></si>", noLimit, 2 + 25).size(), 1u);
     EXPECT_TRUE(readError("<si><r><t>ab</t></r></si>", noLimit, 2 + 24));
@@ -220,7 +221,8 @@ TEST(SharedStringsTest, ItemLimitReachedExactlyPassesAndOneMoreThrows) {
     // The budget is tested first.
     EXPECT_EQ(readError("<si><t>a</t></si><si><t>bc</t></si>", 1, 2),
               CorvalenError::tooLarge("book.xlsx has too much text to process (more than 0 MB of text in its shared "
-                                      "strings)."));
+                                      "strings).")
+                  .naming("book.xlsx"));
 }
 
 TEST(SharedStringsTest, AnOpenItemCountsItsBytesAsTheyArrive) {
@@ -237,7 +239,8 @@ TEST(SharedStringsTest, AnOpenItemCountsItsBytesAsTheyArrive) {
         return std::nullopt;
     };
     EXPECT_EQ(error("<sst><si>" + runs), CorvalenError::tooLarge("book.xlsx has too much text to process (more than 0 MB "
-                                                                 "of text in its shared strings)."));
+                                                                 "of text in its shared strings).")
+                                             .naming("book.xlsx"));
     EXPECT_EQ(error("<sst><si>" + runs.substr(0, 300)), CorvalenError::corrupt("book.xlsx: p", "the XML ends early"));
 }
 
@@ -294,7 +297,8 @@ TEST_F(SharedStringsPackageTest, FailuresNameTheFile) {
     huge += "</sst>";
     EXPECT_EQ(error(huge, 10'000, 2 * 1'048'576),
               CorvalenError::tooLarge("Q3.xlsx has too much text to process (more than 2 MB of text in its shared "
-                                      "strings)."));
+                                      "strings).")
+                  .naming("Q3.xlsx"));
     EXPECT_EQ(error("<sst/>", 10, 100), std::nullopt);
     const auto missing = [&] {
         try {

@@ -193,7 +193,9 @@ TEST_F(SourceWorkbookTest, TheBetaFormatIsRefusedUnderAnyPrefix) {
         p.set("xl/workbook.xml", "<workbook " + decl + "/>");
         EXPECT_EQ(openingError(p), CorvalenError::unsupported(
                                        "book.xlsx was saved by a beta version of Excel 2007 and is not a valid .xlsx "
-                                       "file. Open it in Excel, save it as .xlsx and add it again."))
+                                       "file.",
+                                       "Open it in Excel, save it as .xlsx and add it again.")
+                                       .naming("book.xlsx"))
             << decl;
     }
 }
@@ -431,13 +433,13 @@ TEST_F(SourceWorkbookTest, HugePartsAreRefusedBeforeTheyAreRead) {
         withHugePart("xl/styles.xml", overWholeCap);
         ADD_FAILURE();
     } catch (const CorvalenError& e) {
-        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/styles.xml is too large."));
+        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/styles.xml is too large.").naming("book.xlsx"));
     }
     try {
         withHugePart("xl/workbook.xml", overWholeCap);
         ADD_FAILURE();
     } catch (const CorvalenError& e) {
-        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/workbook.xml is too large."));
+        EXPECT_EQ(e, CorvalenError::tooLarge("book.xlsx: part xl/workbook.xml is too large.").naming("book.xlsx"));
     }
     EXPECT_NO_THROW(withHugePart("xl/theme/theme1.xml", overWholeCap)); // the built-in theme instead
     // A sheet part over the streamed-part limit is kept only for copying: the sheet is unresolved.

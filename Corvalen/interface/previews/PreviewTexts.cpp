@@ -72,7 +72,7 @@ std::string stackSourceDetail(const StackPreview::Source& source) {
     return text;
 }
 
-std::string skippedLineText(const std::string& file, const std::string& reason) {
+std::string skippedLineText(const std::string& file, const Sentences::Reason& reason) {
     return Sentences::labelled("Skipped", file, reason);
 }
 

@@ -2,6 +2,7 @@
 // The sentences of the preview area, built from plain values. Numbers are written either in plain
 // digits (1234) or grouped by the user's locale (1,234): plain digits unless a builder says
 // "grouped".
+#include "base/Sentences.h"
 #include "text/CSVDialect.h"
 #include "tools/compare/CompareOptions.h"
 #include "tools/convert/Convert.h"
@@ -39,7 +40,7 @@ std::string stackSummary(const StackPreview& preview, const std::string& outputN
 std::string stackColumnsLine(const std::vector<std::string>& columns);
 std::string stackSourceTitle(const StackPreview::Source& source);
 std::string stackSourceDetail(const StackPreview::Source& source);
-std::string skippedLineText(const std::string& file, const std::string& reason);
+std::string skippedLineText(const std::string& file, const Sentences::Reason& reason);
 
 // One file per sheet; `extension` without its dot.
 std::string sheetFilesSummary(std::size_t files);

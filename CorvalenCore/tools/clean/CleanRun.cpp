@@ -73,7 +73,7 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
             try {
                 workbook = SourceWorkbook::open(inputs[i]);
             } catch (const CorvalenError& e) {
-                report.skippedInputs.push_back({file, e.description()});
+                report.skippedInputs.push_back({file, e.reasonAbout(file)});
                 continue;
             }
             const FileCalls::FilePlace temp = out.temporaryURL();
@@ -82,7 +82,7 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
                 rewriter = std::make_unique<InPlaceRewriter>(workbook, temp);
             } catch (const CorvalenError& e) {
                 if (e.kind() != CorvalenError::Kind::corrupt) throw;
-                report.skippedInputs.push_back({file, e.description()});
+                report.skippedInputs.push_back({file, e.reasonAbout(file)});
                 continue;
             }
             rewriter->cancelled = control.isCancelled;
@@ -115,7 +115,7 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
                 if (plans.empty()) {
                     rewriter->zip.discard();
                     addNotes(report, rewriter->notes);
-                    report.skippedInputs.push_back({file, "nothing to change with these options"});
+                    report.skippedInputs.push_back({file, {"nothing to change with these options"}});
                     continue;
                 }
                 rewriter->formulasChanged = true;
@@ -123,7 +123,7 @@ OperationReport cleanWorkbooks(const std::vector<std::filesystem::path>& inputs,
             } catch (const CorvalenError& e) {
                 rewriter->zip.discard();
                 if (e.kind() != CorvalenError::Kind::corrupt) throw;
-                report.skippedInputs.push_back({file, e.description()});
+                report.skippedInputs.push_back({file, e.reasonAbout(file)});
                 continue;
             } catch (...) {
                 rewriter->zip.discard();

@@ -1,3 +1,4 @@
+#include "base/Sentences.h"
 #include "output/OutputRun.h"
 #include "output/SheetNames.h"
 #include "platform/FileIO.h"
@@ -58,7 +59,7 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     try {
         loaded = CSV::loadFile(input, options.encoding, options.delimiter);
     } catch (const CorvalenError& error) {
-        run.report.skippedInputs.push_back({fileName, error.description()});
+        run.report.skippedInputs.push_back({fileName, error.reasonAbout(fileName)});
         return;
     }
     const std::string_view text = loaded.text;
@@ -114,7 +115,8 @@ void convertFile(RunState& run, const std::filesystem::path& input, std::size_t 
     for (const double raw : widthPass.raw) widths.push_back(columnWidth(raw));
 
     if (isEmptyText(text, delimiter)) {
-        run.report.skippedInputs.push_back({fileName, fileName + " is empty: there is nothing in it to convert"});
+        run.report.skippedInputs.push_back(
+            {fileName, Sentences::aboutItsFile(fileName, " is empty: there is nothing in it to convert")});
         return;
     }
 

@@ -135,7 +135,8 @@ void convertWorkbook(Run& run, const std::filesystem::path& input, std::size_t i
     try {
         workbook = SourceWorkbook::open(input);
     } catch (const CorvalenError& error) {
-        run.report.skippedInputs.push_back({FileIO::displayName(input), error.description()});
+        const std::string file = FileIO::displayName(input);
+        run.report.skippedInputs.push_back({file, error.reasonAbout(file)});
         return;
     }
     workbook->sharedStrings();
@@ -143,7 +144,7 @@ void convertWorkbook(Run& run, const std::filesystem::path& input, std::size_t i
 
     const std::vector<SheetRef> worksheets = workbook->worksheets();
     if (worksheets.empty()) {
-        run.report.skippedInputs.push_back({FileIO::displayName(input), "it has no worksheets"});
+        run.report.skippedInputs.push_back({FileIO::displayName(input), {"it has no worksheets"}});
         return;
     }
     std::vector<SheetRef> chosen;

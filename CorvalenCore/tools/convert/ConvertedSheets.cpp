@@ -189,7 +189,9 @@ void convertedRowCells(const CSVRecord& record, ConvertedRows& state, OutputWork
     }
     if (record.fieldCount() > static_cast<std::size_t>(maxRecordFields))
         throw CorvalenError::tooLarge(state.fileName + " has a row with " + std::to_string(record.fieldCount()) +
-                                      " columns and Excel's limit is 16,384 columns. Check the delimiter and the file.");
+                                          " columns and Excel's limit is 16,384 columns.",
+                                      "Check the delimiter and the file.")
+            .naming(state.fileName);
     const CSVToXLSXOptions& options = *state.options;
     // The row buffer only grows; this row uses its first record.size() cells.
     if (state.cells.size() < record.size()) state.cells.resize(record.size());

@@ -67,7 +67,7 @@ void FindRun::input(const std::filesystem::path& url) {
     try {
         workbook = SourceWorkbook::open(url);
     } catch (const CorvalenError& error) {
-        report.skippedInputs.push_back({file, error.description()});
+        report.skippedInputs.push_back({file, error.reasonAbout(file)});
         return;
     }
     const TextReplacer replacer = FindEvaluator::workbookReplacer(compiled, *workbook);
@@ -75,7 +75,7 @@ void FindRun::input(const std::filesystem::path& url) {
     try {
         strings = workbook->sharedStringTable();
     } catch (const CorvalenError& error) {
-        report.skippedInputs.push_back({file, error.description()});
+        report.skippedInputs.push_back({file, error.reasonAbout(file)});
         return;
     }
     const auto sheets = selectedWorksheets(*workbook, options.sheets);
@@ -155,7 +155,7 @@ void FindRun::input(const std::filesystem::path& url) {
         } else if (!quotedNotes.empty()) {
             reason = "the text is only inside quoted text of formulas, which is left alone";
         }
-        report.skippedInputs.push_back({file, std::move(reason)});
+        report.skippedInputs.push_back({file, {std::move(reason)}});
         return;
     }
 
@@ -166,7 +166,7 @@ void FindRun::input(const std::filesystem::path& url) {
         rewriter = std::make_unique<InPlaceRewriter>(workbook, temp);
     } catch (const CorvalenError& error) {
         if (error.kind() != CorvalenError::Kind::corrupt) throw;
-        report.skippedInputs.push_back({file, error.description()});
+        report.skippedInputs.push_back({file, error.reasonAbout(file)});
         return;
     }
     rewriter->cancelled = control.isCancelled;
@@ -181,7 +181,7 @@ void FindRun::input(const std::filesystem::path& url) {
     } catch (const CorvalenError& error) {
         rewriter->zip.discard();
         if (error.kind() != CorvalenError::Kind::corrupt) throw;
-        report.skippedInputs.push_back({file, error.description()});
+        report.skippedInputs.push_back({file, error.reasonAbout(file)});
         return;
     } catch (...) {
         rewriter->zip.discard();

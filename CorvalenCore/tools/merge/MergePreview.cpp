@@ -46,7 +46,7 @@ MergePreview previewMerge(const std::vector<std::filesystem::path>& inputs, cons
     for (const std::filesystem::path& url : inputs) {
         const WorkbookInspection inspection = WorkbookInspection::inspect(url);
         if (inspection.error) {
-            preview.skipped.push_back({inspection.file, inspection.error->description()});
+            preview.skipped.push_back({inspection.file, inspection.error->reasonAbout(inspection.file)});
             continue;
         }
         std::vector<const WorkbookInspection::Sheet*> taken;

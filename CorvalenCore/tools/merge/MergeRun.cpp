@@ -92,7 +92,7 @@ void mergeInput(MergeState& run, const std::filesystem::path& url, std::size_t i
     try {
         source = SourceWorkbook::open(url);
     } catch (const CorvalenError& error) {
-        run.out.report.skippedInputs.push_back({fileName, error.description()});
+        run.out.report.skippedInputs.push_back({fileName, error.reasonAbout(fileName)});
         return;
     }
     if (!run.output) createOutput(run, *source);

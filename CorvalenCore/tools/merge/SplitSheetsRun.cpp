@@ -103,19 +103,19 @@ void splitInput(SplitState& run, const std::filesystem::path& url, std::size_t i
     try {
         source = SourceWorkbook::open(url);
     } catch (const CorvalenError& error) {
-        report.skippedInputs.push_back({fileName, error.description()});
+        report.skippedInputs.push_back({fileName, error.reasonAbout(fileName)});
         return;
     }
     const std::vector<SheetRef> worksheets = source->worksheets();
     if (worksheets.empty()) {
-        report.skippedInputs.push_back({fileName, "it has no worksheets"});
+        report.skippedInputs.push_back({fileName, {"it has no worksheets"}});
         return;
     }
     std::vector<SheetRef> visible;
     std::vector<SheetRef> hidden;
     for (const SheetRef& sheet : worksheets) (sheet.state == "visible" ? visible : hidden).push_back(sheet);
     if (visible.empty()) {
-        report.skippedInputs.push_back({fileName, "all its sheets are hidden"});
+        report.skippedInputs.push_back({fileName, {"all its sheets are hidden"}});
         return;
     }
     if (!hidden.empty()) report.notes.push_back(ReportNote{Severity::info, fileName, std::nullopt, hiddenSheetsNote(hidden)});

@@ -1,4 +1,5 @@
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 #include "output/AnnotationCache.h"
 #include "output/OutputRun.h"
 #include "output/OutputWorkbook.h"
@@ -82,7 +83,9 @@ private:
     void checkCancel() const {
         if (control_.isCancelled()) throw CorvalenError::cancelled();
     }
-    void skip(const std::string& file, std::string reason) { report_.skippedInputs.push_back({file, std::move(reason)}); }
+    void skip(const std::string& file, Sentences::Reason reason) {
+        report_.skippedInputs.push_back({file, std::move(reason)});
+    }
     void prepare(Input& in) const;
     void writeBatch(Input& in, const SplitBatch& batch);
     std::unique_ptr<SplitOut> createOutput(Input& in, std::int32_t group, std::int32_t claimant);
@@ -104,7 +107,7 @@ void SplitRun::input(const fs::path& url, std::size_t i, std::size_t n) {
     try {
         in.workbook = SourceWorkbook::open(url);
     } catch (const CorvalenError& error) {
-        skip(fileName, error.description());
+        skip(fileName, error.reasonAbout(fileName));
         return;
     }
     in.fileName = fileName;
@@ -113,14 +116,14 @@ void SplitRun::input(const fs::path& url, std::size_t i, std::size_t n) {
     in.inputs = n;
     const std::optional<SheetRef> sheet = chosenWorksheet(*in.workbook, options_.sheet);
     if (!sheet) {
-        skip(fileName, options_.sheet ? "it has no sheet named " + *options_.sheet : "it has no worksheet");
+        skip(fileName, {options_.sheet ? "it has no sheet named " + Sentences::quoted(*options_.sheet) : "it has no worksheet"});
         return;
     }
     in.sheet = *sheet;
     auto isCancelled = [this] { return control_.isCancelled(); };
     in.plan = buildSplitPlan(*in.workbook, in.sheet, options_, 0, true, true, isCancelled);
     if (in.plan.names.empty()) {
-        skip(fileName, "there are no rows below the header");
+        skip(fileName, {"there are no rows below the header"});
         return;
     }
     prepare(in);

@@ -8,6 +8,7 @@
 #include "tools/stack/UnnamedColumns.h"
 
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 #include "output/OutputRun.h"
 #include "platform/FileIO.h"
 #include "platform/Region.h"
@@ -52,15 +53,16 @@ std::vector<StackSource> collectSources(const std::vector<std::filesystem::path>
         const std::string extension = lowerExtension(input);
         if (extension == "csv" || extension == "tsv" || extension == "txt") {
             report.skippedInputs.push_back(
-                {name, name + " is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV "
-                              "to XLSX), then stack the results."});
+                {name, Sentences::aboutItsFile(name, " is a text file.",
+                                               "Stack works on workbooks: convert it to .xlsx first (Convert tool, "
+                                               "CSV to XLSX), then stack the results.")});
             continue;
         }
         std::shared_ptr<SourceWorkbook> workbook;
         try {
             workbook = SourceWorkbook::open(input);
         } catch (const CorvalenError& error) {
-            report.skippedInputs.push_back({name, error.description()});
+            report.skippedInputs.push_back({name, error.reasonAbout(name)});
             continue;
         }
         const std::string label = workbook->fileName();

@@ -15,7 +15,7 @@ ReportNote note(const std::string& file, const std::string& message) {
 TEST_F(PreviewBodyCopying, MergeNamesTheWorkbookARunWouldReallyWrite) {
     MergePreview preview;
     preview.sheets = {{"A.xlsx", "Sales", "Sales"}, {"B.xlsx", "Sales", "Sales (2)"}};
-    preview.skipped = {{"C.xlsx", "it is damaged"}, {"D.xlsx", "it is empty"}};
+    preview.skipped = {{"C.xlsx", {"it is damaged"}}, {"D.xlsx", {"it is empty"}}};
     preview.notes = {note("A.xlsx", "Macros are not copied.")};
     show(Tool::merge, PreviewState::ready(preview));
     EXPECT_EQ(text("preview.summary"), "2 tabs in Merged.xlsx");

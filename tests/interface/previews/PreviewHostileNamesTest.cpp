@@ -1,6 +1,8 @@
 // Names and values from the files are shown exactly as plain text, whatever they hold.
 #include "PreviewTestSupport.h"
 
+#include "base/CorvalenError.h"
+
 #include "interface/PlainText.h"
 #include "interface/screen/NotesView.h"
 
@@ -48,7 +50,7 @@ TEST_F(PreviewHostileNames, CopyingPreviewsShowThemUnchanged) {
         const QString shown = qText(name);
         MergePreview merge;
         merge.sheets = {{name + ".xlsx", name, name}};
-        merge.skipped = {{name + ".xlsx", name + ".xlsx is not an Excel workbook (.xlsx or .xlsm)."}};
+        merge.skipped = {{name + ".xlsx", CorvalenError::notAWorkbook(name + ".xlsx").reasonAbout(name + ".xlsx")}};
         show(Tool::merge, PreviewState::ready(merge));
         EXPECT_EQ(rows(), QStringList({shown + " | " + shown + ".xlsx / " + shown}));
         EXPECT_EQ(text("preview.skipped.0"), "Skipped: " + shown + ".xlsx is not an Excel workbook (.xlsx or .xlsm).");

@@ -1,6 +1,7 @@
 #include "interface/previews/PreviewTexts.h"
 
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 
 #include <QtCore/QLocale>
 
@@ -196,17 +197,34 @@ TEST_F(PreviewTexts, CSVTextsNameTheDialectAndCapTheFields) {
 TEST_F(PreviewTexts, SkippedLinesNameTheirFileOnce) {
     const struct {
         const char* file;
-        std::string reason;
+        Sentences::Reason reason;
         const char* line;
     } cases[] = {
-        {"a.xlsx", "it has no worksheets", "Skipped a.xlsx: it has no worksheets."},
-        {"a.xlsx", "A part is larger than 4 GB.", "Skipped a.xlsx: a part is larger than 4 GB."},
-        {"b.xlsx", CorvalenError::encrypted("b.xlsx").description(),
+        {"a.xlsx", {"it has no worksheets"}, "Skipped a.xlsx: it has no worksheets."},
+        {"a.xlsx", CorvalenError::tooLarge("A part is larger than 4 GB.").reasonAbout("a.xlsx"),
+         "Skipped a.xlsx: a part is larger than 4 GB."},
+        {"b.xlsx", CorvalenError::encrypted("b.xlsx").reasonAbout("b.xlsx"),
          "Skipped: b.xlsx is password protected. Remove the password in Excel and save a copy, then add it again."},
-        {"X.xlsx", "X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here",
+        {"X.xlsx",
+         CorvalenError::unsupported("X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here")
+             .naming("X.xlsx: xl/workbook.xml")
+             .reasonAbout("X.xlsx"),
          "Skipped: X.xlsx: xl/workbook.xml uses UTF-16 text, which is not supported here."},
+        {"part", CorvalenError::tooLarge("A part is larger than 4 GB.").reasonAbout("part"),
+         "Skipped part: a part is larger than 4 GB."},
     };
     for (const auto& c : cases) EXPECT_EQ(skippedLineText(c.file, c.reason), c.line);
+}
+
+// A file named like a word of its reason, or whose name holds ". ", a final stop, quotes or
+// brackets, is named once before its reason, and the reason keeps its words.
+TEST_F(PreviewTexts, SkippedLinesNameEveryFileWhateverItsName) {
+    const std::string names[] = {"matches", "worksheets", "header", "Q1. Sales.xlsx", "Totals.", "x\"y. Z",
+                                 "(draft) a.xlsx", "a) b. C"};
+    const std::string reasons[] = {"no matches", "it has no worksheets", "there are no rows below the header"};
+    for (const std::string& name : names)
+        for (const std::string& reason : reasons)
+            EXPECT_EQ(skippedLineText(name, {reason}), "Skipped " + name + ": " + reason + ".");
 }
 
 } // namespace

@@ -218,6 +218,26 @@ TEST_F(ResultViewTest, SkippedInputsAreCountedInFullAndCappedAtTwoHundred) {
     EXPECT_EQ(find("result.skipped"), nullptr);
 }
 
+// Each skipped row names its file whatever the name holds: a word of the reason, ". ", a final
+// stop, quotes, brackets, or a line feed (shown as the other names are, on one line).
+TEST_F(ResultViewTest, SkippedRowsNameEveryFileWhateverItsName) {
+    AppModel& m = readyConvert();
+    show(m);
+    OperationReport report = reportWith(1, 0);
+    report.skippedInputs = {{"matches", {"no matches"}},
+                            {"header", {"there are no rows below the header"}},
+                            {"Q1. Sales (old).xlsx", {"it has no worksheets"}},
+                            {"x\"y. Z", {"all its sheets are hidden"}},
+                            {"a\nb.xlsx", {"it has no worksheets"}}};
+    finishWith(m, [&](const RunControl&) { return report; });
+    auto* box = find("result.skipped");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(rowStackTexts(box->findChild<QWidget*>("result.skipped.rows")).join("\n").toStdString(),
+              "matches: no matches.\nheader: there are no rows below the header.\nQ1. Sales (old).xlsx: it has no "
+              "worksheets.\nx\"y. Z: all its sheets are hidden.\na\uFFFDb.xlsx: it has no worksheets.");
+    saveScreenshot(*window, "result-skipped-names", 700);
+}
+
 TEST_F(ResultViewTest, NotesComeAfterTheSkippedInputsAndBeforeTheButtons) {
     AppModel& m = readyConvert();
     show(m);

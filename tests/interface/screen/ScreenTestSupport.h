@@ -34,7 +34,7 @@ protected:
         for (std::size_t i = 0; i < outputs; ++i)
             report.outputs.push_back({"/tmp/out/file" + std::to_string(i) + ".xlsx", "Sheet " + std::to_string(i)});
         for (std::size_t i = 0; i < skipped; ++i)
-            report.skippedInputs.push_back({"in" + std::to_string(i) + ".csv", "it is empty"});
+            report.skippedInputs.push_back({"in" + std::to_string(i) + ".csv", {"it is empty"}});
         report.notes = std::move(notes);
         return report;
     }

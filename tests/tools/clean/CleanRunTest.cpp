@@ -86,12 +86,23 @@ TEST(CleanRun, WorkbooksWithNothingToChangeAndUnreadableOnesAreSkipped) {
         EXPECT_EQ(report.summary, "");
         ASSERT_EQ(report.skippedInputs.size(), 2U);
         EXPECT_EQ(report.skippedInputs[0],
-                  (OperationReport::SkippedInput{"tidy.xlsx", "nothing to change with these options"}));
+                  (OperationReport::SkippedInput{"tidy.xlsx", {"nothing to change with these options"}}));
         EXPECT_EQ(report.skippedInputs[1].file, "broken.xlsx");
         EXPECT_TRUE(report.stats.empty());
         EXPECT_TRUE(namesIn(dir / "out").empty()) << namesIn(dir / "out").at(0);
     }
     EXPECT_EQ(std::filesystem::last_write_time(tidy), before);
+}
+
+// An input named like a word of its reason is still named in Copy Report.
+TEST(CleanRun, AnInputNamedLikeItsReasonIsStillNamed) {
+    TempDir dir;
+    for (const std::string name : {"options", "these options", "change"}) {
+        const auto tidy = writeBook(dir / name, row(1, {inlineCell("A1", "Head")}) + row(2, {inlineCell("A2", "x")}));
+        const std::string text = cleanWorkbooks({tidy}, dir / "out", CleanOptions{}, RunControl{}).text();
+        EXPECT_NE(text.find("\n  skipped " + name + ": nothing to change with these options.\n"), std::string::npos)
+            << text;
+    }
 }
 
 TEST(CleanRun, TheNotesOfSkippedWorkbooksStillReachTheReport) {
@@ -222,8 +233,8 @@ TEST(CleanRun, ADamagedSheetSkipsItsWorkbookAndTheOthersAreWritten) {
     EXPECT_EQ(namesIn(dir / "out"), (std::vector<std::string>{"one (cleaned).xlsx", "three (cleaned).xlsx"}));
     ASSERT_EQ(report.skippedInputs.size(), 1U);
     EXPECT_EQ(report.skippedInputs[0].file, "two.xlsx");
-    EXPECT_NE(report.skippedInputs[0].reason.find("the XML ends early"), std::string::npos)
-        << report.skippedInputs[0].reason;
+    EXPECT_NE(report.skippedInputs[0].reason.text.find("the XML ends early"), std::string::npos)
+        << report.skippedInputs[0].reason.text;
 }
 
 TEST(CleanRun, CancellingLeavesNothingBehind) {

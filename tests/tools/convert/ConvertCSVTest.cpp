@@ -115,12 +115,23 @@ TEST_F(ConvertCSV, OneWorkbookCollectsEveryFileAsSheets) {
     EXPECT_EQ(report.notes[1], (ReportNote{ReportNote::Severity::info, "a.tsv", "a (2)", "2 row(s), tab-separated, UTF-8"}));
 }
 
+// A name in a skip reason is shown as every sentence shows names: a line feed in it never splits a
+// line of Copy Report.
+TEST_F(ConvertCSV, AnEmptyFileIsSkippedWithItsNameAsShown) {
+    const std::string text = convert({input("a\nb.csv", ""), input("ok.csv", "a\n")}).text();
+    EXPECT_NE(text.find("\n  skipped: a\xEF\xBF\xBD"
+                        "b.csv is empty: there is nothing in it to convert.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\nb.csv"), std::string::npos) << text;
+}
+
 TEST_F(ConvertCSV, SkippedInputsAndRunsThatWriteNothing) {
     std::filesystem::create_directory(in / "folder.csv");
     const auto report = convert({input("blank.csv", "\n\n"), in / "folder.csv", input("ok.csv", "a\n")});
     ASSERT_EQ(report.skippedInputs.size(), 2u);
     EXPECT_EQ(report.skippedInputs[0],
-              (OperationReport::SkippedInput{"blank.csv", "blank.csv is empty: there is nothing in it to convert"}));
+              (OperationReport::SkippedInput{"blank.csv", {"blank.csv is empty: there is nothing in it to convert", {}, true}}));
     EXPECT_EQ(report.skippedInputs[1].file, "folder.csv");
     EXPECT_EQ(report.outputs.at(0).description, "1 row(s), comma-separated, UTF-8");
 
@@ -380,7 +391,7 @@ TEST_F(ConvertCSV, NoCellIsWrittenWithNULCharacters) {
     EXPECT_FALSE(has(sst, "_x0000_")) << sst;
     EXPECT_EQ(report.skippedInputs,
               (std::vector<OperationReport::SkippedInput>{
-                  {"nul.csv", CorvalenError::cannotOpen("nul.csv", "it could not be read as UTF-8 text").description()}}));
+                  {"nul.csv", {"Corvalen could not read nul.csv: it could not be read as UTF-8 text.", {}, true}}}));
 }
 
 namespace {

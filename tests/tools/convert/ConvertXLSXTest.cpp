@@ -1,5 +1,7 @@
 #include "tools/convert/Convert.h"
 
+#include "base/Sentences.h"
+
 #include "support/FaultInjection.h"
 #include "support/FileStates.h"
 #include "support/ScratchFolder.h"
@@ -312,7 +314,8 @@ TEST_F(ConvertXLSX, InputsThatAreNotWorkbooksAreSkipped) {
     ASSERT_EQ(report.skippedInputs.size(), 2u);
     EXPECT_EQ(report.skippedInputs[0].file, "bad.xlsx");
     EXPECT_EQ(report.skippedInputs[1].file, "folder.xlsx");
-    EXPECT_EQ(only, "Nothing was converted. " + report.skippedInputs[0].reason);
+    EXPECT_EQ(report.skippedInputs[0].reason,
+              (Sentences::Reason{"bad.xlsx is not an Excel workbook (.xlsx or .xlsm).", {}, true}));
     EXPECT_EQ(report.stats.at("files"), 1);
     EXPECT_EQ(left(), Names{"ok.csv"});
 

@@ -234,8 +234,9 @@ TEST_F(ConvertedCells, AnOverwideRecordFailsOnlyOnTheSheetThatTakesIt) {
         eachRecord(csv, [&](const CSVRecord& r) { convertedRowCells(r, second, [](std::span<const GenCell>) {}); });
         FAIL() << "no error";
     } catch (const CorvalenError& e) {
-        EXPECT_EQ(e, CorvalenError::tooLarge("data.csv has a row with 16385 columns and Excel's limit is 16,384 columns. "
-                                             "Check the delimiter and the file."));
+        EXPECT_EQ(e, CorvalenError::tooLarge("data.csv has a row with 16385 columns and Excel's limit is 16,384 columns.",
+                                             "Check the delimiter and the file.")
+                         .naming("data.csv"));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/find/FindOptions.h"
 
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 #include "platform/Region.h"
 #include "support/WorkbookPackage.h"
 #include "tools/find/FindFixtures.h"
@@ -71,7 +72,18 @@ TEST(FindRunTest, OutputsAreNamedAfterTheirInputsAndCounted) {
     EXPECT_EQ(report.summary, "Replaced 4 occurrence(s) in 2 file(s).");
     ASSERT_EQ(report.skippedInputs.size(), 1u);
     EXPECT_EQ(report.skippedInputs[0].file, "Other.xlsx");
-    EXPECT_EQ(report.skippedInputs[0].reason, "no matches");
+    EXPECT_EQ(report.skippedInputs[0].reason, Sentences::Reason{"no matches"});
+}
+
+// An input named like a word of its reason is still named in Copy Report.
+TEST(FindRunTest, AnInputNamedLikeItsReasonIsStillNamed) {
+    Testing::TempDir dir;
+    const auto hit = book(dir / "hit.xlsx", {"<row r=\"1\">" + inlineCell("A1", "Acme") + "</row>"});
+    for (const std::string name : {"matches", "no", "no matches"}) {
+        const auto none = book(dir / name, {"<row r=\"1\">" + inlineCell("A1", "nothing") + "</row>"});
+        const std::string text = findReplace({hit, none}, dir / "out", opts("Acme", "Apex"), RunControl{}).text();
+        EXPECT_NE(text.find("\n  skipped " + name + ": no matches.\n"), std::string::npos) << text;
+    }
 }
 
 TEST(FindRunTest, AFileCountsTheReplacementsOfEverySheet) {
@@ -183,7 +195,7 @@ TEST(FindRunTest, ASheetWithoutAMatchReportsWhatItLeftAlone) {
     auto report = findReplace({refused}, dir / "out", o, RunControl{});
     EXPECT_TRUE(report.outputs.empty());
     ASSERT_EQ(report.skippedInputs.size(), 1u);
-    EXPECT_EQ(report.skippedInputs[0].reason, "no matches");
+    EXPECT_EQ(report.skippedInputs[0].reason, Sentences::Reason{"no matches"});
     EXPECT_EQ(messages(report.notes),
               std::vector<std::string>{"1 formula was left unchanged because the result would not be a valid formula, or "
                                        "would point at a sheet or table that does not exist (first: A1). Change the "
@@ -194,7 +206,7 @@ TEST(FindRunTest, ASheetWithoutAMatchReportsWhatItLeftAlone) {
     q.inFormulas = true;
     report = findReplace({quoted}, dir / "out2", q, RunControl{});
     ASSERT_EQ(report.skippedInputs.size(), 1u);
-    EXPECT_EQ(report.skippedInputs[0].reason, "the text is only inside quoted text of formulas, which is left alone");
+    EXPECT_EQ(report.skippedInputs[0].reason.text, "the text is only inside quoted text of formulas, which is left alone");
     ASSERT_EQ(report.notes.size(), 1u);
     EXPECT_EQ(report.notes[0].severity, ReportNote::Severity::info);
     EXPECT_EQ(report.notes[0].sheet, "S1");

@@ -7,6 +7,7 @@
 #include "support/ScratchFolder.h"
 #include "tools/merge/MergeFixtures.h"
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +76,29 @@ TEST_F(SplitSheets, InputsWithoutAVisibleWorksheetAreSkippedWithTheirReason) {
               "hidden).");
     const OperationReport report = splitSheets({charts, book("a.xlsx", {sheet("S")})}, out.path(), control);
     ASSERT_EQ(report.skippedInputs.size(), 1u);
-    EXPECT_EQ(report.skippedInputs[0].reason, "it has no worksheets");
+    EXPECT_EQ(report.skippedInputs[0].reason, Sentences::Reason{"it has no worksheets"});
     EXPECT_EQ(failure({}), "Add at least one workbook to split.");
+}
+
+// An input named like a word of its reason is still named, and a name that holds a stop stays one.
+TEST_F(SplitSheets, AnInputNamedLikeItsReasonIsStillNamed) {
+    const struct {
+        const char* charts;
+        const char* hidden;
+        const char* message;
+    } cases[] = {
+        {"worksheets", "hidden", "None of the files could be read: worksheets (it has no worksheets). hidden (all its "
+                                 "sheets are hidden)."},
+        {"no worksheets", "its sheets", "None of the files could be read: no worksheets (it has no worksheets). its "
+                                        "sheets (all its sheets are hidden)."},
+        {"Q1. Charts", "Old. Hidden.", "None of the files could be read: Q1. Charts (it has no worksheets). Old. "
+                                       "Hidden. (all its sheets are hidden)."},
+    };
+    for (const auto& c : cases) {
+        const fs::path charts = book(c.charts, {Tab{"C", "", "", true}});
+        const fs::path hidden = book(c.hidden, {sheet("Old", "hidden"), Tab{"C", "", "", true}});
+        EXPECT_EQ(failure({charts, hidden}), c.message);
+    }
 }
 
 TEST_F(SplitSheets, FormulasKeepTheirOwnSheetAndGiveValuesForTheOthers) {

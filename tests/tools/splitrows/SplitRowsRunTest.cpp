@@ -1,6 +1,7 @@
 #include "tools/splitrows/SplitRowsOptions.h"
 
 #include "base/CorvalenError.h"
+#include "base/Sentences.h"
 #include "sheet/SheetGrid.h"
 #include "support/ScratchFolder.h"
 #include "tools/splitrows/SplitBook.h"
@@ -237,7 +238,7 @@ TEST_F(SplitRowsRun, InputsWithNothingToSplitAreSkippedAndNoneAtAllFails) {
     SplitRowsOptions options(Mode::byColumn(1));
     options.sheet = "Missing";
     const std::string message = failure({other, in / "c.xlsx"}, options);
-    EXPECT_EQ(message, "Nothing was split. a.xlsx (it has no sheet named Missing). c.xlsx is not an Excel workbook "
+    EXPECT_EQ(message, "Nothing was split. a.xlsx (it has no sheet named \"Missing\"). c.xlsx is not an Excel workbook "
                        "(.xlsx or .xlsm).");
 
     EXPECT_EQ(failure({headerOnly}, SplitRowsOptions(Mode::byColumn(1))),
@@ -249,7 +250,41 @@ TEST_F(SplitRowsRun, InputsWithNothingToSplitAreSkippedAndNoneAtAllFails) {
     EXPECT_EQ(fileNames(report), (Names{"a - x.xlsx"}));
     ASSERT_EQ(report.skippedInputs.size(), 1u);
     EXPECT_EQ(report.skippedInputs[0].file, "b.xlsx");
-    EXPECT_EQ(report.skippedInputs[0].reason, "there are no rows below the header");
+    EXPECT_EQ(report.skippedInputs[0].reason, Sentences::Reason{"there are no rows below the header"});
+}
+
+// A sheet name inside a reason stands in quotes and stays one name, whatever it holds; an input
+// named like a word of its reason is still named.
+TEST_F(SplitRowsRun, NamesInTheReasonsOfSkippedInputsStayNames) {
+    const fs::path special = book("special.xlsx", row(1, str("A1", "H")) + row(2, str("A2", "x")));
+    const struct {
+        const char* sheet;
+        const char* message;
+    } sheets[] = {
+        {"Missing", "Nothing was split. special.xlsx (it has no sheet named \"Missing\")."},
+        {"Q1. Sales", "Nothing was split. special.xlsx (it has no sheet named \"Q1. Sales\")."},
+        {"Totals.", "Nothing was split. special.xlsx (it has no sheet named \"Totals.\")."},
+        {"He said \"no\". Then", "Nothing was split. special.xlsx (it has no sheet named \"He said \"no\". Then\")."},
+        {"(draft). Q2", "Nothing was split. special.xlsx (it has no sheet named \"(draft). Q2\")."},
+        {"Q1\nSales", "Nothing was split. special.xlsx (it has no sheet named \"Q1\xEF\xBF\xBDSales\")."},
+    };
+    for (const auto& c : sheets) {
+        SplitRowsOptions options(Mode::byColumn(1));
+        options.sheet = c.sheet;
+        EXPECT_EQ(failure({special}, options), c.message) << c.sheet;
+    }
+    const struct {
+        const char* file;
+        const char* message;
+    } files[] = {
+        {"header", "Nothing was split. header (there are no rows below the header)."},
+        {"rows", "Nothing was split. rows (there are no rows below the header)."},
+        {"Q1. Sales.xlsx", "Nothing was split. Q1. Sales.xlsx (there are no rows below the header)."},
+        {"x\"y. Z.xlsx", "Nothing was split. x\"y. Z.xlsx (there are no rows below the header)."},
+    };
+    for (const auto& c : files)
+        EXPECT_EQ(failure({book(c.file, row(1, str("A1", "Header")))}, SplitRowsOptions(Mode::byColumn(1))), c.message)
+            << c.file;
 }
 
 TEST_F(SplitRowsRun, MacrosAndPivotTablesAreNotedOncePerInput) {

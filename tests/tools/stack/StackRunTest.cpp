@@ -291,11 +291,27 @@ TEST(StackRunTest, SkippedInputsAndNothingToStack) {
     ASSERT_EQ(report.skippedInputs.size(), 2u);
     EXPECT_EQ(report.skippedInputs[0].file, "a.csv");
     EXPECT_EQ(report.skippedInputs[1].file, "bad.xlsx");
-    EXPECT_FALSE(report.skippedInputs[1].reason.empty());
+    EXPECT_TRUE(report.skippedInputs[1].reason.namesFile) << report.skippedInputs[1].reason.text;
     EXPECT_TRUE(hasNote(report, {Severity::dropped, "late.xlsx", "S",
                                  "This sheet was left out because no header row was found. Set the header row number "
                                  "under Options and try again."}));
     EXPECT_EQ(report.stats.at("rows"), 2);
+}
+
+// A text file's name in its reason is shown as every sentence shows names: a line feed in it never
+// splits a line of Copy Report, and the file is named once.
+TEST(StackRunTest, ATextFileIsSkippedWithItsNameAsShown) {
+    TestSupport::ScratchFolder dir;
+    TestSupport::writeText(dir / "a\nb.csv", "x,y\n");
+    writeWorkbook(dir / "good.xlsx", {{"S", table(1, {"a"}, 2)}});
+    const std::string text =
+        stack({dir / "a\nb.csv", dir / "good.xlsx"}, dir / "out", StackOptions{}, RunControl{}).text();
+    EXPECT_NE(text.find("\n  skipped: a\xEF\xBF\xBD"
+                        "b.csv is a text file. Stack works on workbooks: convert it to .xlsx first (Convert tool, CSV "
+                        "to XLSX), then stack the results.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\nb.csv"), std::string::npos) << text;
 }
 
 TEST(StackRunTest, ASheetReadAgainListsEachSkippedInputOnce) {
