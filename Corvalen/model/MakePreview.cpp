@@ -1,7 +1,10 @@
 #include "model/MakePreview.h"
 
 #include "model/HiddenSheetsNote.h"
+#include "tools/convert/Convert.h"
+#include "tools/merge/MergeNaming.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace Corvalen {
@@ -21,7 +24,7 @@ SheetFilesPreview sheetsPerFile(const PreviewSnapshot& snapshot) {
         for (const auto& sheet : found->second.sheets) {
             if (!sheet.isWorksheet) continue;
             if (isVisible(sheet))
-                preview.sheets.push_back({name, sheet.name});
+                preview.sheets.push_back({name, sheet.name, MergeNaming::sheetFileBase(file, sheet.name)});
             else
                 hidden.push_back(sheet.name);
         }
@@ -30,16 +33,23 @@ SheetFilesPreview sheetsPerFile(const PreviewSnapshot& snapshot) {
     return preview;
 }
 
-// Convert to CSV: one file per worksheet taken, hidden ones only when asked for.
+// Convert to CSV: one file per worksheet taken, hidden ones only when asked for, named as the run
+// names it from the options the run gets (only whether they choose sheets matters here, not which).
 SheetFilesPreview sheetsToCSV(const PreviewSnapshot& snapshot) {
+    const XLSXToCSVOptions options = xlsxToCsvOptions(snapshot.convert, {});
     SheetFilesPreview preview;
+    preview.extension = sheetCSVExtension(options.delimiter);
     for (const auto& file : snapshot.files) {
         const auto found = snapshot.inspections.find(file);
         if (found == snapshot.inspections.end()) continue;
-        for (const auto& sheet : found->second.sheets)
+        const auto& sheets = found->second.sheets;
+        const auto worksheets = static_cast<std::size_t>(
+            std::count_if(sheets.begin(), sheets.end(), [](const auto& sheet) { return sheet.isWorksheet; }));
+        for (const auto& sheet : sheets)
             if (sheet.isWorksheet && (snapshot.convert.includeHidden || isVisible(sheet)) &&
                 !snapshot.convert.excludedSheets.count(sheet.name))
-                preview.sheets.push_back({file.filename().string(), sheet.name});
+                preview.sheets.push_back({file.filename().string(), sheet.name,
+                                          sheetCSVBase(file, sheet.name, worksheets, options.sheets.has_value())});
     }
     return preview;
 }

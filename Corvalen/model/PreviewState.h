@@ -21,12 +21,14 @@ namespace Corvalen {
 struct SheetFile {
     std::string file; // the input's last path component
     std::string sheet;
+    std::string base; // the name the run commits the file under, before its extension
     friend bool operator==(const SheetFile&, const SheetFile&) = default;
 };
 
 struct SheetFilesPreview {
     std::vector<SheetFile> sheets;
     std::vector<ReportNote> notes;
+    std::string extension = "xlsx"; // of every file
 };
 
 // Convert from text files: the previews of the first files, and how many files a run converts.

@@ -2,7 +2,13 @@
 // two previews built from inspections, and failures.
 #include "PreviewFixture.h"
 
+#include "model/ConvertSettings.h"
 #include "model/HiddenSheetsNote.h"
+#include "model/SheetFileNames.h"
+#include "model/UsableFiles.h"
+#include "tools/convert/Convert.h"
+
+#include <cctype>
 
 using namespace Corvalen;
 using namespace Corvalen::Testing;
@@ -180,8 +186,10 @@ TEST_F(MakePreviewTest, SplitPerSheetListsVisibleWorksheetsAndNotesTheHiddenOnes
     s.inspections[first] = WorkbookInspection::inspect(first);
     s.inspections[plain] = WorkbookInspection::inspect(plain);
     const auto preview = sheetFiles(makePreview(s, fake.calls_()));
-    EXPECT_EQ(preview.sheets,
-              (std::vector<SheetFile>{{"book.xlsx", "Data"}, {"book.xlsx", "Summary"}, {"plain.xlsx", "Only"}}));
+    EXPECT_EQ(preview.sheets, (std::vector<SheetFile>{{"book.xlsx", "Data", "book - Data"},
+                                                      {"book.xlsx", "Summary", "book - Summary"},
+                                                      {"plain.xlsx", "Only", "plain - Only"}}));
+    EXPECT_EQ(preview.extension, "xlsx");
     ASSERT_EQ(preview.notes.size(), 1u);
     EXPECT_EQ(preview.notes[0], *hiddenSheetsNote("book.xlsx", {"Old", "Secret"}));
     EXPECT_EQ(preview.notes[0].message, "2 hidden sheets will not be written as files: Old, Secret.");
@@ -199,10 +207,16 @@ TEST_F(MakePreviewTest, ConvertToCSVListsHiddenSheetsOnlyWhenAskedAndNeverExclud
         std::set<std::string> excluded;
         std::vector<SheetFile> expected;
     } cases[] = {
-        {false, {}, {{"a.xlsx", "Data"}, {"a.xlsx", "Notes"}, {"b.xlsx", "Data"}}},
-        {true, {}, {{"a.xlsx", "Data"}, {"a.xlsx", "Old"}, {"a.xlsx", "Notes"}, {"b.xlsx", "Data"}, {"b.xlsx", "Deep"}}},
-        {true, {"Data", "Old"}, {{"a.xlsx", "Notes"}, {"b.xlsx", "Deep"}}},
-        {false, {"Notes", "Missing"}, {{"a.xlsx", "Data"}, {"b.xlsx", "Data"}}},
+        {false, {}, {{"a.xlsx", "Data", "a - Data"}, {"a.xlsx", "Notes", "a - Notes"}, {"b.xlsx", "Data", "b - Data"}}},
+        {true,
+         {},
+         {{"a.xlsx", "Data", "a - Data"},
+          {"a.xlsx", "Old", "a - Old"},
+          {"a.xlsx", "Notes", "a - Notes"},
+          {"b.xlsx", "Data", "b - Data"},
+          {"b.xlsx", "Deep", "b - Deep"}}},
+        {true, {"Data", "Old"}, {{"a.xlsx", "Notes", "a - Notes"}, {"b.xlsx", "Deep", "b - Deep"}}},
+        {false, {"Notes", "Missing"}, {{"a.xlsx", "Data", "a - Data"}, {"b.xlsx", "Data", "b - Data"}}},
     };
     for (const auto& c : cases) {
         s.convert.includeHidden = c.includeHidden;
@@ -210,6 +224,121 @@ TEST_F(MakePreviewTest, ConvertToCSVListsHiddenSheetsOnlyWhenAskedAndNeverExclud
         const auto preview = sheetFiles(makePreview(s, fake.calls_()));
         EXPECT_EQ(preview.sheets, c.expected) << c.includeHidden << " " << c.excluded.size();
         EXPECT_TRUE(preview.notes.empty());
+    }
+}
+
+// The preview names each file as the run names it: the workbook's name alone for a workbook of one
+// worksheet, with the sheet's name when it has several (hidden ones and ones not written count) or
+// when sheets are left out by name, and with a number when a file of the folder or an earlier file
+// of the same run took the name.
+TEST_F(MakePreviewTest, ConvertToCSVNamesItsFilesAsTheRunWritesThem) {
+    struct Book {
+        std::string path;
+        std::vector<TestSheet> sheets;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Book> books;
+        std::function<void(ConvertSettings&)> settings;
+        std::vector<std::string> inFolder; // files the output folder holds before the run
+        std::vector<std::string> expected;
+    };
+    const auto asIs = [](ConvertSettings&) {};
+    const std::vector<TestSheet> twoVisible = {{"North"}, {"South"}};
+    const std::vector<TestSheet> oneHidden = {{"Data"}, {"Old", "hidden"}};
+    const std::vector<Case> cases = {
+        {"one sheet", {{"messy.xlsx", {{"Data"}}}}, asIs, {}, {"messy.csv"}},
+        {"several sheets", {{"book.xlsx", twoVisible}}, asIs, {}, {"book - North.csv", "book - South.csv"}},
+        {"a hidden sheet left out", {{"b.xlsx", oneHidden}}, asIs, {}, {"b - Data.csv"}},
+        {"a hidden sheet written",
+         {{"b.xlsx", oneHidden}},
+         [](ConvertSettings& s) { s.includeHidden = true; },
+         {},
+         {"b - Data.csv", "b - Old.csv"}},
+        {"a chart sheet beside one worksheet", {{"c.xlsx", {{"Data"}, {"Chart", "visible", {}, true}}}}, asIs, {},
+         {"c.csv"}},
+        {"a sheet left out by name",
+         {{"book.xlsx", twoVisible}, {"one.xlsx", {{"Data"}}}},
+         [](ConvertSettings& s) { s.excludedSheets = {"South"}; },
+         {},
+         {"book - North.csv", "one - Data.csv"}},
+        {"tab separated",
+         {{"one.xlsx", {{"Data"}}}},
+         [](ConvertSettings& s) { s.outDelimiter = DelimiterChoice::tab; },
+         {},
+         {"one.tsv"}},
+        {"names that collide",
+         {{"x/a.xlsx", {{"Data"}}},
+          {"y/a.xlsx", {{"Data"}}},
+          {"a - S.xlsx", {{"Only"}}},
+          {"z/a.xlsx", {{"S"}, {"T"}}},
+          {"w/A.xlsx", {{"Data"}}}},
+         asIs,
+         {},
+         {"a.csv", "a (2).csv", "a - S.csv", "a - S (2).csv", "a - T.csv", "A (3).csv"}},
+        {"a name the folder holds", {{"messy.xlsx", {{"Data"}}}}, asIs, {"messy.csv"}, {"messy (2).csv"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = scratch / ("case" + std::to_string(++n));
+        const fs::path out = folder / "out";
+        fs::create_directories(out);
+        std::set<std::string> folderNames; // lower-cased, as the model lists the output folder
+        for (const auto& name : c.inFolder) {
+            std::ofstream(out / name) << "x";
+            std::string lowered = name;
+            for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            folderNames.insert(lowered);
+        }
+        auto s = snapshot(Tool::convert, {});
+        s.convert.mode = ConvertMode::xlsxToCsv;
+        c.settings(s.convert);
+        for (const Book& book : c.books) {
+            const fs::path path = folder / "in" / book.path;
+            fs::create_directories(path.parent_path());
+            writeWorkbook(path, book.sheets);
+            s.files.push_back(path);
+        }
+        inspect(s);
+        const auto names = sheetFileNames(sheetFiles(makePreview(s, fake.calls_())), folderNames);
+        EXPECT_EQ(names, c.expected);
+
+        const auto all = allSheetNames(s.files, s.inspections);
+        const auto report = convertXLSXToCSV(s.files, out, xlsxToCsvOptions(s.convert, {all.begin(), all.end()}),
+                                             RunControl{});
+        std::vector<std::string> written;
+        for (const auto& output : report.outputs) written.push_back(output.url.filename().string());
+        EXPECT_EQ(names, written);
+    }
+}
+
+// Split per sheet names its files by the commit's rule: the last extension of the workbook's name
+// goes, spaces and full stops at the end of a name go, one extension stays, and a name that an
+// earlier file took gets a number.
+TEST_F(MakePreviewTest, SplitPerSheetNamesItsFilesByTheCommitsRule) {
+    const struct {
+        std::vector<std::pair<std::string, std::string>> books; // path and its one sheet
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{{"sales.xlsx", "North"}}, {"sales - North.xlsx"}},
+        {{{"q1.sales.xlsm", "A.B"}}, {"q1.sales - A.B.xlsx"}},
+        {{{"noext", "S"}}, {"noext - S.xlsx"}},
+        {{{"Book.xlsx", "$E GUIDANCE NOTES "}}, {"Book - $E GUIDANCE NOTES.xlsx"}},
+        {{{"Book.xlsx", "data.xlsx"}}, {"Book - data.xlsx"}},
+        {{{"Book.xlsx", "a:b"}}, {"Book - a_b.xlsx"}},
+        {{{"x/a.xlsx", "S"}, {"y/a.xlsx", "S"}}, {"a - S.xlsx", "a - S (2).xlsx"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto s = snapshot(Tool::split, {});
+        for (const auto& [path, sheet] : c.books) {
+            s.files.push_back(scratch / ("split" + std::to_string(++n)) / path);
+            fs::create_directories(s.files.back().parent_path());
+            writeWorkbook(s.files.back(), {{sheet}});
+        }
+        inspect(s);
+        EXPECT_EQ(sheetFileNames(sheetFiles(makePreview(s, fake.calls_())), {}), c.expected);
     }
 }
 

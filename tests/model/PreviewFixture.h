@@ -10,7 +10,9 @@
 #include <mutex>
 
 namespace Corvalen {
-inline void PrintTo(const SheetFile& s, std::ostream* os) { *os << "(" << s.file << ", " << s.sheet << ")"; }
+inline void PrintTo(const SheetFile& s, std::ostream* os) {
+    *os << "(" << s.file << ", " << s.sheet << ", " << s.base << ")";
+}
 } // namespace Corvalen
 
 namespace Corvalen::Testing {

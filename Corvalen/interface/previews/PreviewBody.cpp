@@ -9,6 +9,7 @@
 #include "model/MergeSettings.h"
 #include "model/NoteGroups.h"
 #include "model/OutputFolderCheck.h"
+#include "model/SheetFileNames.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -93,8 +94,8 @@ QLabel* hint(const std::string& text, QWidget* parent) {
 
 } // namespace
 
-PreviewBody::PreviewBody(AppModel& model, Tool tool, std::shared_ptr<const PreviewData> data, QWidget* parent)
-    : QWidget(parent), model_(&model), tool_(tool), data_(std::move(data)) {
+PreviewBody::PreviewBody(AppModel& model, std::shared_ptr<const PreviewData> data, QWidget* parent)
+    : QWidget(parent), model_(&model), data_(std::move(data)) {
     setObjectName(QStringLiteral("preview.body"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -197,14 +198,12 @@ void PreviewBody::addStack(const StackPreview& preview) {
 }
 
 void PreviewBody::addSheetFiles(const SheetFilesPreview& preview) {
-    const std::string_view extension = tool_ == Tool::convert ? "csv" : "xlsx";
     addSummary(sheetFilesSummary(preview.sheets.size()));
+    const std::vector<std::string> names = sheetFileNames(preview, model_->outputNames());
     std::vector<PreviewRow> rows;
     rows.reserve(preview.sheets.size());
-    for (const SheetFile& pair : preview.sheets)
-        rows.push_back(
-            entryRow(uniqueOutputName(sheetFileName(pair.file, pair.sheet, extension), model_->outputNames()), true,
-                     sheetFileDetail(pair.file)));
+    for (std::size_t i = 0; i < preview.sheets.size(); ++i)
+        rows.push_back(entryRow(names[i], true, sheetFileDetail(preview.sheets[i].file)));
     layout_->addWidget(previewList(std::move(rows), content_));
     addNotes(preview.notes);
 }

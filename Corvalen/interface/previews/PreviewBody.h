@@ -4,7 +4,6 @@
 // Find settings change, since its texts follow them.
 #include "model/AppModel.h"
 #include "model/PreviewState.h"
-#include "model/Tool.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -19,7 +18,7 @@ class PreviewBody final : public QWidget {
     Q_OBJECT
 
 public:
-    PreviewBody(AppModel& model, Tool tool, std::shared_ptr<const PreviewData> data, QWidget* parent = nullptr);
+    PreviewBody(AppModel& model, std::shared_ptr<const PreviewData> data, QWidget* parent = nullptr);
 
 private:
     void rebuild();
@@ -37,7 +36,6 @@ private:
     void addSummary(const std::string& text);
 
     QPointer<AppModel> model_;
-    Tool tool_;
     std::shared_ptr<const PreviewData> data_;
     QWidget* content_ = nullptr;
     QVBoxLayout* layout_ = nullptr;

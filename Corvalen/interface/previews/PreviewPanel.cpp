@@ -84,7 +84,7 @@ void PreviewPanel::refresh() {
         content = text;
         break;
     }
-    case PreviewState::Kind::ready: content = new PreviewBody(*model_, tool_, state.data, this); break;
+    case PreviewState::Kind::ready: content = new PreviewBody(*model_, state.data, this); break;
     }
     content_ = content;
     add(content_);

@@ -1,9 +1,7 @@
 #include "interface/previews/PreviewTexts.h"
 
 #include "base/Sentences.h"
-#include "output/OutputFiles.h"
 #include "text/TextEncoding.h"
-#include "tools/merge/MergeNaming.h"
 
 #include <QtCore/QLocale>
 
@@ -78,11 +76,6 @@ std::string skippedLineText(const std::string& file, const Sentences::Reason& re
 
 std::string sheetFilesSummary(std::size_t files) {
     return countedPhrase(static_cast<std::int64_t>(files), "file", "files") + " will be written";
-}
-
-std::string sheetFileName(const std::string& file, const std::string& sheet, std::string_view extension) {
-    // The run's own naming: the preview shows the name the run writes when that name is free.
-    return OutputFiles::fileName(MergeNaming::sheetFileBase(file, sheet), std::string(extension));
 }
 
 std::string sheetFileDetail(const std::string& file) { return "from " + file; }

@@ -44,7 +44,6 @@ std::string skippedLineText(const std::string& file, const Sentences::Reason& re
 
 // One file per sheet; `extension` without its dot.
 std::string sheetFilesSummary(std::size_t files);
-std::string sheetFileName(const std::string& file, const std::string& sheet, std::string_view extension);
 std::string sheetFileDetail(const std::string& file);
 
 // Split by rows; counts grouped.

@@ -75,6 +75,15 @@ struct XLSXToCSVOptions {
     friend bool operator==(const XLSXToCSVOptions&, const XLSXToCSVOptions&) = default;
 };
 
+// The name a sheet's file is committed under, before its extension: the workbook's name without
+// its last extension, then " - " and the sheet's name when the workbook has more than one worksheet
+// (hidden ones included) or the sheets are chosen by name. The run names its files so, and the
+// application's preview names them from it.
+std::string sheetCSVBase(const std::filesystem::path& workbook, const std::string& sheet, std::size_t worksheets,
+                         bool sheetsChosen);
+// "tsv" for a tab delimiter, "csv" for any other.
+std::string sheetCSVExtension(std::uint8_t delimiter);
+
 // Writes every chosen worksheet of every input workbook as a delimited text file of its own in
 // `folder`. Throws CorvalenError (cannotWrite with the system's reason when writing or closing an
 // output fails); a failed or cancelled run leaves no output behind.

@@ -77,7 +77,7 @@ struct Run {
 };
 
 void writeSheet(Run& run, SourceWorkbook& workbook, const std::vector<NumFmt::DateKind>& dateKinds,
-                const SheetRef& sheet, bool nameWithSheet, double fraction) {
+                const SheetRef& sheet, const std::string& base, double fraction) {
     const XLSXToCSVOptions& options = run.options;
     if (run.control.isCancelled()) throw CorvalenError::cancelled();
     const std::string fileName = FileIO::displayName(workbook.url());
@@ -107,10 +107,8 @@ void writeSheet(Run& run, SourceWorkbook& workbook, const std::vector<NumFmt::Da
     writer.flush(true);
     temp.close();
 
-    std::string base = workbook.url().filename().stem().string();
-    if (nameWithSheet) base += " - " + sheet.name;
-    const std::string extension = options.delimiter == '\t' ? "tsv" : "csv";
-    run.out.commit(temp.path(), base, extension, std::to_string(writer.rowsWritten()) + " row(s) from sheet " + sheet.name);
+    run.out.commit(temp.path(), base, sheetCSVExtension(options.delimiter),
+                   std::to_string(writer.rowsWritten()) + " row(s) from sheet " + sheet.name);
 
     const auto note = [&](Severity severity, std::string message) {
         run.report.note(ReportNote{severity, fileName, sheet.name, std::move(message)});
@@ -153,11 +151,11 @@ void convertWorkbook(Run& run, const std::filesystem::path& input, std::size_t i
         if (run.chosen && !run.chosen->contains(UnicodeText::textKey(sheet.name))) continue;
         chosen.push_back(sheet);
     }
-    const bool nameWithSheet = worksheets.size() > 1 || run.options.sheets.has_value();
     const double m = static_cast<double>(std::max<std::size_t>(chosen.size(), 1));
     for (std::size_t j = 0; j < chosen.size(); ++j) {
         const double fraction = (static_cast<double>(j) / m + static_cast<double>(i)) / static_cast<double>(n);
-        writeSheet(run, *workbook, dateKinds, chosen[j], nameWithSheet, fraction);
+        const std::string base = sheetCSVBase(input, chosen[j].name, worksheets.size(), run.options.sheets.has_value());
+        writeSheet(run, *workbook, dateKinds, chosen[j], base, fraction);
     }
     run.report.count("files", 1);
 }
@@ -172,6 +170,15 @@ void runAll(Run& run, const std::vector<std::filesystem::path>& inputs) {
 }
 
 } // namespace
+
+std::string sheetCSVBase(const std::filesystem::path& workbook, const std::string& sheet, std::size_t worksheets,
+                         bool sheetsChosen) {
+    std::string base = workbook.filename().stem().string();
+    if (worksheets > 1 || sheetsChosen) base += " - " + sheet;
+    return base;
+}
+
+std::string sheetCSVExtension(std::uint8_t delimiter) { return delimiter == '\t' ? "tsv" : "csv"; }
 
 OperationReport convertXLSXToCSV(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& folder,
                                  const XLSXToCSVOptions& options, const RunControl& control) {

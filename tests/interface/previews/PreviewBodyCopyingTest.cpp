@@ -30,7 +30,7 @@ TEST_F(PreviewBodyCopying, MergeNamesTheWorkbookARunWouldReallyWrite) {
     screenshot("merge");
 
     // The name follows the output folder and the settings without a new preview.
-    showBody(Tool::merge, preview);
+    showBody(preview);
     outputHolds({"merged.xlsx", "MERGED (2).xlsx"});
     EXPECT_EQ(text("preview.summary"), "2 tabs in Merged (3).xlsx");
     model->updateMerge([](MergeSettings& s) { s.workbookName = "Totals"; });
@@ -78,7 +78,7 @@ TEST_F(PreviewBodyCopying, StackSummarisesColumnsAndSourcesAndListsEachSource) {
     EXPECT_FALSE(row(0).bold);
     EXPECT_TRUE(labels().contains("B.xlsx: Sheet Sales has no header."));
     screenshot("stack");
-    showBody(Tool::merge, preview);
+    showBody(preview);
     outputHolds({"totals.xlsx"});
     model->updateMerge([](MergeSettings& s) { s.stackName = "Totals"; });
     EXPECT_EQ(text("preview.summary"), "3 columns from 2 sheets, into Totals (2).xlsx");
@@ -104,9 +104,9 @@ TEST_F(PreviewBodyCopying, StackSummarisesColumnsAndSourcesAndListsEachSource) {
     EXPECT_LE(columns->height(), 3 * line + 3);
 }
 
-TEST_F(PreviewBodyCopying, SheetFilesEndInTheToolsExtensionAndAvoidTakenNames) {
+TEST_F(PreviewBodyCopying, SheetFilesEndInTheirExtensionAndAvoidTakenNames) {
     SheetFilesPreview preview;
-    preview.sheets = {{"A.xlsx", "Sales"}, {"A.xlsx", "Q1.Notes"}};
+    preview.sheets = {{"A.xlsx", "Sales", "A - Sales"}, {"A.xlsx", "Q1.Notes", "A - Q1.Notes"}};
     preview.notes = {ReportNote{ReportNote::Severity::info, "A.xlsx", std::nullopt,
                                 "1 hidden sheet will not be written as a file: Archive."}};
     outputHolds({"a - sales.xlsx", "a - sales (2).xlsx"});
@@ -116,6 +116,7 @@ TEST_F(PreviewBodyCopying, SheetFilesEndInTheToolsExtensionAndAvoidTakenNames) {
     EXPECT_TRUE(row(0).bold);
     EXPECT_TRUE(labels().contains("A.xlsx: 1 hidden sheet will not be written as a file: Archive."));
     screenshot("split-sheets");
+    preview.extension = "csv";
     show(Tool::convert, PreviewState::ready(preview));
     EXPECT_EQ(rows(), QStringList({"A - Sales.csv | from A.xlsx", "A - Q1.Notes.csv | from A.xlsx"}));
 }

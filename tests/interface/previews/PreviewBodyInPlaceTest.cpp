@@ -85,7 +85,7 @@ FindPreview findWith(std::size_t listed, std::int64_t total, std::optional<std::
 
 TEST_F(PreviewBodyInPlace, FindSummaryFollowsTheSettingsOfTheMoment) {
     model->updateFind([](FindSettings& s) { s.find = "Beta"; });
-    showBody(Tool::findReplace, findWith(1, 1));
+    showBody(findWith(1, 1));
     EXPECT_EQ(text("preview.summary"), "Replacing \"Beta\" with nothing in 1 cell, in 1 file");
     EXPECT_EQ(rows(), QStringList({"a.xlsx / Sales!B2 | formula | Beta | (empty)"}));
     EXPECT_TRUE(row(0).inFormula);
@@ -108,7 +108,7 @@ TEST_F(PreviewBodyInPlace, FindCountsMatchesAsTheRunCountsOccurrences) {
         s.find = "foo";
         s.replace = "bar";
     });
-    showBody(Tool::findReplace, findWith(2, 2, 3));
+    showBody(findWith(2, 2, 3));
     EXPECT_EQ(text("preview.summary"), "3 matches in 1 file");
     model->updateFind([](FindSettings& s) { s.replace.clear(); });
     EXPECT_EQ(text("preview.summary"), "Replacing \"foo\" with nothing in 2 cells, in 1 file");

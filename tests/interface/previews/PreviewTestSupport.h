@@ -62,8 +62,8 @@ protected:
         return *panel;
     }
 
-    PreviewBody& showBody(Tool tool, PreviewData data) {
-        body = std::make_unique<PreviewBody>(*model, tool, std::make_shared<const PreviewData>(std::move(data)));
+    PreviewBody& showBody(PreviewData data) {
+        body = std::make_unique<PreviewBody>(*model, std::make_shared<const PreviewData>(std::move(data)));
         body->resize(640, body->sizeHint().height());
         body->show();
         shown = body.get();

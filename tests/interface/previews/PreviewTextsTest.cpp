@@ -51,16 +51,6 @@ TEST_F(PreviewTexts, StackSourceDetailNamesOnlyWhatTheSourceHas) {
     EXPECT_EQ(stackColumnsLine({"ID", "Name", "Amount"}), "Columns: ID, Name, Amount");
 }
 
-TEST_F(PreviewTexts, SheetFileNamesDropOnlyTheLastExtension) {
-    EXPECT_EQ(sheetFileName("sales.xlsx", "North", "xlsx"), "sales - North.xlsx");
-    EXPECT_EQ(sheetFileName("q1.sales.xlsm", "A.B", "csv"), "q1.sales - A.B.csv");
-    EXPECT_EQ(sheetFileName("noext", "S", "csv"), "noext - S.csv");
-    // As the run names its files: spaces and full stops at the end go, one extension stays.
-    EXPECT_EQ(sheetFileName("Book.xlsx", "$E GUIDANCE NOTES ", "xlsx"), "Book - $E GUIDANCE NOTES.xlsx");
-    EXPECT_EQ(sheetFileName("Book.xlsx", "data.xlsx", "xlsx"), "Book - data.xlsx");
-    EXPECT_EQ(sheetFileName("Book.xlsx", "a:b", "csv"), "Book - a_b.csv");
-}
-
 TEST_F(PreviewTexts, SplitRowsTextsGroupTheirNumbersAndSayAtLeastWhenSampled) {
     EXPECT_EQ(filesToWriteSummary(1, std::nullopt), "1 file will be written");
     EXPECT_EQ(filesToWriteSummary(1500, std::nullopt), "1,500 files will be written");
