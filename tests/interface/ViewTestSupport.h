@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QStringList>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
@@ -95,6 +96,19 @@ inline const std::vector<std::string>& hostileNames() {
 inline std::string focusName() {
     const QWidget* focus = QApplication::focusWidget();
     return focus ? focus->objectName().toStdString() : "(none)";
+}
+
+// Whether the widget looks different once Tab has given it the focus: the sign a keyboard user
+// needs before pressing Space. Its window must be active.
+inline bool showsTheKeyboardFocus(QWidget& widget) {
+    if (widget.hasFocus()) widget.clearFocus();
+    QApplication::processEvents();
+    const QImage before = widget.grab().toImage();
+    widget.setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const bool focused = widget.hasFocus();
+    const QImage after = widget.grab().toImage();
+    return focused && before != after;
 }
 
 } // namespace Corvalen::Testing

@@ -1,5 +1,6 @@
 #include "interface/shell/AboutPanel.h"
 
+#include "interface/FlatButtonFocus.h"
 #include "interface/ScreenFit.h"
 #include "interface/Style.h"
 #include "interface/shell/AppIcon.h"
@@ -73,6 +74,7 @@ AboutPanel::AboutPanel(QWidget* parent)
     auto* link = new QPushButton(HelpLinks::makerURL().toString(), this);
     link->setObjectName(QStringLiteral("about.link"));
     link->setFlat(true);
+    showKeyboardFocus(*link);
     link->setAutoDefault(false);
     link->setFont(small);
     link->setCursor(Qt::PointingHandCursor);

@@ -1,5 +1,6 @@
 #include "interface/shell/HelpSheet.h"
 
+#include "interface/FlatButtonFocus.h"
 #include "interface/PlainText.h"
 #include "interface/ScreenFit.h"
 #include "interface/Style.h"
@@ -105,6 +106,7 @@ HelpSheet::HelpSheet(Tool tool, QWidget* parent) : QDialog(parent), tool_(tool) 
     auto* online = new QPushButton(QStringLiteral("More help online"), this);
     online->setObjectName(QStringLiteral("help.online"));
     online->setFlat(true);
+    showKeyboardFocus(*online);
     online->setAutoDefault(false);
     online->setCursor(Qt::PointingHandCursor);
     applyTextStyle(online, TextStyle::body);

@@ -53,6 +53,15 @@ void FileRowsView::reset() {
     placeRemoveButton();
 }
 
+void FileRowsView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    // Coming in by the keyboard with nothing selected, the row the list marks is the one Delete
+    // takes, as it looks.
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeyboard && currentIndex().isValid() && !selectionModel()->hasSelection())
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
 void FileRowsView::keyPressEvent(QKeyEvent* event) {
     if (!isRemoveKey(*event)) {
         QListView::keyPressEvent(event);

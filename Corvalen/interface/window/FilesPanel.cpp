@@ -1,5 +1,6 @@
 #include "interface/window/FilesPanel.h"
 
+#include "interface/FlatButtonFocus.h"
 #include "interface/window/DashedOutline.h"
 #include "interface/window/FileListModel.h"
 #include "interface/window/FileRowsView.h"
@@ -83,6 +84,7 @@ FilesPanel::FilesPanel(AppModel& model, Tool tool, QWidget* parent)
     toolbar->addWidget(count_);
     clear_ = toolbarButton(QStringLiteral("Clear"), "files.clear", QString(), QStringLiteral("Remove all files"), this);
     clear_->setFlat(true);
+    showKeyboardFocus(*clear_);
     toolbar->addWidget(clear_);
     connect(clear_, &QPushButton::clicked, this, [this] { model_.clearFiles(); });
     column->addLayout(toolbar);

@@ -7,6 +7,8 @@
 #include "interface/shell/MenuCommands.h"
 #include "interface/window/MainWindow.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
@@ -172,6 +174,41 @@ TEST_F(KeyboardFocusTest, ReturnOnARowsRemoveButtonRemovesItsFileAndStartsNothin
     EXPECT_EQ(m.files().front().filename(), "a.csv");
     pump(30);
     EXPECT_EQ(engine->callCount(), 0u) << "Return on the remove button started a run";
+}
+
+// Every stop of Tab on every screen looks different while it has the focus, so a keyboard user
+// sees what Space or Return would press. Run, the default button, is drawn by the style as focused
+// at all times.
+TEST_F(KeyboardFocusTest, EveryStopOfTabOnEveryScreenShowsTheFocus) {
+    AppModel& m = readyConvert();
+    show(m);
+    std::vector<std::optional<Tool>> screens{std::nullopt};
+    for (Tool tool : allTools) screens.emplace_back(tool);
+    for (const std::optional<Tool>& tool : screens) {
+        SCOPED_TRACE(sidebarRow(tool));
+        m.setSelection(tool);
+        pump(30);
+        shown(QString::fromStdString(sidebarRow(tool)))->setFocus(Qt::TabFocusReason);
+        QWidget* const first = QApplication::focusWidget();
+        QPointer<QWidget> last;
+        QImage lastFocused;
+        int stops = 0;
+        for (; stops < 100; ++stops) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            pump(5);
+            QWidget* now = QApplication::focusWidget();
+            // The stop before, now without the focus.
+            if (last && last->isVisible() && last->objectName() != QLatin1String("run.button"))
+                EXPECT_NE(last->grab().toImage(), lastFocused)
+                    << last->objectName().toStdString() << " (" << last->metaObject()->className()
+                    << ") takes the focus unseen";
+            if (!now || now == first) break;
+            last = now;
+            lastFocused = now->grab().toImage();
+        }
+        EXPECT_GT(stops, 3);
+        EXPECT_LT(stops, 100) << "Tab never came back to the sidebar";
+    }
 }
 
 } // namespace

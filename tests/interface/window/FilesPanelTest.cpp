@@ -351,6 +351,19 @@ TEST_F(FilesPanelTest, DeleteAndBackspaceRemoveTheSelectedFiles) {
         EXPECT_TRUE(list->hasFocus()) << focusName();
     }
 
+    // Tab into the list, where nothing was selected: the row the list marks is selected and Delete
+    // removes it.
+    m.clearFiles();
+    addFiles(m, files({"a.xlsx", "b.xlsx", "c.xlsx"}));
+    child<QPushButton>(panel, "files.clear")->setFocus(Qt::TabFocusReason);
+    press(panel, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), "files.list");
+    EXPECT_EQ(selectedNames(*list), (Names{"a.xlsx"}));
+    press(panel, Qt::Key_Delete);
+    pump(20);
+    EXPECT_EQ(listed(m), (Names{"b.xlsx", "c.xlsx"}));
+    m.clearFiles();
+
     // Another key removes nothing, nor does Delete with a modifier.
     addFiles(m, files({"a.xlsx", "b.xlsx"}));
     list->setFocus(Qt::TabFocusReason);
@@ -359,6 +372,23 @@ TEST_F(FilesPanelTest, DeleteAndBackspaceRemoveTheSelectedFiles) {
     press(panel, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(listed(m), (Names{"a.xlsx", "b.xlsx"}));
     saveScreenshot(panel, QStringLiteral("files-selected"));
+}
+
+// Clear is flat; Tab must not land on it unseen, where Space removes every file.
+TEST_F(FilesPanelTest, ClearShowsTheKeyboardsFocus) {
+    AppModel& m = makeFiles();
+    FilesPanel panel(m, Tool::merge);
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    addFiles(m, files({"a.xlsx"}));
+    auto* clear = child<QPushButton>(panel, "files.clear");
+    EXPECT_TRUE(showsTheKeyboardFocus(*clear));
+    saveScreenshot(panel, QStringLiteral("files-clear-focused"));
+    // A click leaves it as it was.
+    clear->clearFocus();
+    clear->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(clear->isFlat());
 }
 
 TEST_F(FilesPanelTest, TabGoesFromTheListToTheCurrentRowsRemoveButtonAndOn) {
