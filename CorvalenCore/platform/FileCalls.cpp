@@ -44,6 +44,16 @@ bool sameFile(const FileIdentity& recorded, const FileIdentity& current) {
 
 namespace {
 
+int openRetrying(int folder, const char* relative, int flags, FileIO::UniqueFd& out) {
+    int fd;
+    do {
+        fd = ::openat(folder, relative, flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    out = FileIO::UniqueFd(fd);
+    return 0;
+}
+
 constexpr unsigned identityMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 
 std::int64_t nanosecondsOf(const struct statx_timestamp& time) {
@@ -80,13 +90,10 @@ std::optional<FileIdentity> identityOf(const FilePlace& place, int* error) {
         return identityFrom(sx, -1);
     // No birth time: the generation comes from the file itself, and so does the rest, so that all of
     // it describes one file. Only a regular file is opened; one that cannot be goes without.
-    int fd;
-    do {
-        fd = ::openat(place.folder, relative.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return identityFrom(sx, -1);
-    const FileIO::UniqueFd opened(fd);
-    return identityOfOpened(fd).value_or(identityFrom(sx, -1));
+    FileIO::UniqueFd opened;
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (openRetrying(place.folder, relative.c_str(), flags, opened) != 0) return identityFrom(sx, -1);
+    return identityOfOpened(opened.get()).value_or(identityFrom(sx, -1));
 }
 
 std::optional<FileIdentity> identityOfOpened(int fd) {
@@ -133,16 +140,6 @@ int createExclusive(const FilePlace& place, mode_t mode, FileIO::UniqueFd& out) 
 }
 
 namespace {
-
-int openRetrying(int folder, const char* relative, int flags, FileIO::UniqueFd& out) {
-    int fd;
-    do {
-        fd = ::openat(folder, relative, flags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
-    out = FileIO::UniqueFd(fd);
-    return 0;
-}
 
 int syncDescriptor(const FileIO::UniqueFd& fd) {
     return retrying([&] { return ::fsync(fd.get()); });

@@ -9,6 +9,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QStringList>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
@@ -96,6 +97,13 @@ inline const std::vector<std::string>& hostileNames() {
 inline std::string focusName() {
     const QWidget* focus = QApplication::focusWidget();
     return focus ? focus->objectName().toStdString() : "(none)";
+}
+
+// Shows the window and makes it the active one, where the keyboard's events go.
+inline bool shownActive(QWidget& window) {
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 // Whether the widget looks different once Tab has given it the focus: the sign a keyboard user

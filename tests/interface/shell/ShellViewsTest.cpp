@@ -103,8 +103,7 @@ TEST_F(ShellViewsTest, TheHelpSheetOpensFromTheModelAndDoneOrReturnClosesIt) {
     child<QPushButton>(*sheet, "help.online")->click();
     EXPECT_EQ(opened, std::vector<QUrl>{HelpLinks::helpURL()});
     EXPECT_TRUE(sheet->isVisible());
-    sheet->window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
+    ASSERT_TRUE(shownActive(*sheet->window()));
     EXPECT_TRUE(showsTheKeyboardFocus(*child<QPushButton>(*sheet, "help.online"))) << "the link takes Tab unseen";
 
     QTest::keyClick(sheet, Qt::Key_Return);
@@ -287,8 +286,7 @@ TEST_F(ShellViewsTest, TheAboutPanelNamesTheApplicationAndEndsWithTheMakersLink)
     ASSERT_EQ(last, child<QPushButton>(*panel, "about.link"));
     static_cast<QPushButton*>(last)->click();
     EXPECT_EQ(opened, std::vector<QUrl>{HelpLinks::makerURL()});
-    panel->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(shownActive(*panel));
     EXPECT_TRUE(showsTheKeyboardFocus(*last)) << "the link takes Tab unseen";
     saveScreenshot(*panel, QStringLiteral("about"));
     panel->close();

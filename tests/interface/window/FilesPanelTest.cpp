@@ -288,9 +288,7 @@ TEST_F(FilesPanelTest, DeleteAndBackspaceRemoveTheSelectedFiles) {
     m.setSelection(Tool::merge);
     FilesPanel panel(m, Tool::merge);
     panel.resize(600, 400);
-    panel.show();
-    panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    ASSERT_TRUE(shownActive(panel));
     auto* list = panel.list();
     const auto at = [&](const char* name) { return list->visualRect(row(panel, name)).center(); };
 
@@ -378,9 +376,7 @@ TEST_F(FilesPanelTest, DeleteAndBackspaceRemoveTheSelectedFiles) {
 TEST_F(FilesPanelTest, ClearShowsTheKeyboardsFocus) {
     AppModel& m = makeFiles();
     FilesPanel panel(m, Tool::merge);
-    panel.show();
-    panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    ASSERT_TRUE(shownActive(panel));
     addFiles(m, files({"a.xlsx"}));
     auto* clear = child<QPushButton>(panel, "files.clear");
     EXPECT_TRUE(showsTheKeyboardFocus(*clear));
@@ -396,9 +392,7 @@ TEST_F(FilesPanelTest, TabGoesFromTheListToTheCurrentRowsRemoveButtonAndOn) {
     m.setSelection(Tool::merge);
     FilesPanel panel(m, Tool::merge);
     panel.resize(600, 400);
-    panel.show();
-    panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    ASSERT_TRUE(shownActive(panel));
     addFiles(m, files({"a.xlsx", "b.xlsx", "c.xlsx", "d.xlsx"}));
     auto* list = panel.list();
 
@@ -461,9 +455,7 @@ TEST_F(FilesPanelTest, TheKeysRemoveFilesDuringARunAsTheRowButtonsDo) {
     m.setOutputFolder(out);
     FilesPanel panel(m, Tool::merge);
     panel.resize(600, 400);
-    panel.show();
-    panel.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    ASSERT_TRUE(shownActive(panel));
     addFiles(m, files({"a.xlsx", "b.xlsx", "c.xlsx"}));
     ASSERT_TRUE(waitFor([&] { return !m.runBlocker(); })) << m.runBlocker().value_or("");
     m.startRun();
