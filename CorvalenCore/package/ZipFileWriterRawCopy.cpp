@@ -5,6 +5,7 @@
 
 #include "base/CorvalenError.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <memory>
@@ -46,7 +47,9 @@ void ZipFileWriter::copyRaw(const ZipArchive::Entry& entry, const ZipArchive& so
     if (entry.dataOffset == 0 || entry.dataOffset > fileSize || fileSize - entry.dataOffset < entry.compressedSize)
         throw CorvalenError::corrupt(source.label(), "part " + entry.name + " is truncated");
 
-    const auto area = std::make_unique<std::uint8_t[]>(copyAreaSize);
+    // Sized to the part: a package of thousands of small parts must not clear a whole area for each.
+    const auto area = std::make_unique_for_overwrite<std::uint8_t[]>(
+        static_cast<std::size_t>(std::min<std::uint64_t>(entry.compressedSize, copyAreaSize)));
     std::uint64_t remaining = entry.compressedSize;
     std::uint64_t offset = entry.dataOffset;
     while (remaining > 0) {
