@@ -28,8 +28,8 @@ def write(path, text):
         f.write(text)
 
 
-def run(*args, cwd=None):
-    return subprocess.run(list(args), cwd=cwd, capture_output=True, text=True)
+def run(*args):
+    return subprocess.run(list(args), capture_output=True, text=True)
 
 
 def main():
